@@ -1,0 +1,14 @@
+# Every test executable runs inside a private network namespace, so that
+# nothing a test sends can leave this machine.
+set(HEADEND_NETNS_RUN "${PROJECT_SOURCE_DIR}/scripts/netns-run")
+
+find_package(GTest REQUIRED)
+
+# headend_add_test(NAME source... LIBS lib...)
+function(headend_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${HEADEND_NETNS_RUN} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()

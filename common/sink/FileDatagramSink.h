@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sink/DatagramSink.h"
+
+namespace sink {
+
+// Appends each datagram's bytes to a file: a raw stream of 188-byte TS
+// packets, exactly as the network would carry them.
+class FileDatagramSink : public DatagramSink {
+ public:
+  // Creates or truncates the file; check IsOpen() afterwards.
+  explicit FileDatagramSink(const std::string& path);
+
+  bool IsOpen() const { return file_ != nullptr; }
+  int SendDatagram(std::span<const std::uint8_t> datagram) override;
+  // Flushes and closes; false when any write failed.
+  bool Close();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  bool failed_ = false;
+};
+
+}  // namespace sink

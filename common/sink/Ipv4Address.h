@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sink {
+
+// IPv4 addresses are kept in network byte order, as the sockets API uses them.
+constexpr std::uint32_t kAnyAddress = 0;
+constexpr std::uint32_t kNoneAddress = 0xFFFFFFFFu;  // what inet_addr gives for bad text
+
+// The classic inet_addr parser: dotted decimal, octal, hex and shortened
+// dotted forms; kNoneAddress when the text does not parse (and for
+// 255.255.255.255 itself). Text with an embedded NUL does not parse.
+std::uint32_t InetAddr(std::string_view text);
+
+// The sending adapter text rule: "Default" (exact) keeps `current`; any
+// other text becomes its dotted-decimal address, or 0 when it does not parse.
+std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current);
+
+// Dotted-decimal form of a network-order address.
+std::string FormatIpv4(std::uint32_t networkOrder);
+
+}  // namespace sink

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <netinet/in.h>
+
+#include "sink/DatagramSink.h"
+
+namespace sink {
+
+// How the socket was prepared; the senders go on sending after a failure,
+// as a broadcast head-end must (a failed bind falls back to the default
+// route, a missing socket makes every send fail).
+enum class SocketSetup {
+  kReady,
+  kCreateFailed,
+  kBindFailed,
+};
+
+struct UdpOptions {
+  std::uint32_t localAddress = 0;  // network order; 0 = any interface
+  std::uint32_t destination = 0;   // network order
+  std::uint16_t port = 0;          // host order
+  int multicastTtl = 128;
+  bool reuseAddress = false;
+};
+
+// A UDP socket bound to the sending adapter's address. Linux sends multicast
+// from the interface that owns the bound address, so no multicast-interface
+// option is set. Sends never block the caller for long: the socket is
+// blocking (as a paced sender wants) and Shutdown() makes any send return.
+class UdpDatagramSink : public DatagramSink {
+ public:
+  explicit UdpDatagramSink(const UdpOptions& options);
+  ~UdpDatagramSink() override;
+  UdpDatagramSink(const UdpDatagramSink&) = delete;
+  UdpDatagramSink& operator=(const UdpDatagramSink&) = delete;
+
+  SocketSetup Setup() const { return setup_; }
+  int SendDatagram(std::span<const std::uint8_t> datagram) override;
+  // Shuts the socket down in both directions so a send in progress fails.
+  void Shutdown();
+
+ private:
+  int fd_ = -1;
+  SocketSetup setup_ = SocketSetup::kCreateFailed;
+  sockaddr_in destination_{};
+};
+
+}  // namespace sink

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace ts {
+
+constexpr std::size_t kCrcBytes = 4;
+
+// CRC-32/MPEG-2: polynomial 0x04C11DB7, register starts at all ones, MSB
+// first, no reflection, no final XOR. Over a whole section including its CRC
+// the result is 0.
+std::uint32_t ComputeCrc32Mpeg2(std::span<const std::uint8_t> bytes);
+
+// Writes the CRC of buffer[0, length) big-endian into buffer[length, length+4)
+// and returns length + 4. The buffer must hold length + 4 bytes.
+std::size_t AppendSectionCrc(std::span<std::uint8_t> buffer, std::size_t length);
+
+}  // namespace ts

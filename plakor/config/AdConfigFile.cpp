@@ -1,0 +1,184 @@
+#include "config/AdConfigFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "config/AdConfigKeys.h"
+#include "config/IniText.h"
+
+namespace plakor {
+namespace {
+
+using adkey::AdSectionName;
+using adkey::kSystemSection;
+
+constexpr char kSeparator = ',';
+
+struct Piece {
+  std::size_t start;
+  std::size_t end;
+};
+
+// Next non-empty piece at or after `from`, split at "," as strtok does.
+std::optional<Piece> NextPiece(std::string_view list, std::size_t from) {
+  while (from < list.size() && list[from] == kSeparator) ++from;
+  if (from >= list.size()) return std::nullopt;
+  auto end = list.find(kSeparator, from);
+  if (end == std::string_view::npos) end = list.size();
+  return Piece{from, end};
+}
+
+int PieceValue(std::string_view list, Piece piece) {
+  return AtoiText(list.substr(piece.start, piece.end - piece.start));
+}
+
+}  // namespace
+
+std::string AdConfigFile::PathNextTo(std::string_view executablePath) {
+  const auto slash = executablePath.find_last_of('/');
+  if (slash == std::string_view::npos) return std::string(kFileName);
+  return std::string(executablePath.substr(0, slash + 1)) + std::string(kFileName);
+}
+
+std::string AdConfigFile::GetAdText(int n, std::string_view key) {
+  int status = CIniFile::kOk;
+  auto text = ini_.GetString(AdSectionName(n), key, status);
+  return status == CIniFile::kOk ? text : std::string();
+}
+
+std::string AdConfigFile::GetAdPath(int n) { return GetAdText(n, adkey::kPath); }
+std::string AdConfigFile::GetAdName(int n) { return GetAdText(n, adkey::kName); }
+std::string AdConfigFile::GetAdText1(int n) { return GetAdText(n, adkey::kText1); }
+std::string AdConfigFile::GetAdText2(int n) { return GetAdText(n, adkey::kText2); }
+std::string AdConfigFile::GetProgramNo(int n) { return GetAdText(n, adkey::kProgramNo); }
+
+int AdConfigFile::GetAdvType(int n) { return ini_.GetInt(AdSectionName(n), adkey::kAdvType); }
+int AdConfigFile::GetStbType(int n) { return ini_.GetInt(AdSectionName(n), adkey::kStbType); }
+int AdConfigFile::GetDuration(int n) { return ini_.GetInt(AdSectionName(n), adkey::kDuration); }
+int AdConfigFile::GetPosX(int n) { return ini_.GetInt(AdSectionName(n), adkey::kPosX); }
+int AdConfigFile::GetPosY(int n) { return ini_.GetInt(AdSectionName(n), adkey::kPosY); }
+int AdConfigFile::GetSendSpeed() { return ini_.GetInt(kSystemSection, adkey::kSendSpeed); }
+int AdConfigFile::GetTsSpeed() { return ini_.GetInt(kSystemSection, adkey::kTsSpeed); }
+int AdConfigFile::GetBitrate() { return ini_.GetInt(kSystemSection, adkey::kBitrate); }
+int AdConfigFile::GetAdVersion() { return ini_.GetInt(kSystemSection, adkey::kAdVersion); }
+
+int AdConfigFile::GetTotalPic() {
+  int status = CIniFile::kOk;
+  return AtoiText(ini_.GetString(kSystemSection, adkey::kTotalPic, status));
+}
+
+bool AdConfigFile::SetAdPath(int n, std::string_view text) {
+  return ini_.StoreString(AdSectionName(n), adkey::kPath, text);
+}
+bool AdConfigFile::SetAdName(int n, std::string_view text) {
+  return ini_.StoreString(AdSectionName(n), adkey::kName, text);
+}
+bool AdConfigFile::SetAdText1(int n, std::string_view text) {
+  return ini_.StoreString(AdSectionName(n), adkey::kText1, text);
+}
+bool AdConfigFile::SetAdText2(int n, std::string_view text) {
+  return ini_.StoreString(AdSectionName(n), adkey::kText2, text);
+}
+bool AdConfigFile::SetAdvType(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kAdvType, value);
+}
+bool AdConfigFile::SetPicType(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kPicType, value);
+}
+bool AdConfigFile::SetStbType(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kStbType, value);
+}
+bool AdConfigFile::SetDuration(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kDuration, value);
+}
+bool AdConfigFile::SetPosX(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kPosX, value);
+}
+bool AdConfigFile::SetPosY(int n, int value) {
+  return ini_.StoreInt(AdSectionName(n), adkey::kPosY, value);
+}
+bool AdConfigFile::SetTotalPic(int value) {
+  return ini_.StoreInt(kSystemSection, adkey::kTotalPic, value);
+}
+bool AdConfigFile::SetSendSpeed(int value) {
+  return ini_.StoreInt(kSystemSection, adkey::kSendSpeed, value);
+}
+bool AdConfigFile::SetTsSpeed(int value) {
+  return ini_.StoreInt(kSystemSection, adkey::kTsSpeed, value);
+}
+bool AdConfigFile::SetBitrate(int value) {
+  return ini_.StoreInt(kSystemSection, adkey::kBitrate, value);
+}
+bool AdConfigFile::SetAdVersion(int value) {
+  return ini_.StoreInt(kSystemSection, adkey::kAdVersion, value);
+}
+
+bool AdConfigFile::BumpAdVersion() {
+  const int version = GetAdVersion();
+  // Compare before adding so that a hand-edited INT_MAX cannot overflow.
+  return SetAdVersion(version >= kVersionCount - 1 ? 0 : version + 1);
+}
+
+ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition) {
+  if (n <= 0) return ProgramNoResult::kUnchanged;
+  auto list = GetProgramNo(n);
+  for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
+    if (PieceValue(list, *piece) == channelPosition) return ProgramNoResult::kUnchanged;
+  }
+  if (!list.empty()) list += kSeparator;
+  list += std::to_string(channelPosition);
+  return ini_.StoreString(AdSectionName(n), adkey::kProgramNo, list) ? ProgramNoResult::kWritten
+                                                                      : ProgramNoResult::kSaveFailed;
+}
+
+ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition) {
+  int status = CIniFile::kOk;
+  auto list = ini_.GetString(AdSectionName(n), adkey::kProgramNo, status);
+  if (status != CIniFile::kOk) return ProgramNoResult::kUnchanged;
+  for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
+    if (PieceValue(list, *piece) != channelPosition) continue;
+    if (const auto next = NextPiece(list, piece->end)) {
+      // The separators after the removed piece go with it.
+      list.erase(piece->start, next->start - piece->start);
+    } else {
+      auto cut = piece->start;
+      if (cut > 0 && list[cut - 1] == kSeparator) --cut;
+      list.resize(cut);
+    }
+    return ini_.StoreString(AdSectionName(n), adkey::kProgramNo, list)
+               ? ProgramNoResult::kWritten
+               : ProgramNoResult::kSaveFailed;
+  }
+  return ProgramNoResult::kUnchanged;
+}
+
+int AdConfigFile::HighestAdSection() const {
+  int highest = 0;
+  for (const auto& line : ini_.Lines()) {
+    const auto name = HeaderNameOf(line);
+    if (!name || !name->starts_with(adkey::kAdSectionPrefix)) continue;
+    const int number = AtoiText(name->substr(adkey::kAdSectionPrefix.size()));
+    if (number > highest && AdSectionName(number) == *name) highest = number;
+  }
+  return highest;
+}
+
+bool AdConfigFile::DeleteAd(int n) {
+  if (n < 1) return false;
+  const int total = GetTotalPic();  // also loads the lines the edits work on
+  ini_.DeleteSection(AdSectionName(n));
+  bool ok = ini_.SaveLines();
+  // Renaming a section that does not exist changes nothing, so the walk may
+  // stop at the highest existing one; a hand-edited huge total_pic then
+  // cannot make it run for ages.
+  const int last = std::min(total, HighestAdSection());
+  for (long long k = static_cast<long long>(n) + 1; k <= last; ++k) {
+    const auto from = static_cast<int>(k);
+    ok = ini_.RenameSectionAndSave(AdSectionName(from), AdSectionName(from - 1)) && ok;
+  }
+  ok = SetTotalPic(total == INT_MIN ? total : total - 1) && ok;
+  return ok;
+}
+
+}  // namespace plakor

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/AdCodes.h"
+#include "config/CIniFile.h"
+
+namespace plakor {
+
+// Outcome of a program_no list change, so that a window can tell the operator.
+enum class ProgramNoResult {
+  kWritten,     // list changed and saved
+  kUnchanged,   // nothing to do; nothing written
+  kSaveFailed,  // list changed but the file could not be written
+};
+
+// The ad configuration file: typed accessors over one CIniFile. Every get
+// reads the file afresh; every set stores at once and returns whether the
+// file could be written. n is the 1-based ad number of section "pic-n".
+class AdConfigFile {
+ public:
+  static constexpr std::string_view kFileName = "adv_config.ini";
+  static constexpr int kVersionCount = 32;  // ad_version runs 0..31, then wraps
+
+  // The file next to the executable: its path cut at the last "/".
+  static std::string PathNextTo(std::string_view executablePath);
+
+  void SetFileName(std::string path) { ini_.SetFileName(std::move(path)); }
+  const std::string& FileName() const { return ini_.FileName(); }
+  // For the operations that work on sections directly.
+  CIniFile& Ini() { return ini_; }
+
+  // Texts: the empty text when the file is unreadable or the key missing/empty.
+  std::string GetAdPath(int n);
+  std::string GetAdName(int n);
+  std::string GetAdText1(int n);
+  std::string GetAdText2(int n);
+  std::string GetProgramNo(int n);
+
+  // Integers: -1 when the file is unreadable, -2 when the key is missing/empty.
+  int GetAdvType(int n);
+  int GetStbType(int n);
+  int GetDuration(int n);
+  int GetPosX(int n);
+  int GetPosY(int n);
+  int GetSendSpeed();
+  int GetTsSpeed();
+  int GetBitrate();
+  int GetAdVersion();
+  // total_pic as the catalogue reads it: atoi of the text, so missing or
+  // unreadable counts as 0 ads.
+  int GetTotalPic();
+
+  bool SetAdPath(int n, std::string_view text);
+  bool SetAdName(int n, std::string_view text);
+  bool SetAdText1(int n, std::string_view text);
+  bool SetAdText2(int n, std::string_view text);
+  bool SetAdvType(int n, int value);
+  bool SetPicType(int n, int value);
+  bool SetPicType(int n, PictureType type) { return SetPicType(n, CodeOf(type)); }
+  bool SetStbType(int n, int value);
+  bool SetDuration(int n, int value);
+  bool SetPosX(int n, int value);
+  bool SetPosY(int n, int value);
+  bool SetTotalPic(int value);
+  bool SetSendSpeed(int value);
+  bool SetTsSpeed(int value);
+  bool SetBitrate(int value);
+  bool SetAdVersion(int value);
+
+  // Stores ad_version + 1, or 0 when that passes 31. A missing key reads as
+  // -2, so the first bump stores -1.
+  bool BumpAdVersion();
+
+  // Appends the channel position to program_no unless a piece already reads
+  // as that number. Only for n > 0.
+  ProgramNoResult AddProgramNo(int n, int channelPosition);
+  // Removes the first piece that reads as the channel position.
+  ProgramNoResult RemoveProgramNo(int n, int channelPosition);
+
+  // Removes ad n and closes the gap: deletes [pic-n] and saves, renames each
+  // later [pic-k] to [pic-(k-1)] in increasing k saving after each, then
+  // stores total_pic - 1. Refuses n < 1. Returns whether every save worked.
+  bool DeleteAd(int n);
+
+ private:
+  std::string GetAdText(int n, std::string_view key);
+  // Highest k with a [pic-k] header in the current line list, 0 if none.
+  int HighestAdSection() const;
+
+  CIniFile ini_;
+};
+
+}  // namespace plakor

@@ -1,0 +1,239 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "TestSupport.h"
+#include "sink/Ipv4Address.h"
+#include "sink/RecordingSink.h"
+#include "sink/UdpDatagramSink.h"
+#include "tidewell/BroadcastLoop.h"
+#include "ts/Crc32Mpeg2.h"
+#include "ts/SectionPacketizer.h"
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MakeEntry;
+
+constexpr auto kHangBound = 2s;  // only to catch a hang
+constexpr BroadcastOptions kNoPause{.packetPause = 0ms};
+
+class FailingSink : public sink::DatagramSink {
+ public:
+  int SendDatagram(std::span<const std::uint8_t>) override { return -1; }
+};
+
+class BroadcastLoopTest : public testing::Test {
+ protected:
+  // Fills the table as the window does at start: one change, which raises
+  // the update request.
+  void Fill(std::uint8_t version, const std::vector<ChannelEntry>& entries) {
+    table.Change([&](ChannelList& list) {
+      list.version = version;
+      list.orderByNumber = false;
+      for (const ChannelEntry& e : entries) list.Append(e);
+    });
+  }
+
+  std::vector<std::vector<std::uint8_t>> Sent() const { return sink.Datagrams(); }
+
+  ChannelTable table;
+  sink::RecordingSink sink;
+  test::FixedClock clock{test::kExampleTime};
+  test::RecordingLog log;
+};
+
+std::vector<ChannelEntry> Channels(int count, std::size_t nameBytes) {
+  std::vector<ChannelEntry> entries;
+  for (int i = 0; i < count; ++i) entries.push_back(MakeEntry(i + 1, std::string(nameBytes, 'n')));
+  return entries;
+}
+
+std::uint8_t SentVersionByte(const std::vector<std::uint8_t>& firstPacket) {
+  return firstPacket[5 + 5];
+}
+
+TEST_F(BroadcastLoopTest, VersionAdvancesOneCycleAfterTheRequest) {
+  Fill(5, {MakeEntry(101, "News")});
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  for (int cycle = 0; cycle < 2; ++cycle) loop.RunCycle();
+  table.RaiseUpdateRequest();  // "Force Update"
+  for (int cycle = 0; cycle < 2; ++cycle) loop.RunCycle();
+
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "play list:update,section(06):1,0,len:45,sent:0,\r\n",
+                             "play list:update,section(06):1,1,len:45,sent:188,\r\n",
+                             "play list:update,section(07):1,2,len:45,sent:188,\r\n",
+                             "play list:update,section(07):1,3,len:45,sent:188,\r\n",
+                         }));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);
+  // The build before the advance still carries the previous version.
+  EXPECT_EQ(SentVersionByte(sent[0]), 0x41 | (5 << 1));
+  EXPECT_EQ(SentVersionByte(sent[1]), 0x41 | (6 << 1));
+  EXPECT_EQ(SentVersionByte(sent[2]), 0x41 | (6 << 1));
+  EXPECT_EQ(SentVersionByte(sent[3]), 0x41 | (7 << 1));
+}
+
+TEST_F(BroadcastLoopTest, SectionsInTurnWithTheCounterRunningOn) {
+  Fill(0, Channels(60, 20));  // 1023, 1023 and 246 bytes: 6, 6 and 2 packets
+  table.TakeUpdateRequest();  // the same version in every build
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  constexpr int kCycles = 7;
+  for (int cycle = 0; cycle < kCycles; ++cycle) loop.RunCycle();
+
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 6u + 6 + 2 + 6 + 6 + 2 + 6);
+  std::vector<int> sectionOrder;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    ASSERT_EQ(sent[i].size(), ts::kPacketBytes);
+    EXPECT_EQ(sent[i][0], 0x47);
+    EXPECT_EQ(sent[i][2], 0x10);
+    EXPECT_EQ(sent[i][3], 0x10 | (i % 16)) << "packet " << i;
+    if (sent[i][1] == 0x40)
+      sectionOrder.push_back(sent[i][5 + 6]);
+    else
+      EXPECT_EQ(sent[i][1], 0x00);
+  }
+  EXPECT_EQ(sectionOrder, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
+
+  // The first section went out exactly as the framing cuts it.
+  ts::ContinuityCounter counter;
+  const auto expected = ts::SplitSectionIntoPackets(loop.Buffers()[0], kChannelPid, counter);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(std::equal(expected[i].begin(), expected[i].end(), sent[i].begin()))
+        << "packet " << i;
+
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kCycles));
+  EXPECT_EQ(lines[1], "play list:update,section(00):3,1,len:2292,sent:1128,\r\n");
+  EXPECT_EQ(lines[3], "play list:update,section(00):3,3,len:2292,sent:376,\r\n");
+}
+
+TEST_F(BroadcastLoopTest, EmptyTableSendsOneShortPacket) {
+  Fill(0, {});
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  loop.RunCycle();
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][4], 0x00);  // pointer field
+  const std::vector<std::uint8_t> section(sent[0].begin() + 5, sent[0].begin() + 5 + 24);
+  EXPECT_EQ(ts::ComputeCrc32Mpeg2(section), 0u);
+  EXPECT_TRUE(
+      std::all_of(sent[0].begin() + 29, sent[0].end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(BroadcastLoopTest, FailedSendsShowAsNegativeSent) {
+  Fill(0, Channels(8, 4));  // 192 bytes: two packets
+  FailingSink dead;
+  BroadcastLoop loop(table, dead, clock, log, kNoPause);
+  loop.RunCycle();
+  loop.RunCycle();
+  EXPECT_EQ(log.Lines().back(), "play list:update,section(01):1,1,len:192,sent:-2,\r\n");
+}
+
+TEST_F(BroadcastLoopTest, ChannelsLeftOutAreLoggedOnce) {
+  Fill(0, Channels(300, 20));
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  loop.RunCycle();
+  loop.RunCycle();
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "channels not sent:138 (six sections are full)\r\n");
+}
+
+TEST_F(BroadcastLoopTest, WakeCutsTheWaitAndStopReturnsPromptly) {
+  Fill(0, {MakeEntry(1, "One")});
+  table.Change([](ChannelList& list) { list.sendPeriodMs = 3'600'000; });
+  std::atomic<bool> interrupted = false;
+  BroadcastLoop loop(table, sink, clock, log);
+  loop.Start([&] { interrupted = true; });
+  ASSERT_TRUE(log.WaitForLines(1, kHangBound));
+  loop.Wake();
+  ASSERT_TRUE(log.WaitForLines(2, kHangBound));
+  loop.Stop();  // in an hour-long wait: must return at once
+  EXPECT_TRUE(interrupted);
+  EXPECT_EQ(log.Lines().size(), 2u);
+  loop.Stop();
+}
+
+TEST_F(BroadcastLoopTest, StopEndsThePacketPause) {
+  Fill(0, Channels(8, 4));  // two packets, with an hour's pause after the first
+  BroadcastLoop loop(table, sink, clock, log,
+                     BroadcastOptions{.packetPause = std::chrono::hours(1)});
+  loop.Start();
+  for (int i = 0; i < 200 && Sent().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(Sent().size(), 1u);
+  loop.Stop();
+  EXPECT_EQ(Sent().size(), 1u);
+}
+
+// A real receiver joined to the group on lo (the test runs in its own
+// network namespace).
+class GroupReceiver {
+ public:
+  GroupReceiver() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(10001);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    ready_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    ip_mreq group{};
+    group.imr_multiaddr.s_addr = sink::InetAddr("224.1.1.1");
+    group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    ready_ = ready_ && ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0;
+    timeval timeout{2, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  }
+  ~GroupReceiver() { ::close(fd_); }
+  bool Ready() const { return ready_; }
+  // One datagram, empty after the timeout.
+  std::vector<std::uint8_t> Receive() {
+    std::vector<std::uint8_t> buffer(2048);
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return buffer;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ready_ = false;
+};
+
+TEST_F(BroadcastLoopTest, OneDatagramPerPacketToTheGroup) {
+  GroupReceiver receiver;
+  ASSERT_TRUE(receiver.Ready());
+  sink::UdpOptions options;
+  options.destination = sink::InetAddr("224.1.1.1");
+  options.port = 10001;
+  sink::UdpDatagramSink udp(options);
+  ASSERT_EQ(udp.Setup(), sink::SocketSetup::kReady);
+
+  Fill(0, Channels(8, 4));    // one section of two packets
+  table.TakeUpdateRequest();  // the same version in every build
+  BroadcastLoop loop(table, udp, clock, log, kNoPause);
+  loop.RunCycle();
+  loop.RunCycle();
+
+  ts::ContinuityCounter counter;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    for (const ts::Packet& expected :
+         ts::SplitSectionIntoPackets(loop.Buffers()[0], kChannelPid, counter)) {
+      const auto got = receiver.Receive();
+      ASSERT_EQ(got.size(), ts::kPacketBytes);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+    }
+  }
+  EXPECT_EQ(log.Lines().back(), "play list:update,section(00):1,1,len:192,sent:376,\r\n");
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "tidewell/ChannelListFile.h"
+#include "tidewell/ChannelListFormatter.h"
+
+namespace tidewell {
+namespace {
+
+using test::MakeEntry;
+using test::ReadFile;
+using test::RecordingMessages;
+using test::TempDir;
+using test::WriteFile;
+
+ChannelList SampleList() {
+  ChannelList list;
+  list.sendPeriodMs = 250;
+  list.version = 17;
+  list.orderByNumber = false;  // keep the order as given
+  list.Append(ChannelEntry{101, "News", "224.1.1.5", 5000, "city", 1, 0});
+  list.Append(ChannelEntry{7, "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3", "224.001.001.001", 5002,
+                           "\xD6\xD0", 2, 1});
+  list.Append(ChannelEntry{-3, "", "1.2.3", 0, "", -1, 0});
+  list.Append(ChannelEntry{70000, "x#y", "239.255.0.1", 65535, "a#b", 65536, 1});
+  return list;
+}
+
+TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  const ChannelList saved = SampleList();
+  ASSERT_EQ(SaveChannelList(path, saved), SaveResult::kSaved);
+
+  RecordingMessages messages;
+  ChannelListRead read;
+  EXPECT_EQ(LoadChannelList(path, read, messages), saved.Count());
+  EXPECT_TRUE(messages.messages.empty());
+  ChannelList loaded;
+  read.ApplyTo(loaded);
+  EXPECT_EQ(loaded, saved);
+}
+
+TEST(ChannelListFileTest, WriterFormatIsExact) {
+  ChannelList list;
+  list.Append(ChannelEntry{101, "News", "224.1.1.5", 5000, "city", 1, 0});
+  EXPECT_EQ(FormatChannelList(list),
+            "IPTV multicast IP List\r\n@freq:10#\r\n@version:0#\r\n@index:1#\r\n"
+            "@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n@end#\r\n");
+}
+
+TEST(ChannelListFileTest, SaveReplacesTheFileAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  WriteFile(path, "old contents");
+  ::chmod(path.c_str(), 0640);
+  const ChannelList list = SampleList();
+  ASSERT_EQ(SaveChannelList(path, list), SaveResult::kSaved);
+  EXPECT_EQ(ReadFile(path), FormatChannelList(list));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ChannelListFileTest, FailedSaveLeavesTheOldFileAndSaysSo) {
+  TempDir dir;
+  EXPECT_EQ(SaveChannelList(dir.File("missing/config.txt"), SampleList()),
+            SaveResult::kCreateFailed);
+
+  // A folder where the file should be cannot be replaced.
+  const std::string blocked = dir.File("config.txt");
+  std::filesystem::create_directory(blocked);
+  WriteFile(blocked + "/keep", "kept");
+  EXPECT_EQ(SaveChannelList(blocked, SampleList()), SaveResult::kRenameFailed);
+  EXPECT_EQ(ReadFile(blocked + "/keep"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ChannelListFileTest, UnopenableFileGivesNothingAndNoMessage) {
+  TempDir dir;
+  RecordingMessages messages;
+  ChannelListRead read;
+  read.entries.push_back(MakeEntry(1, "stale"));
+  EXPECT_EQ(LoadChannelList(dir.File("config.txt"), read, messages), 0u);
+  EXPECT_EQ(LoadChannelList(dir.Path().string(), read, messages), 0u);  // a folder
+  EXPECT_TRUE(read.entries.empty());
+  EXPECT_FALSE(read.sendPeriodMs);
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(ChannelListFileTest, ReadOnlyFileIsRead) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  ASSERT_EQ(SaveChannelList(path, SampleList()), SaveResult::kSaved);
+  ::chmod(path.c_str(), 0444);
+  RecordingMessages messages;
+  ChannelListRead read;
+  EXPECT_EQ(LoadChannelList(path, read, messages), SampleList().Count());
+}
+
+TEST(ChannelListFileTest, EmptyFileNamesThePath) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  WriteFile(path, "");
+  RecordingMessages messages;
+  ChannelListRead read;
+  EXPECT_EQ(LoadChannelList(path, read, messages), 0u);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0], "错误的配置文件:" + path + ",;");
+}
+
+TEST(ChannelListTest, WindowOperations) {
+  ChannelList list;
+  for (int n : {9, 7, 5, 7})
+    ASSERT_TRUE(list.Append(MakeEntry(n, "c" + std::to_string(list.Count()))));
+  list.SortByNumber();
+  std::vector<std::string> order;
+  for (const auto& e : list.Entries()) order.push_back(e.name);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"c2", "c1", "c3", "c0"}));  // equal numbers keep their order
+
+  EXPECT_TRUE(list.Erase(0));
+  EXPECT_FALSE(list.Erase(3));
+  EXPECT_TRUE(list.Replace(2, MakeEntry(1, "new")));
+  EXPECT_FALSE(list.Replace(3, MakeEntry(1, "new")));
+  EXPECT_EQ(list.Count(), 3u);
+
+  while (list.Count() < kMaxChannels) ASSERT_TRUE(list.Append(MakeEntry(1, "x")));
+  EXPECT_FALSE(list.Append(MakeEntry(1, "x")));
+
+  struct Step {
+    std::uint8_t from, to;
+  };
+  for (const Step s : {Step{0, 1}, Step{30, 31}, Step{31, 0}, Step{35, 0}, Step{255, 0}}) {
+    list.version = s.from;
+    list.AdvanceVersion();
+    EXPECT_EQ(list.version, s.to) << int(s.from);
+  }
+}
+
+}  // namespace
+}  // namespace tidewell

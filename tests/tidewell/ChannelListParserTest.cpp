@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "tidewell/ChannelListParser.h"
+
+namespace tidewell {
+namespace {
+
+using test::RecordingMessages;
+
+constexpr std::string_view kPath = "/srv/iptv/config.txt";
+constexpr std::string_view kHeader = "IPTV multicast IP List\r\n";
+const std::string kGood = "@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n";
+
+struct ReadOutcome {
+  std::size_t count = 0;
+  ChannelListRead read;
+  std::vector<std::string> messages;
+};
+
+ReadOutcome Read(std::string_view bytes) {
+  ReadOutcome outcome;
+  RecordingMessages messages;
+  outcome.count = ParseChannelList(bytes, kPath, outcome.read, messages);
+  outcome.messages = messages.messages;
+  EXPECT_EQ(outcome.count, outcome.read.entries.size());
+  return outcome;
+}
+
+std::string WithHeader(std::string_view body) { return std::string(kHeader) + std::string(body); }
+
+struct MessageCase {
+  const char* what;
+  std::string file;
+  std::string message;  // the one message expected
+  std::size_t count;    // entries read
+};
+
+class MessageTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTest, ShowsTheMessageAndKeepsTheEntriesBefore) {
+  const MessageCase& c = GetParam();
+  const ReadOutcome outcome = Read(c.file);
+  ASSERT_EQ(outcome.messages.size(), 1u) << c.what;
+  EXPECT_EQ(outcome.messages[0], c.message) << c.what;
+  EXPECT_EQ(outcome.count, c.count) << c.what;
+}
+
+std::string Incomplete(std::string_view maskAndNames) {
+  const std::size_t close = maskAndNames.find(')');
+  return "参数不完整(" + std::string(maskAndNames.substr(0, close)) +
+         "),正确的格式:@mcast:1:name:multicast:port:note:group_ID#,缺参数" +
+         std::string(maskAndNames.substr(close + 1));
+}
+
+std::string ManyEntries(std::size_t n) {
+  std::string body;
+  for (std::size_t i = 0; i < n; ++i) body += kGood;
+  return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCondition, MessageTest,
+    testing::Values(
+        MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0},
+        MessageCase{"header with a lone LF", "IPTV multicast IP List\n" + kGood, "错误的配置文件!",
+                    0},
+        MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0},
+        MessageCase{"unknown keyword, reading goes on", WithHeader("@foo:1#\r\n" + kGood),
+                    "未知格式:foo", 1},
+        MessageCase{"refused address",
+                    WithHeader(kGood + "@mcast:2:B:300.1.1.1:5000:r:2:0#\r\n" + kGood),
+                    "错误的IP地址", 1},
+        MessageCase{"broadcast address", WithHeader("@mcast:2:B:255.255.255.255:5000:r:2:0#\r\n"),
+                    "错误的IP地址", 0},
+        MessageCase{"empty address", WithHeader("@mcast:2:B::5000:r:2:0#\r\n"), "错误的IP地址", 0},
+        MessageCase{"ends after the port's colon",
+                    WithHeader(kGood + "@mcast:1:A:224.1.1.5:5000:\r\n"), Incomplete("F)'note',"),
+                    1},
+        MessageCase{"port closed by #", WithHeader("@mcast:1:A:224.1.1.5:5000#\r\n"),
+                    Incomplete("17)'port',"), 0},
+        MessageCase{"group missing", WithHeader("@mcast:1:A:224.1.1.5:5000:r#\r\n"),
+                    Incomplete("1F)"), 0},
+        MessageCase{"no field at all", WithHeader("@mcast:\r\n"),
+                    Incomplete("0)'number','name','mcast','port','note',"), 0},
+        MessageCase{
+            "name too long",
+            WithHeader(kGood + "@mcast:1:" + std::string(128, 'n') + ":224.1.1.5:1:r:2#\r\n"),
+            "Channel list line 3: name longer than 127 bytes; reading stopped", 1},
+        MessageCase{"address too long", WithHeader("@mcast:1:A:0224.001.001.00000005:1:r:2#\r\n"),
+                    "Channel list line 2: multicast address longer than 19 bytes; reading stopped",
+                    0},
+        MessageCase{"remark too long",
+                    WithHeader("@mcast:1:A:224.1.1.5:1:" + std::string(128, 'r') + ":2#\r\n"),
+                    "Channel list line 2: remark longer than 127 bytes; reading stopped", 0},
+        MessageCase{"a 301st entry", WithHeader("@freq:20#\r\n" + ManyEntries(301)),
+                    "Channel list line 303: more than 300 channels; reading stopped", 300}),
+    [](const testing::TestParamInfo<MessageCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+TEST(ChannelListParserTest, LongestFieldsAreAccepted) {
+  const std::string name(127, 'n');
+  const std::string remark(127, 'r');
+  const ReadOutcome outcome =
+      Read(WithHeader("@mcast:1:" + name + ":224.001.001.0000005:1:" + remark + ":2#\r\n"));
+  EXPECT_TRUE(outcome.messages.empty());
+  ASSERT_EQ(outcome.count, 1u);
+  EXPECT_EQ(outcome.read.entries[0].name, name);
+  EXPECT_EQ(outcome.read.entries[0].address, "224.001.001.0000005");
+}
+
+TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
+  const ReadOutcome outcome = Read(
+      WithHeader("@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n"
+                 "@mcast:1:A:224.1.1.5:5000:r:2#\r\n"     // six fields: HD 0
+                 "@mcast::  :224.001.001.001::::1#\r\n"   // empty fields are taken
+                 "@mcast:-7:B:1.2.3:9:a#b:3:1:tail#\r\n"  // '#' inside a remark, text after field 7
+                 "@mcast:70000:\xBA\xFE\xC4\xCF:224.1.1.6:65537:\xD6\xD0:-1:257#\r\n"));
+  EXPECT_TRUE(outcome.messages.empty());
+  ASSERT_EQ(outcome.count, 5u);
+  const auto& e = outcome.read.entries;
+  EXPECT_EQ(e[0], (ChannelEntry{101, "News", "224.1.1.5", 5000, "city", 1, 0}));
+  EXPECT_EQ(e[1], (ChannelEntry{1, "A", "224.1.1.5", 5000, "r", 2, 0}));
+  EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.001.001.001", 0, "", 0, 1}));
+  EXPECT_EQ(e[3], (ChannelEntry{-7, "B", "1.2.3", 9, "a#b", 3, 1}));
+  EXPECT_EQ(e[4], (ChannelEntry{70000, "\xBA\xFE\xC4\xCF", "224.1.1.6", 65537, "\xD6\xD0", -1, 1}));
+}
+
+TEST(ChannelListParserTest, SettingsInAnyOrderLaterOnesWin) {
+  const ReadOutcome outcome =
+      Read(WithHeader("@freq:20#\r\n" + kGood +
+                      "@freq:500\r\n@version:300#\r\n@index:0#\r\n@index: -7#\r\n@index:0x#\r\n"));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.read.sendPeriodMs, 500u);
+  EXPECT_EQ(outcome.read.version, 44);  // low 8 bits of 300
+  EXPECT_EQ(outcome.read.orderByNumber, false);
+  EXPECT_EQ(outcome.count, 1u);
+}
+
+TEST(ChannelListParserTest, MissingSettingsStayUnset) {
+  const ReadOutcome outcome = Read(kHeader);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.count, 0u);
+  EXPECT_FALSE(outcome.read.sendPeriodMs || outcome.read.version || outcome.read.orderByNumber);
+
+  ChannelList list;
+  list.sendPeriodMs = 77;
+  list.Append(test::MakeEntry(1, "old"));
+  outcome.read.ApplyTo(list);
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.sendPeriodMs, 77u);
+}
+
+TEST(ChannelListParserTest, EndMarkerAndLinesThatAreIgnored) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"@endless ends too", kGood + "@endless\r\n" + kGood, 1},
+      {"nothing after @end is read", "@end#\r\n@bogus:1\r\n" + kGood, 0},
+      {"lines without @ or colon", "# comment\r\n" + kGood + "@nocolon\r\n\r\n" + kGood, 2},
+      {"a NUL ends the line", std::string("@fr\0eq:5#\r\n", 11) + kGood, 1},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome outcome = Read(WithHeader(c.body));
+    EXPECT_TRUE(outcome.messages.empty()) << c.what;
+    EXPECT_EQ(outcome.count, c.count) << c.what;
+  }
+  const ReadOutcome extra = Read("IPTV multicast IP List, v2\r\n" + kGood);
+  EXPECT_TRUE(extra.messages.empty());
+  EXPECT_EQ(extra.count, 1u);
+}
+
+TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
+  // A 511-byte piece, then the rest of the same line as a line of its own.
+  const ReadOutcome outcome = Read(WithHeader("@" + std::string(510, 'x') + "@freq:77#\r\n"));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.read.sendPeriodMs, 77u);
+
+  // The first line is read as at most 255 bytes; its two last are dropped.
+  const ReadOutcome header =
+      Read("IPTV multicast IP List" + std::string(300, ' ') + "\r\n" + kGood);
+  EXPECT_TRUE(header.messages.empty());
+  EXPECT_EQ(header.count, 1u);
+
+  // A later piece names its line.
+  const ReadOutcome named = Read(WithHeader(
+      std::string(600, 'z') + "\r\n@mcast:1:" + std::string(200, 'n') + ":224.1.1.5:1:r:2#\r\n"));
+  ASSERT_EQ(named.messages.size(), 1u);
+  EXPECT_EQ(named.messages[0], "Channel list line 3: name longer than 127 bytes; reading stopped");
+}
+
+TEST(ChannelListParserTest, DecimalConversionFollowsAtoi) {
+  struct Case {
+    std::string_view text;
+    std::int32_t value;
+  };
+  const Case cases[] = {{"", 0},
+                        {"12#", 12},
+                        {" \t-34x", -34},
+                        {"+5", 5},
+                        {"- 5", 0},
+                        {"abc", 0},
+                        {"4294967297", 1},
+                        {"99999999999999999999", -1},
+                        {"2147483648", -2147483647 - 1}};
+  for (const Case& c : cases) EXPECT_EQ(DecimalToInt(c.text), c.value) << c.text;
+}
+
+// The reader must survive anything a disk can hold.
+TEST(ChannelListParserTest, MalformedFilesNeverBreakTheReader) {
+  std::mt19937 random(20161101);
+  std::string binary(64 * 1024, '\0');
+  for (char& c : binary) c = static_cast<char>(random() & 0xFF);
+  std::string binaryWithAts = binary;
+  for (std::size_t i = 0; i < binaryWithAts.size(); i += 37) binaryWithAts[i] = i % 2 ? '@' : ':';
+
+  std::string manyFields = "@mcast";
+  for (int i = 0; i < 300; ++i) manyFields += ":" + std::to_string(i);
+  manyFields += "#\r\n";
+
+  const std::vector<std::string> files = {
+      WithHeader(binary),
+      WithHeader(binaryWithAts),
+      binary,
+      WithHeader("@mcast:1:" + std::string(1 << 20, 'A') + ":224.1.1.5:1:r:1#\r\n" + kGood),
+      WithHeader(std::string(1 << 20, '@') + "\r\n" + kGood),
+      WithHeader(std::string("@mcast:1:\0\0\0:224.1.1.5:1:r:1#\r\n\0\0@freq\0:3\r\n", 40) + kGood),
+      WithHeader("@mcast:1:A:1.2.3:5000:r:2:0#\r\n"),
+      WithHeader(manyFields),
+      WithHeader(std::string(5000, ':') + "\r\n" + kGood),
+      WithHeader("@mcast" + std::string(5000, ':') + "\r\n"),
+      WithHeader("@:\r\n@\r\n@:::\r\n:@\r\n#\r\n@mcast\r\n@mcast:##########\r\n"),
+      WithHeader(ManyEntries(1000)),
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const ReadOutcome outcome = Read(files[i]);
+    EXPECT_LE(outcome.count, kMaxChannels) << "file " << i;
+    for (const ChannelEntry& e : outcome.read.entries) {
+      EXPECT_LE(e.name.size(), kMaxNameBytes) << "file " << i;
+      EXPECT_LE(e.address.size(), kMaxAddressBytes) << "file " << i;
+      EXPECT_LE(e.remark.size(), kMaxRemarkBytes) << "file " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tidewell

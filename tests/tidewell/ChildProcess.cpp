@@ -1,0 +1,119 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+namespace tidewell::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRunBound = std::chrono::seconds(10);  // only to catch a hang
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  // The child starts with no signal blocked, whatever this process blocks.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (::posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  ::close(err[1]);
+  outFd_ = out[0];
+  errFd_ = err[0];
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) ::close(outFd_);
+  if (errFd_ >= 0) ::close(errFd_);
+}
+
+void ChildProcess::Signal(int signal) const {
+  if (pid_ > 0 && !exited_) ::kill(pid_, signal);
+}
+
+void ChildProcess::Pump(std::chrono::milliseconds bound) {
+  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  if (::poll(fds, 2, static_cast<int>(bound.count())) <= 0) return;
+  char buffer[4096];
+  for (pollfd& p : fds) {
+    if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+    std::string& into = p.fd == outFd_ ? out_ : err_;
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      ::close(p.fd);
+      (p.fd == outFd_ ? outFd_ : errFd_) = -1;
+    }
+  }
+}
+
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    const std::size_t end = out_.find('\n', outTaken_);
+    if (end != std::string::npos) {
+      std::string line = out_.substr(outTaken_, end - outTaken_);
+      outTaken_ = end + 1;
+      return line;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || (outFd_ < 0 && errFd_ < 0)) return std::nullopt;
+    Pump(left);
+  }
+}
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!exited_ && pid_ > 0) {
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+      exited_ = true;
+      break;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    Pump(std::chrono::milliseconds(5));
+  }
+  while ((outFd_ >= 0 || errFd_ >= 0) && Clock::now() < deadline + std::chrono::seconds(1))
+    Pump(std::chrono::milliseconds(100));
+  if (!exited_ || !WIFEXITED(status_)) return std::nullopt;
+  return WEXITSTATUS(status_);
+}
+
+std::optional<int> RunToEnd(const std::vector<std::string>& args, std::string* out,
+                            std::string* err) {
+  ChildProcess child(args);
+  const auto code =
+      child.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kRunBound));
+  if (out) *out = child.Out();
+  if (err) *err = child.Err();
+  return code;
+}
+
+}  // namespace tidewell::test

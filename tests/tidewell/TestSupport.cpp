@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tidewell::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tidewell-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void RecordingLog::AppendLog(std::string_view line) {
+  {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  changed_.notify_all();
+}
+
+std::vector<std::string> RecordingLog::Lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool RecordingLog::WaitForLines(std::size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return lines_.size() >= count; });
+}
+
+ChannelEntry MakeEntry(std::int32_t number, std::string name, std::string address,
+                       std::int32_t port) {
+  ChannelEntry entry;
+  entry.number = number;
+  entry.name = std::move(name);
+  entry.address = std::move(address);
+  entry.port = port;
+  return entry;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace tidewell::test

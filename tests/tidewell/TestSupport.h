@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tidewell/BroadcastLog.h"
+#include "tidewell/ChannelEntry.h"
+#include "tidewell/LocalClock.h"
+#include "tidewell/MessageSink.h"
+
+namespace tidewell::test {
+
+// A fresh folder under the system temp dir, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class RecordingMessages : public MessageSink {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> messages;
+};
+
+class RecordingLog : public BroadcastLog {
+ public:
+  void AppendLog(std::string_view line) override;
+  std::vector<std::string> Lines() const;
+  // Waits (bounded) until at least `count` lines arrived.
+  bool WaitForLines(std::size_t count, std::chrono::milliseconds bound) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+class FixedClock : public LocalClock {
+ public:
+  explicit FixedClock(LocalTime time) : time_(time) {}
+  LocalTime Now() override { return time_; }
+
+ private:
+  LocalTime time_;
+};
+
+// 1 November 2016, 03:17:20: the time descriptor BC 06 10 0B 01 03 11 14.
+constexpr LocalTime kExampleTime{2016, 11, 1, 3, 17, 20};
+
+ChannelEntry MakeEntry(std::int32_t number, std::string name, std::string address = "224.1.1.5",
+                       std::int32_t port = 5000);
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace tidewell::test

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "tidewell/ChannelListFile.h"
+#include "ts/Crc32Mpeg2.h"
+#include "ts/Section.h"
+#include "ts/SectionPacketizer.h"
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::RunToEnd;
+using test::TempDir;
+
+const std::string kProgram = TIDEWELL_BINARY;
+const std::string kSampleDir = TIDEWELL_SAMPLE_DIR;
+constexpr auto kHangBound = 2s;  // only to catch a hang
+constexpr int kMaxLinesToScan = 500;
+
+ChannelList Channels(std::uint8_t version, int count, const std::string& name) {
+  ChannelList list;
+  list.version = version;
+  for (int i = 0; i < count; ++i) list.Append(test::MakeEntry(100 + i, name));
+  return list;
+}
+
+TEST(TidewellProgramTest, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;  // expected start of standard output
+    std::string err;  // expected start of standard error
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "Tidewell 3.12\n", ""},
+      {{"--help"}, 0, "usage: tidewell", ""},
+      {{}, 2, "", "tidewell: this build has no window; use --headless"},
+      {{"--bogus"}, 2, "", "tidewell: unknown argument --bogus\nusage: tidewell"},
+      {{"--headless", "--data-dir"}, 2, "", "tidewell: missing value after --data-dir\nusage:"},
+      {{"--headless", "--dump-ts", "x.ts"}, 2, "", "tidewell: conflicting option --dump-ts"},
+      {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", kSampleDir},
+       1,
+       "",
+       "tidewell: cannot create"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {kProgram};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunToEnd(args, &out, &err), c.code) << args.back();
+    EXPECT_TRUE(out.starts_with(c.out)) << out;
+    EXPECT_TRUE(err.starts_with(c.err)) << err;
+  }
+}
+
+TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
+  TempDir dir;
+  const ChannelList threeSections = Channels(9, 60, std::string(20, 'n'));
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), threeSections), SaveResult::kSaved);
+  const std::string dump = dir.File("out.ts");
+  ASSERT_EQ(RunToEnd({kProgram, "--dump-ts", dump, "--data-dir", dir.Path().string()}), 0);
+
+  const std::string bytes = test::ReadFile(dump);
+  ASSERT_EQ(bytes.size() % ts::kPacketBytes, 0u);
+  std::vector<std::uint8_t> section;
+  std::vector<int> numbers;
+  for (std::size_t p = 0; p * ts::kPacketBytes < bytes.size(); ++p) {
+    const auto* packet = reinterpret_cast<const std::uint8_t*>(bytes.data()) + p * ts::kPacketBytes;
+    EXPECT_EQ(packet[3], 0x10 | (p % 16));
+    const bool start = packet[1] == 0x40;
+    if (start)
+      section.assign(packet + 5, packet + ts::kPacketBytes);
+    else
+      section.insert(section.end(), packet + 4, packet + ts::kPacketBytes);
+    const std::size_t length = ts::SectionTotalLength(section);
+    if (section.size() >= length) {
+      section.resize(length);
+      EXPECT_EQ(ts::ComputeCrc32Mpeg2(section), 0u);
+      EXPECT_EQ(section[5], 0x41 | (9 << 1));  // one build: the version as read
+      numbers.push_back(section[6]);
+    }
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
+  TempDir dir;
+  const std::string config = dir.File("config.txt");
+  ASSERT_EQ(SaveChannelList(config, Channels(4, 1, "News")), SaveResult::kSaved);
+  ChildProcess child(
+      {kProgram, "--headless", "--data-dir", dir.Path().string(), "--adapter", "Default"});
+
+  // The first fill raised the update request: the first line already shows
+  // the next version.
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(05):1,0,len:45,sent:0,");
+
+  std::string changed = test::ReadFile(config);
+  changed.insert(changed.find("@end"),
+                 "@version:20#\r\n@mcast:2:Two:224.1.1.6:5000:r:1:1#\r\n@what:1#\r\n");
+  test::WriteFile(config, changed);
+  child.Signal(SIGHUP);
+  bool reloaded = false;
+  for (int i = 0; i < kMaxLinesToScan && !reloaded; ++i) {
+    const auto line = child.ReadLine(kHangBound);
+    ASSERT_TRUE(line) << child.Err();
+    reloaded = line->starts_with("play list:update,section(21):1,") &&
+               line->find("len:65,") != std::string::npos;
+  }
+  EXPECT_TRUE(reloaded);
+
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(kHangBound), 0);
+  EXPECT_EQ(child.Err(), "未知格式:what\n");
+}
+
+TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
+  ChildProcess child({kProgram, "--headless", "--data-dir", kSampleDir});
+  const auto line = child.ReadLine(kHangBound);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("play list:update,section(04):1,0,len:")) << *line;
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.WaitExit(kHangBound), 0);
+  EXPECT_EQ(child.Err(), "");
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,190 @@
+#include "tidewell/ChannelListParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+
+#include "sink/Ipv4Address.h"
+
+namespace tidewell {
+namespace {
+
+constexpr std::string_view kHeader = "IPTV multicast IP List";
+constexpr std::size_t kLineEndChars = 2;  // the header's CR LF, dropped before the compare
+
+constexpr std::string_view kMsgEmptyFile1 = "错误的配置文件:";
+constexpr std::string_view kMsgBadHeader = "错误的配置文件!";
+constexpr std::string_view kMsgUnknownKeyword = "未知格式:";
+constexpr std::string_view kMsgBadAddress = "错误的IP地址";
+constexpr std::string_view kMsgIncomplete1 = "参数不完整(";
+constexpr std::string_view kMsgIncomplete2 =
+    "),正确的格式:@mcast:1:name:multicast:port:note:group_ID#,缺参数";
+
+enum Field : std::size_t { kNumber, kName, kAddress, kPort, kRemark, kGroup, kHd, kFieldCount };
+constexpr unsigned kRequiredMask = 0x3F;  // fields 1 to 6; the HD flag is optional
+constexpr std::array<std::string_view, 5> kFieldNames = {"number", "name", "mcast", "port", "note"};
+
+std::string_view UpToNul(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string LineMessage(std::size_t lineNumber, std::string_view what) {
+  return "Channel list line " + std::to_string(lineNumber) + ": " + std::string(what) +
+         "; reading stopped";
+}
+
+std::string HexUpper(unsigned value) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%X", value);
+  return text.data();
+}
+
+}  // namespace
+
+std::int32_t DecimalToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::int64_t value = 0;
+  bool saturated = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    if (value > (kMax - digit) / 10) saturated = true;
+    if (!saturated) value = value * 10 + digit;
+  }
+  if (saturated)
+    value = negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+  else if (negative)
+    value = -value;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+ChannelListParser::ChannelListParser(std::string_view path, ChannelListRead& out,
+                                     MessageSink& messages)
+    : path_(path), out_(out), messages_(messages) {}
+
+void ChannelListParser::RejectEmptyFile() {
+  // The line part is the (empty) line that was read.
+  messages_.ShowMessage(std::string(kMsgEmptyFile1) + path_ + ",;");
+}
+
+bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
+  std::string_view line = UpToNul(piece);
+  line.remove_suffix(std::min(line.size(), kLineEndChars));
+  if (!line.starts_with(kHeader)) {
+    messages_.ShowMessage(kMsgBadHeader);
+    return false;
+  }
+  return true;
+}
+
+bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumber) {
+  const std::string_view line = UpToNul(piece);
+  if (!line.starts_with('@')) return true;
+  if (line.starts_with("@end")) return false;
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view keyword = line.substr(1, colon - 1);
+  const std::string_view value = line.substr(colon + 1);
+  // The value ends at '#' or at the line end; the conversion stops at the
+  // first non-digit anyway.
+  if (keyword == "freq") {
+    out_.sendPeriodMs = static_cast<std::uint32_t>(DecimalToInt(value));
+  } else if (keyword == "version") {
+    out_.version = static_cast<std::uint8_t>(DecimalToInt(value));
+  } else if (keyword == "index") {
+    out_.orderByNumber = DecimalToInt(value) != 0;
+  } else if (keyword == "mcast") {
+    return AcceptEntry(value, lineNumber);
+  } else {
+    messages_.ShowMessage(std::string(kMsgUnknownKeyword) + std::string(keyword));
+  }
+  return true;
+}
+
+bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumber) {
+  if (out_.entries.size() >= kMaxChannels) {
+    messages_.ShowMessage(LineMessage(lineNumber, "more than 300 channels"));
+    return false;
+  }
+  ChannelEntry entry;
+  unsigned mask = 0;
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    // Fields 1 to 4 end at a colon only; the last three at a colon if the
+    // rest holds one, else at '#'. A field without its end is not taken.
+    std::size_t end = rest.find(':');
+    if (end == std::string_view::npos && field >= kRemark) end = rest.find('#');
+    if (end == std::string_view::npos) continue;
+    const std::string_view text = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    switch (field) {
+      case kNumber:
+        entry.number = DecimalToInt(text);
+        break;
+      case kName:
+        if (text.size() > kMaxNameBytes) {
+          messages_.ShowMessage(LineMessage(lineNumber, "name longer than 127 bytes"));
+          return false;
+        }
+        entry.name = text;
+        break;
+      case kAddress:
+        if (text.size() > kMaxAddressBytes) {
+          messages_.ShowMessage(LineMessage(lineNumber, "multicast address longer than 19 bytes"));
+          return false;
+        }
+        if (sink::InetAddr(text) == sink::kNoneAddress) {
+          messages_.ShowMessage(kMsgBadAddress);
+          return false;
+        }
+        entry.address = text;
+        break;
+      case kPort:
+        entry.port = DecimalToInt(text);
+        break;
+      case kRemark:
+        if (text.size() > kMaxRemarkBytes) {
+          messages_.ShowMessage(LineMessage(lineNumber, "remark longer than 127 bytes"));
+          return false;
+        }
+        entry.remark = text;
+        break;
+      case kGroup:
+        entry.group = DecimalToInt(text);
+        break;
+      case kHd:
+        entry.hd = static_cast<std::uint8_t>(DecimalToInt(text));
+        break;
+      default:
+        break;
+    }
+    mask |= 1u << field;
+  }
+  if ((mask & kRequiredMask) != kRequiredMask) {
+    std::string message =
+        std::string(kMsgIncomplete1) + HexUpper(mask) + std::string(kMsgIncomplete2);
+    for (std::size_t field = 0; field < kFieldNames.size(); ++field) {
+      if ((mask & (1u << field)) == 0) message += "'" + std::string(kFieldNames[field]) + "',";
+    }
+    messages_.ShowMessage(message);
+    return false;
+  }
+  out_.entries.push_back(std::move(entry));
+  return true;
+}
+
+std::size_t ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
+                             MessageSink& messages) {
+  std::size_t at = 0;
+  auto next = [&]() -> int {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1;
+  };
+  return RunChannelListParser(next, path, out, messages);
+}
+
+}  // namespace tidewell

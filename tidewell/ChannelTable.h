@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+#include "tidewell/ChannelList.h"
+#include "tidewell/ChannelListRead.h"
+#include "tidewell/ChannelSections.h"
+
+namespace tidewell {
+
+// The one channel table of the process, shared by the window (or the
+// headless front end) and the broadcast thread. One lock covers every change
+// and every build, so a build sees a change wholly or not at all; the update
+// request is an atomic flag taken by exchange, so none is lost.
+class ChannelTable {
+ public:
+  // One change as the window makes it: `edit` runs on the list under the
+  // lock, the entries are then ordered by number when that flag is on, and
+  // the update request is raised. Returns what `edit` returns.
+  template <class Edit>
+  auto Change(Edit&& edit) {
+    struct RaiseAfter {
+      ChannelTable& table;
+      ~RaiseAfter() { table.RaiseUpdateRequest(); }
+    } raise{*this};
+    std::lock_guard lock(mutex_);
+    struct SortAfter {
+      ChannelList& list;
+      ~SortAfter() {
+        if (list.orderByNumber) list.SortByNumber();
+      }
+    } sort{list_};
+    return std::forward<Edit>(edit)(list_);
+  }
+
+  // "Reload Config.": the entries and the settings read replace the table's,
+  // as one change. Returns the number of entries.
+  std::size_t Reload(const ChannelListRead& read) {
+    return Change([&read](ChannelList& list) {
+      read.ApplyTo(list);
+      return list.Count();
+    });
+  }
+
+  // A copy of the table and its settings.
+  ChannelList Snapshot() const;
+
+  void RaiseUpdateRequest() { updateRequest_.store(true); }
+  // Takes the request: true when one was pending, which is then cleared.
+  bool TakeUpdateRequest() { return updateRequest_.exchange(false); }
+
+  std::uint32_t SendPeriodMs() const;
+
+  // What one cycle of the broadcast loop does under the lock: builds the
+  // sections from the table, then advances the version when an update was
+  // requested (the sections just built keep the previous version). Returns
+  // the build and the version as it now is.
+  std::pair<SectionBuild, std::uint8_t> BuildSections(const LocalTime& time,
+                                                      SectionBuffers& buffers);
+
+ private:
+  mutable std::mutex mutex_;
+  ChannelList list_;
+  std::atomic<bool> updateRequest_{false};
+};
+
+}  // namespace tidewell

@@ -1,0 +1,54 @@
+#include "tidewell/cli/DumpTsRunner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sink/FileDatagramSink.h"
+#include "tidewell/BroadcastLoop.h"
+#include "tidewell/ChannelListFile.h"
+#include "tidewell/ChannelTable.h"
+#include "tidewell/SystemLocalClock.h"
+#include "tidewell/cli/StderrMessages.h"
+
+namespace tidewell {
+namespace {
+
+// Log lines are not wanted here: the dump never runs a cycle.
+class NoLog : public BroadcastLog {
+ public:
+  void AppendLog(std::string_view) override {}
+};
+
+}  // namespace
+
+int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
+  StderrMessages messages;
+  ChannelListRead read;
+  LoadChannelList(configPath, read, messages);
+  ChannelTable table;
+  table.Reload(read);
+  table.TakeUpdateRequest();  // a single build: the version stays as read
+
+  sink::FileDatagramSink file(outputPath);
+  if (!file.IsOpen()) {
+    std::fprintf(stderr, "tidewell: cannot create %s: %s\n", outputPath.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  SystemLocalClock clock;
+  NoLog log;
+  BroadcastLoop loop(table, file, clock, log,
+                     BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
+  const std::size_t sections = loop.BuildSections();
+  bool ok = true;
+  for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
+  ok = file.Close() && ok;
+  if (!ok) {
+    std::fprintf(stderr, "tidewell: cannot write %s\n", outputPath.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "tidewell/MessageSink.h"
+
+namespace tidewell {
+
+// The reader's messages on standard error, one per line. The system's own
+// texts are UTF-8; parts copied from the file go out as their bytes.
+class StderrMessages : public MessageSink {
+ public:
+  void ShowMessage(std::string_view text) override;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ExecutableDirectory.h"
+#include "app/SignalWaiter.h"
+#include "tidewell/ChannelListFile.h"
+#include "tidewell/cli/CommandLine.h"
+#include "tidewell/cli/DumpTsRunner.h"
+#include "tidewell/cli/HeadlessRunner.h"
+
+int main(int argc, char** argv) {
+  // Blocks the signals before any thread starts, so all threads inherit it.
+  app::SignalWaiter signals;
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::string error;
+  const auto line = tidewell::ParseCommandLine(args, error);
+  if (!line) {
+    std::fprintf(stderr, "tidewell: %s\n%s", error.c_str(), tidewell::UsageText().c_str());
+    return 2;
+  }
+  const std::string folder = line->dataDir.value_or(app::ExecutableDirectory());
+  const std::string configPath = app::JoinPath(folder, tidewell::kChannelListFileName);
+
+  switch (line->mode) {
+    case tidewell::RunMode::kHelp:
+      std::fputs(tidewell::UsageText().c_str(), stdout);
+      return 0;
+    case tidewell::RunMode::kVersion:
+      std::printf("Tidewell %s\n", std::string(tidewell::kProgramVersion).c_str());
+      return 0;
+    case tidewell::RunMode::kHeadless:
+      return tidewell::RunHeadless(configPath, line->adapter, signals);
+    case tidewell::RunMode::kDumpTs:
+      return tidewell::RunDumpTs(configPath, line->dumpFile);
+    case tidewell::RunMode::kWindow:
+      break;
+  }
+  std::fprintf(stderr, "tidewell: this build has no window; use --headless\n%s",
+               tidewell::UsageText().c_str());
+  return 2;
+}

@@ -1,0 +1,128 @@
+// The stb-monitor program as a script would use it.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "TestStreams.h"
+#include "sink/UdpDatagramSink.h"
+
+namespace stbmon {
+namespace {
+
+using test::Bytes;
+
+struct MonitorRun {
+  int status = -1;
+  std::string out;
+};
+
+MonitorRun RunMonitor(const std::string& args) {
+  const std::string command = std::string(STB_MONITOR_PATH) + " " + args + " 2>/dev/null";
+  MonitorRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("stbmon-cli-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string WriteCapture(const std::vector<ts::Packet>& packets) {
+    const auto path = (dir_ / "capture.ts").string();
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& p : packets) out.write(reinterpret_cast<const char*>(p.data()), p.size());
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(CliTest, CleanCaptureDecodesAndSavesThePicture) {
+  const Bytes picture = test::Picture(4000);
+  ts::ContinuityCounter counter;
+  const auto capture = WriteCapture(test::Packets(test::AdTableSections(6, 1, picture, 1), 3, counter, 3));
+  const auto saveDir = dir_ / "received";
+
+  const MonitorRun run = RunMonitor("--file " + capture + " --strict --json --save-dir " + saveDir.string());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto doc = nlohmann::json::parse(run.out);
+  EXPECT_EQ(doc["faults"]["faults"], 0);
+  EXPECT_EQ(doc["ad_tables"][0]["table_id"], 6);
+  std::ifstream saved(saveDir / "ad-6.gif", std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, picture);
+  EXPECT_TRUE(std::filesystem::exists(saveDir / "ad-6.json"));
+}
+
+TEST_F(CliTest, StrictFailsOnAFaultAndSaysWhere) {
+  ts::ContinuityCounter counter;
+  auto packets = test::Packets({test::kGoldenAdSection}, 3, counter, 3);
+  packets[1][40] ^= 0x01;
+  const auto capture = WriteCapture(packets);
+
+  const MonitorRun strict = RunMonitor("--file " + capture + " --strict");
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.out.find("[crc] PID 0x0003 table_id 0x00 section 0 packet 1 offset 188"), std::string::npos)
+      << strict.out;
+  EXPECT_EQ(RunMonitor("--file " + capture).status, 0);
+}
+
+TEST_F(CliTest, BadArgumentsExitWithTwo) {
+  for (const char* args : {"--bogus", "--group 1.2.3.4:5", "--seconds", "--codepage NO-SUCH-PAGE"}) {
+    EXPECT_EQ(RunMonitor(args).status, 2) << args;
+  }
+  EXPECT_EQ(RunMonitor("--file " + (dir_ / "missing.ts").string()).status, 3);
+}
+
+TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
+  constexpr const char* kGroup = "239.255.1.7";
+  constexpr std::uint16_t kPort = 20107;
+  MonitorRun run;
+  std::thread monitor([&run] {
+    run = RunMonitor(std::string("--seconds 1 --json --interface 127.0.0.1 --group ") + kGroup + ":" +
+                     std::to_string(kPort));
+  });
+  sink::UdpOptions options;
+  options.localAddress = ::inet_addr("127.0.0.1");
+  options.destination = ::inet_addr(kGroup);
+  options.port = kPort;
+  sink::UdpDatagramSink sender(options);
+  ts::ContinuityCounter counter;
+  // Keep sending until the monitor has stopped (it runs one second); bounded.
+  for (int i = 0; i < 150; ++i) {
+    for (const Bytes& d : test::Datagrams(test::Packets({test::kGoldenAdSection}, 3, counter))) {
+      sender.SendDatagram(d);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  monitor.join();
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto doc = nlohmann::json::parse(run.out);
+  EXPECT_GT(doc["counts"]["datagrams"].get<int>(), 0);
+  EXPECT_EQ(doc["source"]["group"], std::string(kGroup) + ":" + std::to_string(kPort));
+  EXPECT_EQ(doc["ad_tables"][0]["attributes"]["text1"]["text"], "Hi");
+}
+
+}  // namespace
+}  // namespace stbmon

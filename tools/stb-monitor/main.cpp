@@ -1,0 +1,195 @@
+// stb-monitor: what a set-top box receives, checked and decoded.
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sink/Ipv4Address.h"
+#include "stbmon/CommandLine.h"
+#include "stbmon/MulticastReceiver.h"
+#include "stbmon/ReportWriter.h"
+#include "stbmon/StreamMonitor.h"
+#include "stbmon/TextDecoder.h"
+#include "stbmon/TsFileReader.h"
+
+namespace {
+
+using stbmon::MonitorCommand;
+using stbmon::StreamMonitor;
+
+constexpr int kExitFaults = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitIo = 3;
+constexpr int kPollMs = 200;  // how long one wait for a datagram may last
+
+volatile std::sig_atomic_t gStop = 0;
+
+void OnSignal(int) { gStop = 1; }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal must cut the wait short
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
+  stbmon::MulticastReceiver receiver;
+  const std::string error = receiver.Open(command.group, command.port, command.interface);
+  if (!error.empty()) {
+    std::fprintf(stderr, "stb-monitor: cannot receive %s:%u on %s: %s\n",
+                 sink::FormatIpv4(command.group).c_str(), command.port,
+                 sink::FormatIpv4(command.interface).c_str(), error.c_str());
+    return kExitIo;
+  }
+  std::vector<std::uint8_t> buffer(stbmon::MulticastReceiver::kMaxDatagramBytes);
+  const std::int64_t start = NowMs();
+  const std::int64_t deadline =
+      command.seconds ? start + static_cast<std::int64_t>(*command.seconds * 1000.0) : INT64_MAX;
+  monitor.StartClock(start);
+  std::size_t printed = 0;
+  while (!gStop) {
+    const std::int64_t now = NowMs();
+    if (now >= deadline) break;
+    const auto wait = static_cast<int>(std::min<std::int64_t>(kPollMs, deadline - now));
+    const auto result = receiver.Receive(buffer, wait);
+    if (result.status == stbmon::ReceiveStatus::kDatagram) {
+      const std::size_t size = std::min(result.size, buffer.size());
+      monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs());
+    } else if (result.status == stbmon::ReceiveStatus::kError) {
+      std::perror("stb-monitor: receive");
+      return kExitIo;
+    }
+    monitor.AdvanceTo(NowMs());
+    if (!command.json) {
+      for (; printed < monitor.Rate().CompletedSeconds(); ++printed) {
+        std::printf("%s\n", stbmon::ReportWriter::SecondLine(monitor, printed).c_str());
+      }
+      std::fflush(stdout);
+    }
+  }
+  monitor.AdvanceTo(NowMs());
+  return 0;
+}
+
+int RunFile(const MonitorCommand& command, StreamMonitor& monitor) {
+  stbmon::TsFileReader reader;
+  const std::string error = reader.Open(*command.file);
+  if (!error.empty()) {
+    std::fprintf(stderr, "stb-monitor: cannot read %s\n", error.c_str());
+    return kExitIo;
+  }
+  ts::Packet packet{};
+  while (!gStop) {
+    const auto result = reader.Next(packet);
+    if (result.status == stbmon::ReadStatus::kPacket) {
+      monitor.FeedFilePacket(packet, result.offset);
+    } else if (result.status == stbmon::ReadStatus::kTruncated) {
+      monitor.FeedTruncatedTail(result.size, result.offset);
+    } else if (result.status == stbmon::ReadStatus::kEnd) {
+      break;
+    } else {
+      std::fprintf(stderr, "stb-monitor: error reading %s\n", command.file->c_str());
+      return kExitIo;
+    }
+  }
+  return 0;
+}
+
+bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "stb-monitor: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SavePictures(const std::string& dir, const StreamMonitor& monitor, stbmon::TextDecoder& decoder) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "stb-monitor: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  bool ok = true;
+  for (const auto& [id, table] : monitor.AdTables()) {
+    if (!table.Complete()) continue;
+    const std::string stem = "ad-" + std::to_string(id);
+    const auto picture = table.Picture();
+    ok &= WriteFile(std::filesystem::path(dir) / (stem + "." + std::string(stbmon::ReportWriter::PictureExtension(table))),
+                    std::string_view(reinterpret_cast<const char*>(picture.data()), picture.size()));
+    const std::string json =
+        stbmon::ReportWriter::AdAttributesJson(table, decoder)
+            .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    ok &= WriteFile(std::filesystem::path(dir) / (stem + ".json"), json);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto parsed = stbmon::CommandLine::Parse(args);
+  if (!parsed.command) {
+    std::fprintf(stderr, "stb-monitor: %s\n%s", parsed.error.c_str(),
+                 std::string(stbmon::CommandLine::Usage()).c_str());
+    return kExitUsage;
+  }
+  const MonitorCommand& command = *parsed.command;
+  if (command.help) {
+    std::fputs(std::string(stbmon::CommandLine::Usage()).c_str(), stdout);
+    return 0;
+  }
+  auto decoder = stbmon::TextDecoder::Open(command.codePage);
+  if (!decoder) {
+    std::fprintf(stderr, "stb-monitor: unknown code page '%s'\n%s", command.codePage.c_str(),
+                 std::string(stbmon::CommandLine::Usage()).c_str());
+    return kExitUsage;
+  }
+  InstallSignalHandlers();
+
+  StreamMonitor monitor(stbmon::MonitorOptions{.adPid = command.adPid});
+  stbmon::ReportSource source;
+  int status = 0;
+  if (command.file) {
+    source.kind = "file";
+    source.path = *command.file;
+    status = RunFile(command, monitor);
+  } else {
+    source.kind = "udp";
+    source.group = sink::FormatIpv4(command.group) + ":" + std::to_string(command.port);
+    source.interface = sink::FormatIpv4(command.interface);
+    status = RunNetwork(command, monitor);
+  }
+  if (status != 0) return status;
+
+  bool saved = true;
+  if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);
+  if (command.json) {
+    const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);
+    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  } else {
+    std::fputs(stbmon::ReportWriter::ToText(monitor, *decoder, source).c_str(), stdout);
+  }
+  std::fflush(stdout);
+  if (!saved) return kExitIo;
+  if (command.strict && monitor.Faults().FaultCount() > 0) return kExitFaults;
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace stbmon {
+
+struct MonitorCommand {
+  std::uint32_t group = 0;          // network order
+  std::uint16_t port = 10001;
+  std::uint32_t interface = 0;      // network order; 0 = any
+  std::optional<double> seconds;    // run time; none = until Ctrl-C
+  std::optional<std::string> file;  // read a TS file instead of the network
+  std::optional<std::string> saveDir;
+  bool json = false;
+  bool strict = false;
+  std::string codePage = "GBK";
+  std::uint16_t adPid = 3;
+  bool help = false;
+};
+
+struct CommandLineResult {
+  std::optional<MonitorCommand> command;
+  std::string error;  // set when command is empty
+};
+
+class CommandLine {
+ public:
+  static constexpr std::string_view kDefaultGroup = "224.1.1.1";
+  static constexpr std::uint16_t kDefaultPort = 10001;
+  static constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+
+  // `args` excludes the program name.
+  static CommandLineResult Parse(std::span<const std::string_view> args);
+  static std::string_view Usage();
+};
+
+}  // namespace stbmon

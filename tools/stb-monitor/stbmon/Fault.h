@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace stbmon {
+
+// What went wrong. Names (FaultKindName) appear in the JSON report.
+enum class FaultKind {
+  kDatagramSize,          // not a whole number of packets
+  kDatagramTooLarge,      // more packets than a sender puts in one datagram
+  kDatagramMixesSections, // a section start not first in its datagram, or two PIDs
+  kSyncByte,
+  kTransportError,
+  kScrambled,
+  kAdaptationField,       // adaptation_field_control other than 01 (payload only)
+  kContinuity,
+  kPointerField,
+  kStuffing,              // something other than 0xFF after a section's last byte
+  kSectionLength,
+  kSectionIncomplete,     // a section cut short by a new start, a gap or a bad packet
+  kOrphanPayload,         // payload continuing a section whose start was never seen
+  kCrc,
+  kSectionHeader,         // flags, reserved bits, table_id_extension, reserved bytes
+  kUnexpectedPid,
+  kUnexpectedTable,
+  kSectionNumber,         // section_number beyond last_section_number or the table's limit
+  kLastSectionMismatch,
+  kAdElement,
+  kChunkSize,
+  kChannelRecord,
+  kTruncatedPacket,       // the input ended inside a packet
+  kRepeatMismatch,        // the same section, same version, different content
+  kStorageLimit,          // picture bytes not kept: memory bound reached
+};
+
+constexpr int kFaultKindCount = static_cast<int>(FaultKind::kStorageLimit) + 1;
+
+std::string_view FaultKindName(FaultKind kind);
+
+enum class Severity {
+  kFault,    // breaks what the boxes can rely on; --strict fails on these
+  kWarning,  // worth a look, not a broken stream
+};
+
+// Where in the input something was seen. Fields that do not apply stay -1.
+struct PacketLocation {
+  std::int64_t packetIndex = -1;       // 0-based over the whole input
+  std::int64_t datagramIndex = -1;     // network input only
+  int packetInDatagram = -1;           // network input only
+  std::int64_t fileOffset = -1;        // file input only
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::kSyncByte;
+  Severity severity = Severity::kFault;
+  int pid = -1;
+  int tableId = -1;
+  int sectionNumber = -1;
+  PacketLocation where;
+  std::string message;  // what was found and what was expected
+};
+
+// "PID 0x0003 table 2 section 5 packet 17 (datagram 6 #2)" and the like.
+std::string DescribeWhere(const Fault& fault);
+
+}  // namespace stbmon

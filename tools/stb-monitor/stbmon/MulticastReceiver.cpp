@@ -1,0 +1,64 @@
+#include "stbmon/MulticastReceiver.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace stbmon {
+
+MulticastReceiver::~MulticastReceiver() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
+                                    std::uint32_t interfaceAddress) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+  auto fail = [fd](const char* what) {
+    const std::string message = std::string(what) + ": " + std::strerror(errno);
+    ::close(fd);
+    return message;
+  };
+  const int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return fail("SO_REUSEADDR");
+  // Only the joined group, not every group some other socket of this host joined.
+  const int off = 0;
+  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = group;  // binding to the group filters out other traffic to the port
+  local.sin_port = htons(port);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return fail("bind");
+  ip_mreq request{};
+  request.imr_multiaddr.s_addr = group;
+  request.imr_interface.s_addr = interfaceAddress;
+  if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0) {
+    return fail("joining the group");
+  }
+  fd_ = fd;
+  return {};
+}
+
+ReceiveResult MulticastReceiver::Receive(std::span<std::uint8_t> buffer, int timeoutMs) {
+  if (fd_ < 0) return {ReceiveStatus::kError, 0};
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = ::poll(&p, 1, timeoutMs);
+  if (ready < 0) return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
+  if (ready == 0) return {ReceiveStatus::kTimeout, 0};
+  const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::kTimeout, 0};
+    return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
+  }
+  return {ReceiveStatus::kDatagram, static_cast<std::size_t>(n)};
+}
+
+}  // namespace stbmon

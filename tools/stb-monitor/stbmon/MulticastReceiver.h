@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace stbmon {
+
+enum class ReceiveStatus {
+  kDatagram,     // `size` bytes were received (size may exceed the buffer: the datagram's true length)
+  kTimeout,
+  kInterrupted,  // a signal arrived
+  kError,
+};
+
+struct ReceiveResult {
+  ReceiveStatus status = ReceiveStatus::kError;
+  std::size_t size = 0;
+};
+
+// A UDP socket that joins one multicast group on the interface owning a
+// given address. The port may be shared with other receivers (address
+// reuse); every receive waits at most the given time, so a caller never
+// hangs on a silent group.
+class MulticastReceiver {
+ public:
+  static constexpr std::size_t kMaxDatagramBytes = 65536;
+
+  MulticastReceiver() = default;
+  ~MulticastReceiver();
+  MulticastReceiver(const MulticastReceiver&) = delete;
+  MulticastReceiver& operator=(const MulticastReceiver&) = delete;
+
+  // Addresses in network order. Returns an empty string on success, else
+  // what failed.
+  std::string Open(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress);
+  // Receives one datagram into `buffer` (which should hold kMaxDatagramBytes).
+  ReceiveResult Receive(std::span<std::uint8_t> buffer, int timeoutMs);
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace stbmon

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace stbmon {
+
+// Datagrams and bytes per second of receive time, counted two ways: the
+// bytes on the wire, and the way the ad sender paces itself (every datagram
+// as a full one of three packets).
+class RateMeter {
+ public:
+  static constexpr std::size_t kSenderDatagramBytes = 564;  // three packets
+  static constexpr std::size_t kMaxSeconds = 24 * 3600;      // per-second history kept
+  static constexpr double kKiloByte = 1024.0;
+  static constexpr std::int64_t kMsPerSecond = 1000;
+
+  struct Second {
+    std::uint64_t datagrams = 0;
+    std::uint64_t bytes = 0;
+  };
+
+  // Times are milliseconds on a steady clock. Seconds count from Start(),
+  // or from the first datagram when Start() was not called.
+  void Start(std::int64_t nowMs);
+  void Add(std::size_t datagramBytes, std::int64_t nowMs);
+  // Makes the seconds up to `nowMs` exist, empty ones included.
+  void AdvanceTo(std::int64_t nowMs);
+
+  bool Started() const { return startMs_ >= 0; }
+  // Whole seconds since the first datagram that are over.
+  std::size_t CompletedSeconds() const;
+  const std::vector<Second>& Seconds() const { return seconds_; }
+
+  std::uint64_t TotalDatagrams() const { return totalDatagrams_; }
+  std::uint64_t TotalBytes() const { return totalBytes_; }
+  // From the first datagram to the latest time seen, at least 1 ms.
+  double ElapsedSeconds() const;
+  double DatagramsPerSecond() const;
+  double WireKiloBytesPerSecond() const;
+  double SenderKiloBytesPerSecond() const;
+
+  static double WireKiloBytes(const Second& s) { return static_cast<double>(s.bytes) / kKiloByte; }
+  static double SenderKiloBytes(const Second& s) {
+    return static_cast<double>(s.datagrams * kSenderDatagramBytes) / kKiloByte;
+  }
+
+ private:
+  std::int64_t startMs_ = -1;
+  std::int64_t latestMs_ = -1;
+  std::vector<Second> seconds_;
+  std::uint64_t totalDatagrams_ = 0;
+  std::uint64_t totalBytes_ = 0;
+};
+
+}  // namespace stbmon

@@ -1,0 +1,370 @@
+#include "stbmon/ReportWriter.h"
+
+#include <array>
+
+#include "stbmon/Printf.h"
+#include "ts/Crc32Mpeg2.h"
+
+namespace stbmon {
+namespace {
+
+using Json = ReportWriter::Json;
+
+constexpr std::array<std::string_view, 3> kPictureTypes = {"JPEG", "GIF", "BMP"};
+constexpr std::array<std::string_view, 3> kPictureExtensions = {"jpg", "gif", "bmp"};
+constexpr std::array<std::string_view, 3> kStbTypes = {"HD", "SD", "Both"};
+constexpr std::array<std::string_view, 5> kAdTypes = {"Channel Adv", "Hang out Adv", "PowerOn Adv",
+                                                      "Default Chn Adv", "OSD Adv"};
+
+template <std::size_t N>
+std::string_view NameOf(const std::array<std::string_view, N>& names, std::optional<std::uint16_t> code) {
+  if (!code || *code >= N) return "?";
+  return names[*code];
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) text += Printf("%02x", b);
+  return text;
+}
+
+std::string Address(const ChannelEntry& c) {
+  return Printf("%u.%u.%u.%u", c.address[0], c.address[1], c.address[2], c.address[3]);
+}
+
+std::string TimeText(const LocalTime& t) {
+  return Printf("20%02u-%02u-%02u %02u:%02u:%02u", t.year % 100u, t.month, t.day, t.hour, t.minute,
+                t.second);
+}
+
+std::string SectionList(const std::vector<int>& sections) {
+  if (sections.empty()) return "none";
+  std::string text;
+  for (int s : sections) text += (text.empty() ? "" : ",") + std::to_string(s);
+  return text;
+}
+
+Json TextJson(const std::vector<std::uint8_t>& bytes, TextDecoder& decoder) {
+  Json j;
+  j["text"] = decoder.Decode(bytes);
+  j["hex"] = Hex(bytes);
+  return j;
+}
+
+Json FaultJson(const Fault& f) {
+  Json j;
+  j["kind"] = std::string(FaultKindName(f.kind));
+  j["severity"] = f.severity == Severity::kFault ? "fault" : "warning";
+  auto optional = [&j](const char* key, std::int64_t value) {
+    j[key] = value >= 0 ? Json(value) : Json(nullptr);
+  };
+  optional("pid", f.pid);
+  optional("table_id", f.tableId);
+  optional("section_number", f.sectionNumber);
+  optional("packet_index", f.where.packetIndex);
+  optional("datagram_index", f.where.datagramIndex);
+  optional("packet_in_datagram", f.where.packetInDatagram);
+  optional("file_offset", f.where.fileOffset);
+  j["message"] = f.message;
+  return j;
+}
+
+Json RateJson(const RateMeter& meter) {
+  Json j;
+  j["datagrams"] = meter.TotalDatagrams();
+  j["bytes"] = meter.TotalBytes();
+  j["seconds"] = meter.ElapsedSeconds();
+  j["datagrams_per_second"] = meter.DatagramsPerSecond();
+  j["kbytes_per_second_wire"] = meter.WireKiloBytesPerSecond();
+  j["kbytes_per_second_sender"] = meter.SenderKiloBytesPerSecond();
+  Json seconds = Json::array();
+  for (std::size_t i = 0; i < meter.Seconds().size(); ++i) {
+    const auto& s = meter.Seconds()[i];
+    seconds.push_back({{"second", i},
+                       {"datagrams", s.datagrams},
+                       {"bytes", s.bytes},
+                       {"kbytes_wire", RateMeter::WireKiloBytes(s)},
+                       {"kbytes_sender", RateMeter::SenderKiloBytes(s)}});
+  }
+  j["per_second"] = std::move(seconds);
+  return j;
+}
+
+Json NullableMs(std::int64_t ms) { return ms >= 0 ? Json(ms) : Json(nullptr); }
+
+void AppendAdText(std::string& out, const AdTable& t, TextDecoder& decoder) {
+  out += Printf("  table %u: version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
+                t.tableId, t.version, t.SeenSections().size(), t.SectionCount(),
+                SectionList(t.MissingSections()).c_str(),
+                static_cast<unsigned long long>(t.sectionsReceived),
+                static_cast<unsigned long long>(t.repeats));
+  if (t.versionChanges > 0) out += Printf(", %u version change(s)", t.versionChanges);
+  if (t.Complete()) {
+    out += Printf(", picture %zu bytes (%s)\n", t.KeptBytes(),
+                  std::string(ReportWriter::PictureExtension(t)).c_str());
+  } else {
+    out += ", picture incomplete\n";
+  }
+  if (!t.attributes) {
+    out += "    attributes: section 0 not received\n";
+    return;
+  }
+  const AdAttributes& a = *t.attributes;
+  auto num = [](auto value) { return value ? std::to_string(*value) : std::string("?"); };
+  if (a.adCount) out += Printf("    ad count %u\n", static_cast<unsigned>(*a.adCount));
+  out += Printf("    STB type %s (%s), picture type %s (%s), ad type %s (%s)\n", num(a.stbType).c_str(),
+                std::string(NameOf(kStbTypes, a.stbType)).c_str(), num(a.pictureType).c_str(),
+                std::string(NameOf(kPictureTypes, a.pictureType)).c_str(), num(a.adType).c_str(),
+                std::string(NameOf(kAdTypes, a.adType)).c_str());
+  out += Printf("    position %s,%s, size %sx%s, duration %s s\n", num(a.posX).c_str(),
+                num(a.posY).c_str(), num(a.width).c_str(), num(a.height).c_str(),
+                num(a.duration).c_str());
+  std::string channels;
+  if (a.channelPositions) {
+    for (std::uint16_t p : *a.channelPositions) channels += (channels.empty() ? "" : ", ") + std::to_string(p);
+  }
+  out += "    channel positions: " + (channels.empty() ? std::string("none") : channels) + "\n";
+  if (a.text1) out += "    text1: \"" + decoder.Decode(*a.text1) + "\"\n";
+  if (a.text2) out += "    text2: \"" + decoder.Decode(*a.text2) + "\"\n";
+}
+
+}  // namespace
+
+std::string_view ReportWriter::PictureExtension(const AdTable& table) {
+  if (!table.attributes || !table.attributes->pictureType ||
+      *table.attributes->pictureType >= kPictureExtensions.size()) {
+    return "bin";
+  }
+  return kPictureExtensions[*table.attributes->pictureType];
+}
+
+Json ReportWriter::AdAttributesJson(const AdTable& table, TextDecoder& decoder) {
+  Json j;
+  j["table_id"] = table.tableId;
+  j["version"] = table.version;
+  if (!table.attributes) return j;
+  const AdAttributes& a = *table.attributes;
+  auto put = [&j](const char* key, auto value) {
+    j[key] = value ? Json(*value) : Json(nullptr);
+  };
+  if (a.adCount) j["ad_count"] = *a.adCount;
+  put("stb_type", a.stbType);
+  j["stb_type_name"] = NameOf(kStbTypes, a.stbType);
+  put("picture_type", a.pictureType);
+  j["picture_type_name"] = NameOf(kPictureTypes, a.pictureType);
+  j["channel_positions"] = a.channelPositions ? Json(*a.channelPositions) : Json(nullptr);
+  put("pos_x", a.posX);
+  put("pos_y", a.posY);
+  put("ad_type", a.adType);
+  j["ad_type_name"] = NameOf(kAdTypes, a.adType);
+  j["text1"] = a.text1 ? TextJson(*a.text1, decoder) : Json(nullptr);
+  j["text2"] = a.text2 ? TextJson(*a.text2, decoder) : Json(nullptr);
+  put("duration", a.duration);
+  put("width", a.width);
+  put("height", a.height);
+  return j;
+}
+
+Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const ReportSource& source) {
+  Json doc;
+  Json src;
+  src["kind"] = source.kind;
+  if (source.kind == "file") {
+    src["path"] = source.path;
+  } else {
+    src["group"] = source.group;
+    src["interface"] = source.interface;
+  }
+  src["codepage"] = decoder.CodePage();
+  src["ad_pid"] = m.Options().adPid;
+  src["channel_pid"] = m.Options().channelPid;
+  doc["source"] = std::move(src);
+
+  doc["counts"] = {{"datagrams", m.Datagrams()}, {"packets", m.Packets()},   {"bytes", m.Bytes()},
+                   {"sections", m.Sections()},   {"bad_sections", m.BadSections()}};
+  Json pids = Json::array();
+  for (const auto& [pid, count] : m.PacketsPerPid()) pids.push_back({{"pid", pid}, {"packets", count}});
+  doc["pids"] = std::move(pids);
+
+  Json rate;
+  rate["all"] = RateJson(m.Rate());
+  rate["ad_stream"] = RateJson(m.AdRate());
+  doc["rate"] = std::move(rate);
+
+  const PassTimer& pass = m.AdPass();
+  doc["ad_pass"] = {{"passes", pass.Passes()},
+                    {"last_ms", NullableMs(pass.LastMs())},
+                    {"min_ms", NullableMs(pass.MinMs())},
+                    {"max_ms", NullableMs(pass.MaxMs())},
+                    {"last_packets", pass.LastPackets() >= 0 ? Json(pass.LastPackets()) : Json(nullptr)}};
+
+  Json ads = Json::array();
+  for (const auto& [id, t] : m.AdTables()) {
+    Json j;
+    j["table_id"] = id;
+    j["version"] = t.version;
+    j["last_section_number"] = t.lastSectionNumber;
+    j["last_ad_index"] = t.lastAdIndex;
+    j["sections_seen"] = t.SeenSections();
+    j["sections_missing"] = t.MissingSections();
+    j["sections_received"] = t.sectionsReceived;
+    j["repeats"] = t.repeats;
+    j["version_changes"] = t.versionChanges;
+    j["previous_version"] = t.previousVersion ? Json(*t.previousVersion) : Json(nullptr);
+    j["complete"] = t.Complete();
+    j["attributes"] = t.attributes ? AdAttributesJson(t, decoder) : Json(nullptr);
+    if (t.Complete()) {
+      const auto picture = t.Picture();
+      j["picture"] = {{"bytes", picture.size()},
+                      {"extension", std::string(PictureExtension(t))},
+                      {"crc32_mpeg2", ts::ComputeCrc32Mpeg2(picture)}};
+    } else {
+      j["picture"] = nullptr;
+    }
+    ads.push_back(std::move(j));
+  }
+  doc["ad_tables"] = std::move(ads);
+
+  if (const auto& table = m.Channels()) {
+    Json c;
+    c["version"] = table->version;
+    c["last_section_number"] = table->lastSectionNumber;
+    c["sections_seen"] = table->SeenSections();
+    c["sections_missing"] = table->MissingSections();
+    c["sections_received"] = table->sectionsReceived;
+    c["version_changes"] = table->versionChanges;
+    if (table->time) {
+      const LocalTime& t = *table->time;
+      c["local_time"] = {{"text", TimeText(t)}, {"year", t.year},   {"month", t.month},
+                         {"day", t.day},        {"hour", t.hour},   {"minute", t.minute},
+                         {"second", t.second}};
+    } else {
+      c["local_time"] = nullptr;
+    }
+    Json channels = Json::array();
+    for (std::size_t s = 0; s < table->sectionChannels.size(); ++s) {
+      for (const ChannelEntry& e : table->sectionChannels[s]) {
+        channels.push_back({{"program_number", e.programNumber},
+                            {"group", e.group},
+                            {"address", Address(e)},
+                            {"port", e.port},
+                            {"name", decoder.Decode(e.name)},
+                            {"name_hex", Hex(e.name)},
+                            {"hd", e.hd},
+                            {"section", s}});
+      }
+    }
+    c["channels"] = std::move(channels);
+    doc["channel_table"] = std::move(c);
+  } else {
+    doc["channel_table"] = nullptr;
+  }
+
+  const FaultLog& log = m.Faults();
+  Json byKind = Json::object();
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const auto kind = static_cast<FaultKind>(k);
+    if (log.CountOf(kind) > 0) byKind[std::string(FaultKindName(kind))] = log.CountOf(kind);
+  }
+  Json list = Json::array();
+  for (const Fault& f : log.Entries()) list.push_back(FaultJson(f));
+  doc["faults"] = {{"faults", log.FaultCount()},
+                   {"warnings", log.WarningCount()},
+                   {"by_kind", std::move(byKind)},
+                   {"list_truncated", log.Truncated()},
+                   {"list", std::move(list)}};
+  return doc;
+}
+
+std::string ReportWriter::SecondLine(const StreamMonitor& m, std::size_t index) {
+  RateMeter::Second all;
+  RateMeter::Second ad;
+  if (index < m.Rate().Seconds().size()) all = m.Rate().Seconds()[index];
+  if (index < m.AdRate().Seconds().size()) ad = m.AdRate().Seconds()[index];
+  return Printf("second %zu: %llu datagrams, %.1f KB/s wire, %.1f KB/s as sent (564 B each); ad "
+                "PID %llu datagrams; faults so far %llu",
+                index + 1, static_cast<unsigned long long>(all.datagrams),
+                RateMeter::WireKiloBytes(all), RateMeter::SenderKiloBytes(all),
+                static_cast<unsigned long long>(ad.datagrams),
+                static_cast<unsigned long long>(m.Faults().FaultCount()));
+}
+
+std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
+                                 const ReportSource& source) {
+  std::string out;
+  if (source.kind == "file") {
+    out += "source: file " + source.path + "\n";
+  } else {
+    out += "source: group " + source.group + " on interface " + source.interface + "\n";
+  }
+  out += Printf("received: %llu datagrams, %llu packets, %llu bytes, %llu sections (%llu with a bad CRC)\n",
+                static_cast<unsigned long long>(m.Datagrams()),
+                static_cast<unsigned long long>(m.Packets()),
+                static_cast<unsigned long long>(m.Bytes()),
+                static_cast<unsigned long long>(m.Sections()),
+                static_cast<unsigned long long>(m.BadSections()));
+  std::string pids;
+  for (const auto& [pid, count] : m.PacketsPerPid()) {
+    pids += Printf("%s0x%04X: %llu", pids.empty() ? "" : ", ", pid, static_cast<unsigned long long>(count));
+  }
+  out += "packets per PID: " + (pids.empty() ? std::string("none") : pids) + "\n";
+  if (m.Rate().Started()) {
+    auto rateLine = [&out](const char* label, const RateMeter& r) {
+      out += Printf("%s: %.1f datagrams/s, %.1f KB/s on the wire, %.1f KB/s as the sender counts "
+                    "(564 B a datagram), over %.1f s\n",
+                    label, r.DatagramsPerSecond(), r.WireKiloBytesPerSecond(),
+                    r.SenderKiloBytesPerSecond(), r.ElapsedSeconds());
+    };
+    rateLine("rate (all)", m.Rate());
+    if (m.AdRate().Started()) rateLine("rate (ad PID)", m.AdRate());
+  }
+  const PassTimer& pass = m.AdPass();
+  if (pass.Passes() > 0) {
+    if (pass.LastMs() >= 0) {
+      out += Printf("ad stream pass: %llu measured, last %lld ms (min %lld, max %lld), %lld packets\n",
+                    static_cast<unsigned long long>(pass.Passes()), static_cast<long long>(pass.LastMs()),
+                    static_cast<long long>(pass.MinMs()), static_cast<long long>(pass.MaxMs()),
+                    static_cast<long long>(pass.LastPackets()));
+    } else {
+      out += Printf("ad stream pass: %llu measured, %lld packets\n",
+                    static_cast<unsigned long long>(pass.Passes()),
+                    static_cast<long long>(pass.LastPackets()));
+    }
+  } else {
+    out += "ad stream pass: not measured (no section came around again)\n";
+  }
+
+  out += Printf("\nad tables on PID 0x%04X: %zu\n", m.Options().adPid, m.AdTables().size());
+  for (const auto& [id, table] : m.AdTables()) AppendAdText(out, table, decoder);
+
+  out += Printf("\nchannel table on PID 0x%04X: ", m.Options().channelPid);
+  if (const auto& table = m.Channels()) {
+    out += Printf("version %u, sections %zu/%d (missing %s), %llu received",
+                  table->version, table->SeenSections().size(), table->SectionCount(),
+                  SectionList(table->MissingSections()).c_str(),
+                  static_cast<unsigned long long>(table->sectionsReceived));
+    out += ", local time " + (table->time ? TimeText(*table->time) : std::string("?")) + "\n";
+    const auto channels = table->Channels();
+    out += Printf("  %zu channel(s)\n", channels.size());
+    for (const ChannelEntry& e : channels) {
+      out += Printf("  program %5u  group %3u  %s:%u  %s  \"", e.programNumber, e.group,
+                    Address(e).c_str(), e.port, e.hd ? "HD" : "SD");
+      out += decoder.Decode(e.name) + "\"\n";
+    }
+  } else {
+    out += "not received\n";
+  }
+
+  const FaultLog& log = m.Faults();
+  out += Printf("\nfaults: %llu, warnings: %llu\n", static_cast<unsigned long long>(log.FaultCount()),
+                static_cast<unsigned long long>(log.WarningCount()));
+  for (const Fault& f : log.Entries()) {
+    out += Printf("  %s [%s] %s: ", f.severity == Severity::kFault ? "fault" : "warning",
+                  std::string(FaultKindName(f.kind)).c_str(), DescribeWhere(f).c_str());
+    out += f.message + "\n";
+  }
+  if (log.Truncated()) out += Printf("  (only the first %zu of each kept)\n", FaultLog::kMaxKept);
+  return out;
+}
+
+}  // namespace stbmon

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "stbmon/AdTable.h"
+#include "stbmon/StreamMonitor.h"
+#include "stbmon/TextDecoder.h"
+
+namespace stbmon {
+
+// What was monitored, for the report's head.
+struct ReportSource {
+  std::string kind;  // "udp" or "file"
+  std::string group;      // ADDR:PORT, network input
+  std::string interface;  // network input
+  std::string path;       // file input
+};
+
+// Renders a StreamMonitor's findings: a JSON document, a readable summary,
+// the line shown for each second while running, and the files of a saved ad.
+class ReportWriter {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  static Json ToJson(const StreamMonitor& monitor, TextDecoder& decoder, const ReportSource& source);
+  static std::string ToText(const StreamMonitor& monitor, TextDecoder& decoder,
+                            const ReportSource& source);
+  // The line for second `index` of the rate meter (0-based).
+  static std::string SecondLine(const StreamMonitor& monitor, std::size_t index);
+  // The ad's attributes, as written next to a saved picture and inside ToJson.
+  static Json AdAttributesJson(const AdTable& table, TextDecoder& decoder);
+  // "jpg", "gif" or "bmp" by picture type code; "bin" for anything else.
+  static std::string_view PictureExtension(const AdTable& table);
+};
+
+}  // namespace stbmon

@@ -1,0 +1,234 @@
+#include "stbmon/StreamMonitor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "stbmon/ChannelSection.h"
+#include "stbmon/Printf.h"
+#include "ts/Crc32Mpeg2.h"
+#include "ts/Section.h"
+
+namespace stbmon {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 4;
+
+std::uint16_t PidOf(std::span<const std::uint8_t> p) {
+  return static_cast<std::uint16_t>(((p[1] & 0x1F) << 8) | p[2]);
+}
+bool UnitStart(std::span<const std::uint8_t> p) { return (p[1] & 0x40) != 0; }
+
+}  // namespace
+
+StreamMonitor::StreamMonitor(MonitorOptions options)
+    : options_(options), ads_(options.adPid), channels_(options.channelPid) {
+  lastCounter_.fill(-1);
+  // When both tables share a PID, the larger ad bound applies to it.
+  tracks_.try_emplace(options_.adPid, PidTrack{SectionReassembler(options_.adPid, kMaxAdSectionBytes)});
+  tracks_.try_emplace(options_.channelPid, PidTrack{SectionReassembler(
+                                               options_.channelPid, ChannelSection::kMaxSectionBytes)});
+}
+
+StreamMonitor::PidTrack* StreamMonitor::TrackOf(std::uint16_t pid) {
+  const auto it = tracks_.find(pid);
+  return it == tracks_.end() ? nullptr : &it->second;
+}
+
+void StreamMonitor::Report(FaultKind kind, int pid, const PacketLocation& where, std::string message,
+                           int tableId, int sectionNumber) {
+  faults_.Add(Fault{kind, Severity::kFault, pid, tableId, sectionNumber, where, std::move(message)});
+}
+
+void StreamMonitor::StartClock(std::int64_t nowMs) {
+  rate_.Start(nowMs);
+  adRate_.Start(nowMs);
+}
+
+void StreamMonitor::AdvanceTo(std::int64_t nowMs) {
+  rate_.AdvanceTo(nowMs);
+  adRate_.AdvanceTo(nowMs);
+}
+
+void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs) {
+  const auto index = static_cast<std::int64_t>(datagrams_++);
+  bytes_ += datagram.size();
+  rate_.Add(datagram.size(), nowMs);
+  adRate_.AdvanceTo(nowMs);
+
+  PacketLocation where;
+  where.datagramIndex = index;
+  where.packetIndex = static_cast<std::int64_t>(packets_);
+  const std::size_t count = datagram.size() / ts::kPacketBytes;
+  if (datagram.empty() || datagram.size() % ts::kPacketBytes != 0) {
+    Report(FaultKind::kDatagramSize, -1, where,
+           Printf("datagram of %zu bytes, expected a multiple of 188 (%zu whole packets, %zu bytes "
+                  "left over)", datagram.size(), count, datagram.size() % ts::kPacketBytes));
+  }
+  if (count > kMaxPacketsPerDatagram) {
+    Report(FaultKind::kDatagramTooLarge, -1, where,
+           Printf("datagram of %zu packets, expected 1 to %zu", count, kMaxPacketsPerDatagram));
+  }
+  int firstPid = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto packet = datagram.subspan(i * ts::kPacketBytes).first<ts::kPacketBytes>();
+    where.packetIndex = static_cast<std::int64_t>(packets_);
+    where.packetInDatagram = static_cast<int>(i);
+    if (!FeedPacket(packet, where, nowMs)) continue;
+    const std::uint16_t pid = PidOf(packet);
+    if (i == 0) {
+      firstPid = pid;
+      if (pid == options_.adPid) adRate_.Add(datagram.size(), nowMs);
+    } else if (pid != firstPid && firstPid >= 0) {
+      Report(FaultKind::kDatagramMixesSections, pid, where,
+             Printf("packet of PID 0x%04X in a datagram that began with PID 0x%04X", pid,
+                    static_cast<unsigned>(firstPid)));
+    } else if (UnitStart(packet)) {
+      Report(FaultKind::kDatagramMixesSections, pid, where,
+             Printf("section start in place %zu of its datagram, expected a section to begin a "
+                    "datagram", i));
+    }
+  }
+}
+
+void StreamMonitor::FeedFilePacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
+                                   std::int64_t fileOffset) {
+  PacketLocation where;
+  where.packetIndex = static_cast<std::int64_t>(packets_);
+  where.fileOffset = fileOffset;
+  bytes_ += packet.size();
+  FeedPacket(packet, where, -1);
+}
+
+void StreamMonitor::FeedTruncatedTail(std::size_t bytes, std::int64_t fileOffset) {
+  PacketLocation where;
+  where.packetIndex = static_cast<std::int64_t>(packets_);
+  where.fileOffset = fileOffset;
+  bytes_ += bytes;
+  Report(FaultKind::kTruncatedPacket, -1, where,
+         Printf("input ends %zu bytes into a packet, expected whole 188-byte packets", bytes));
+}
+
+void StreamMonitor::CheckContinuity(std::uint16_t pid,
+                                    std::span<const std::uint8_t, ts::kPacketBytes> packet,
+                                    const PacketLocation& where) {
+  const auto counter = static_cast<std::int8_t>(packet[3] & 0x0F);
+  const std::int8_t previous = lastCounter_[pid];
+  lastCounter_[pid] = counter;
+  if (previous < 0) return;
+  const int expected = (previous + 1) & 0x0F;
+  if (counter == expected) return;
+
+  PidTrack* track = TrackOf(pid);
+  int tableId = -1;
+  int sectionNumber = -1;
+  std::string context;
+  if (track && track->reassembler.ContextTableId() >= 0) {
+    tableId = track->reassembler.ContextTableId();
+    sectionNumber = track->reassembler.ContextSectionNumber();
+    context = track->reassembler.InProgress() ? "; inside that section" : "; in a section already dropped";
+  } else if (UnitStart(packet) && packet[4] == 0) {
+    tableId = packet[5];
+    sectionNumber = packet[11];
+    context = "; at that section's start";
+  }
+  if (track && track->lastTableId >= 0) {
+    context += Printf("; last whole section on this PID: table_id 0x%02X section %d",
+                      static_cast<unsigned>(track->lastTableId), track->lastSectionNumber);
+  }
+  const int lost = (counter - expected + 16) & 0x0F;
+  Report(FaultKind::kContinuity, pid, where,
+         Printf("continuity_counter %d, expected %d (%d packet(s) lost or out of order)%s", counter,
+                expected, lost, context.c_str()),
+         tableId, sectionNumber);
+  if (track) track->reassembler.Abort(where, "continuity gap", faults_);
+}
+
+bool StreamMonitor::FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
+                               const PacketLocation& where, std::int64_t nowMs) {
+  ++packets_;
+  if (packet[0] != ts::kSyncByte) {
+    Report(FaultKind::kSyncByte, -1, where,
+           Printf("sync byte 0x%02X, expected 0x47", static_cast<unsigned>(packet[0])));
+    return false;
+  }
+  const std::uint16_t pid = PidOf(packet);
+  if (pidPackets_.size() < kPidCount) ++pidPackets_[pid];
+  if (packet[1] & 0x80) {
+    Report(FaultKind::kTransportError, pid, where, "transport_error_indicator set, expected 0");
+  }
+  CheckContinuity(pid, packet, where);
+
+  PidTrack* track = TrackOf(pid);
+  const unsigned scrambling = (packet[3] >> 6) & 0x03;
+  const unsigned adaptation = (packet[3] >> 4) & 0x03;
+  if (scrambling != 0 || adaptation != 1) {
+    Report(scrambling != 0 ? FaultKind::kScrambled : FaultKind::kAdaptationField, pid, where,
+           Printf("transport_scrambling_control %u, adaptation_field_control %u; expected 0 and 1 "
+                  "(clear, payload only)", scrambling, adaptation),
+           track ? track->reassembler.ContextTableId() : -1,
+           track ? track->reassembler.ContextSectionNumber() : -1);
+    if (track) track->reassembler.Abort(where, "unusable packet", faults_);
+    return true;
+  }
+  if (!track) {
+    if (!unexpectedPidReported_[pid]) {
+      unexpectedPidReported_[pid] = true;
+      Report(FaultKind::kUnexpectedPid, pid, where,
+             Printf("packet of PID 0x%04X, expected the ad PID 0x%04X or the channel PID 0x%04X",
+                    pid, options_.adPid, options_.channelPid));
+    }
+    return true;
+  }
+  const auto completed = track->reassembler.Feed(std::span<const std::uint8_t>(packet).subspan(kHeaderBytes),
+                                                 UnitStart(packet), where, faults_);
+  if (completed) HandleSection(pid, *track, *completed, nowMs);
+  return true;
+}
+
+void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const CompletedSection& section,
+                                  std::int64_t nowMs) {
+  ++sections_;
+  const auto bytes = section.bytes;
+  const int tableId = bytes[0];
+  const int sectionNumber = bytes[6];
+  track.lastTableId = tableId;
+  track.lastSectionNumber = sectionNumber;
+  if (ts::ComputeCrc32Mpeg2(bytes) != 0) {
+    ++badSections_;
+    const auto body = bytes.first(bytes.size() - ts::kCrcBytes);
+    Report(FaultKind::kCrc, pid, section.start,
+           Printf("CRC_32 0x%08X in the section, computed 0x%08X over its %zu bytes",
+                  ts::ReadBigEndian32(&bytes[bytes.size() - ts::kCrcBytes]),
+                  ts::ComputeCrc32Mpeg2(body), bytes.size()),
+           tableId, sectionNumber);
+    return;
+  }
+  if ((bytes[1] & 0xF0) != 0xF0) {
+    Report(FaultKind::kSectionHeader, pid, section.start,
+           Printf("byte 1 is 0x%02X, expected section_syntax_indicator 1, private_indicator 1 and "
+                  "reserved bits 11 (0xF0 | length bits 11-8)", static_cast<unsigned>(bytes[1])),
+           tableId, sectionNumber);
+  }
+  if (pid == options_.channelPid && tableId == ChannelSection::kTableId) {
+    if (bytes.size() > ChannelSection::kMaxSectionBytes) {
+      Report(FaultKind::kSectionLength, pid, section.start,
+             Printf("channel table section of %zu bytes, expected at most %zu", bytes.size(),
+                    ChannelSection::kMaxSectionBytes),
+             tableId, sectionNumber);
+    }
+    channels_.Add(bytes, section.start, faults_);
+    return;
+  }
+  if (pid == options_.adPid && tableId <= AdTableDecoder::kMaxTableId) {
+    ads_.Add(bytes, section.start, faults_);
+    adPass_.Observe(static_cast<std::uint32_t>(tableId << 8 | sectionNumber), nowMs,
+                    section.start.packetIndex);
+    return;
+  }
+  Report(FaultKind::kUnexpectedTable, pid, section.start,
+         Printf("table_id 0x%02X on PID 0x%04X, expected %s", static_cast<unsigned>(tableId), pid,
+                pid == options_.channelPid ? "0x40 (channel table)" : "0x00 to 0xFE (ad tables)"),
+         tableId, sectionNumber);
+}
+
+}  // namespace stbmon

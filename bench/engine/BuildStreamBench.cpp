@@ -1,0 +1,59 @@
+// BuildStream for the largest catalogue: 255 ads of a 700 KB picture, read
+// from a real adv_config.ini and a real file. Time and peak memory against
+// the section bytes built.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "EngineBenchSupport.h"
+#include "config/CIniFile.h"
+#include "engine/StreamBuilder.h"
+
+int main() {
+  using namespace plakor;
+  constexpr std::size_t kPictureBytes = 700 * 1024;
+  char pattern[] = "/tmp/plakor-build-bench.XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::string dir = pattern;
+  {
+    std::vector<char> picture(kPictureBytes);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 131 + 7);
+    std::ofstream(dir + "/picture.jpg", std::ios::binary)
+        .write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    std::ofstream ini(dir + "/adv_config.ini", std::ios::binary);
+    ini << "[system]\r\ntotal_pic=255\r\nad_version=1\r\nbitrate=100\r\n";
+    for (int n = 1; n <= kMaxAds; ++n) {
+      ini << "[pic-" << n << "]\r\npath=picture.jpg\r\nname=picture.jpg\r\nadv_type=1\r\n"
+          << "pic_type=0\r\ntext1=text one\r\ntext2=text two\r\npos_x=10\r\npos_y=20\r\n"
+          << "duration=5\r\nstb_type=2\r\nprogram_no=1,2,3,4,5\r\n";
+    }
+  }
+
+  const double rssBefore = bench::PeakRssMegabytes();
+  CIniFile ini;
+  ini.SetFileName(dir + "/adv_config.ini");
+  FilePictureReader pictures(dir);
+  AdStream stream;
+  const double t0 = bench::MonotonicSeconds();
+  const double cpu0 = bench::ThreadCpuSeconds();
+  const StreamBuildOutcome outcome = BuildAdStream(ini, pictures, stream, nullptr);
+  const double seconds = bench::MonotonicSeconds() - t0;
+  const double cpu = bench::ThreadCpuSeconds() - cpu0;
+  const double peak = bench::PeakRssMegabytes();
+  const double sectionMb = static_cast<double>(stream.SectionBytes()) / (1024.0 * 1024.0);
+  std::filesystem::remove_all(dir);
+
+  int sections = 0;
+  for (const AdSlot& slot : stream.slots) sections += slot.SectionCount();
+  std::printf("BuildStream: 255 ads of %zu KB (%d sections), built=%s\n", kPictureBytes / 1024,
+              sections, outcome == StreamBuildOutcome::kBuilt ? "yes" : "no");
+  std::printf("  wall %.3f s, cpu %.3f s\n", seconds, cpu);
+  std::printf("  section bytes %.1f MB; peak RSS %.1f MB (%.1f MB before the build)\n", sectionMb,
+              peak, rssBefore);
+  std::printf("  peak / section bytes: %.3f; budget 1.1 x sections + 20 MB = %.1f MB\n",
+              peak / sectionMb, 1.1 * sectionMb + 20);
+  return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/AdSection.h"
+#include "engine/AdStream.h"
+#include "sink/DatagramSink.h"
+#include "sink/Ipv4Address.h"
+#include "sink/UdpDatagramSink.h"
+
+namespace plakor::bench {
+
+// Seconds per measured run: BENCH_SECONDS, else `fallback`.
+inline double BenchSeconds(double fallback) {
+  const char* text = std::getenv("BENCH_SECONDS");
+  if (text == nullptr) return fallback;
+  const double value = std::atof(text);
+  return value > 0 ? value : fallback;
+}
+
+inline double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+inline double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+inline double PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB on Linux
+}
+
+// A store of `ads` ads of `sections` full sections each: a long pass, so
+// the per-pass restart of the pacing window does not show.
+inline AdStream FullStream(int ads, int sections, std::int32_t rate) {
+  AdStream stream;
+  stream.settings.adCount = ads;
+  stream.settings.rate = rate;
+  std::array<std::uint8_t, kSectionBufferBytes> buffer{};
+  std::array<std::uint8_t, kChunkBytes> chunk{};
+  chunk.fill(0x5A);
+  for (int i = 0; i < ads; ++i) {
+    AdSlot slot;
+    slot.loaded = true;
+    slot.path = "ad" + std::to_string(i) + ".jpg";
+    slot.statusLine = "Sending :" + slot.path + " ...";
+    for (int k = 0; k < sections; ++k) {
+      const std::size_t n =
+          BuildAdSection(slot.attributes, {ads, 1}, i, k, sections - 1, chunk, buffer);
+      slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
+      slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
+                               buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    stream.slots.push_back(std::move(slot));
+  }
+  return stream;
+}
+
+// The network sink as a run prepares it (inside the benchmark namespace, lo only).
+inline sink::UdpOptions BenchUdpOptions() {
+  sink::UdpOptions options;
+  options.destination = sink::InetAddr(kDefaultGroup);
+  options.port = kDefaultPort;
+  options.multicastTtl = 128;
+  options.reuseAddress = true;
+  return options;
+}
+
+// Counts what passes through to the socket.
+class CountingSink final : public sink::DatagramSink {
+ public:
+  explicit CountingSink(sink::DatagramSink& to) : to_(to) {}
+  int SendDatagram(std::span<const std::uint8_t> d) override {
+    ++count;
+    return to_.SendDatagram(d);
+  }
+  std::uint64_t count = 0;
+
+ private:
+  sink::DatagramSink& to_;
+};
+
+}  // namespace plakor::bench

@@ -1,0 +1,106 @@
+// The send loop's ceiling (a rate it cannot reach) against a bare loop of
+// one sendto per 564-byte datagram, in the same run on the same socket kind.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "EngineBenchSupport.h"
+#include "engine/Pacer.h"
+#include "engine/PacingClock.h"
+#include "engine/SendLoop.h"
+
+namespace {
+
+struct Figures {
+  std::uint64_t datagrams = 0;
+  double seconds = 0;
+  double cpuSeconds = 0;
+  double PerSecond() const { return static_cast<double>(datagrams) / seconds; }
+  double CpuMicrosPerDatagram() const { return 1e6 * cpuSeconds / static_cast<double>(datagrams); }
+};
+
+constexpr std::int32_t kUnreachableRate = 2'000'000'000;  // KB/s
+
+Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
+  using namespace plakor;
+  sink::UdpDatagramSink socket(bench::BenchUdpOptions());
+  bench::CountingSink counting(socket);
+  SteadyPacingClock clock;
+  std::atomic<bool> stop{false};
+  ts::ContinuityCounter counter;
+  Figures f;
+  const double cpu0 = bench::ThreadCpuSeconds();
+  const double t0 = bench::MonotonicSeconds();
+  while (bench::MonotonicSeconds() - t0 < seconds) {
+    Pacer pacer(&clock, stream.settings.rate, stop);
+    SendStreamPass(stream, counting, counter, pacer, stop, nullptr);
+  }
+  f.seconds = bench::MonotonicSeconds() - t0;
+  f.cpuSeconds = bench::ThreadCpuSeconds() - cpu0;
+  f.datagrams = counting.count;
+  return f;
+}
+
+Figures BareLoop(double seconds) {
+  const sink::UdpOptions options = plakor::bench::BenchUdpOptions();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const unsigned char ttl = 128;
+  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = options.destination;
+  to.sin_port = htons(options.port);
+  std::array<std::uint8_t, 564> datagram{};
+  datagram.fill(0x47);
+  Figures f;
+  const double cpu0 = plakor::bench::ThreadCpuSeconds();
+  const double t0 = plakor::bench::MonotonicSeconds();
+  constexpr int kBatch = 1000;  // look at the clock now and then only
+  while (plakor::bench::MonotonicSeconds() - t0 < seconds) {
+    for (int i = 0; i < kBatch; ++i) {
+      ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
+    }
+    f.datagrams += kBatch;
+  }
+  f.seconds = plakor::bench::MonotonicSeconds() - t0;
+  f.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
+  ::close(fd);
+  return f;
+}
+
+}  // namespace
+
+int main() {
+  // Short slices taken in turn, so a busy machine weighs on both alike.
+  const double seconds = plakor::bench::BenchSeconds(10);
+  constexpr double kSlice = 0.5;
+  const int slices = std::max(1, static_cast<int>(seconds / kSlice));
+  std::printf("ceiling, %.1f s each in %d alternating slices, 224.1.1.1:10001 on lo\n", seconds,
+              slices);
+  const plakor::AdStream stream = plakor::bench::FullStream(20, 100, kUnreachableRate);
+  Figures loop;
+  Figures bare;
+  const auto add = [](Figures& to, const Figures& f) {
+    to.datagrams += f.datagrams;
+    to.seconds += f.seconds;
+    to.cpuSeconds += f.cpuSeconds;
+  };
+  for (int i = 0; i < slices; ++i) {
+    add(loop, SendLoopCeiling(stream, kSlice));
+    add(bare, BareLoop(kSlice));
+  }
+  std::printf("%-28s %14s %18s\n", "", "datagrams/s", "cpu us/datagram");
+  std::printf("%-28s %14.0f %18.3f\n", "send loop (unreachable rate)", loop.PerSecond(),
+              loop.CpuMicrosPerDatagram());
+  std::printf("%-28s %14.0f %18.3f\n", "bare sendto loop", bare.PerSecond(),
+              bare.CpuMicrosPerDatagram());
+  std::printf("send loop / bare loop: %.3f datagrams/s, %.3f by cpu per datagram\n",
+              loop.PerSecond() / bare.PerSecond(),
+              bare.CpuMicrosPerDatagram() / loop.CpuMicrosPerDatagram());
+  return 0;
+}

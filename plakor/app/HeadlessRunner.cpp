@@ -1,0 +1,151 @@
+#include "app/HeadlessRunner.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "app/ExecutableDirectory.h"
+#include "app/QueuedStatusPrinter.h"
+#include "app/SignalWaiter.h"
+#include "config/CIniFile.h"
+#include "engine/CSendThread.h"
+#include "engine/Pacer.h"
+#include "engine/SendLoop.h"
+#include "engine/StreamBuilder.h"
+#include "sink/FileDatagramSink.h"
+#include "sink/Ipv4Address.h"
+
+namespace plakor {
+namespace {
+
+constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
+constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
+
+// Why a run sends nothing, in plain words; empty while it is fine.
+std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) {
+  switch (outcome) {
+    case RunOutcome::kConfigUnreadable:
+      return "nothing is sent: " + configPath + " is missing or cannot be read";
+    case RunOutcome::kNoAdCount:
+      return "nothing is sent: " + configPath + " has no usable total_pic in [system]";
+    case RunOutcome::kNothingToSend:
+      return "nothing is sent: no ad of " + configPath +
+             " could be built (see the status lines above)";
+    case RunOutcome::kNotStarted:
+    case RunOutcome::kBuilding:
+    case RunOutcome::kSending:
+      break;
+  }
+  return {};
+}
+
+// What a run would do with this build.
+RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
+  switch (built) {
+    case StreamBuildOutcome::kConfigUnreadable:
+      return RunOutcome::kConfigUnreadable;
+    case StreamBuildOutcome::kNoAdCount:
+      return RunOutcome::kNoAdCount;
+    case StreamBuildOutcome::kBuilt:
+      break;
+  }
+  return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
+}
+
+// Prints straight away; for the single-threaded dump.
+class DirectStatusPrinter final : public StatusLineTarget {
+ public:
+  explicit DirectStatusPrinter(std::FILE* out) : out_(out) {}
+  void AddStatusLine(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+
+ private:
+  std::FILE* out_;
+};
+
+}  // namespace
+
+std::string DataFolderOf(const CommandLine& options) {
+  return options.dataDir.empty() ? app::ExecutableDirectory() : options.dataDir;
+}
+
+int RunHeadless(const CommandLine& options, app::SignalWaiter& signals, std::FILE* out,
+                std::FILE* err) {
+  QueuedStatusPrinter status(out);
+  CSendThread engine(DataFolderOf(options));
+  engine.SetStatusLineTarget(&status);
+  engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
+
+  bool explained = false;
+  const auto start = [&] {
+    status.AddStatusLine(kStartLine);
+    explained = false;
+    if (!engine.Start()) {
+      std::fprintf(err, "plakor: the sending thread could not be started; %s\n", kWaitHint);
+      explained = true;
+    }
+  };
+  const auto stop = [&] {
+    status.AddStatusLine(kStopLine);
+    engine.Stop();
+  };
+
+  start();
+  for (;;) {
+    switch (signals.Wait(kSignalPoll)) {
+      case app::SignalRequest::kStop:
+        stop();
+        status.Flush();
+        return 0;
+      case app::SignalRequest::kReload:
+        stop();
+        start();
+        break;
+      case app::SignalRequest::kNone:
+        break;
+    }
+    if (!explained) {
+      const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
+      if (!why.empty()) {
+        status.Flush();  // after the status lines that tell which ads failed
+        std::fprintf(err, "plakor: %s; %s\n", why.c_str(), kWaitHint);
+        std::fflush(err);
+        explained = true;
+      }
+    }
+  }
+}
+
+int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
+  const std::string folder = DataFolderOf(options);
+  CIniFile ini;
+  ini.SetFileName(app::JoinPath(folder, std::string(kConfigFileName)));
+  FilePictureReader pictures(folder);
+  DirectStatusPrinter status(out);
+  AdStream stream;
+  const StreamBuildOutcome built = BuildAdStream(ini, pictures, stream, &status);
+  const RunOutcome outcome = OutcomeOfBuild(built, stream);
+  if (outcome != RunOutcome::kSending) {
+    std::fprintf(err, "plakor: %s\n", WhyNothingIsSent(outcome, ini.FileName()).c_str());
+    return 1;
+  }
+
+  sink::FileDatagramSink file(options.dumpFile);
+  if (!file.IsOpen()) {
+    std::fprintf(err, "plakor: cannot create %s\n", options.dumpFile.c_str());
+    return 1;
+  }
+  ts::ContinuityCounter counter;  // a fresh program's counter: 0
+  const std::atomic<bool> stop{false};
+  Pacer unpaced(nullptr, stream.settings.rate, stop);
+  SendStreamPass(stream, file, counter, unpaced, stop, &status);
+  if (!file.Close()) {
+    std::fprintf(err, "plakor: writing %s failed\n", options.dumpFile.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace plakor

@@ -1,0 +1,37 @@
+#include <csignal>
+#include <cstdio>
+#include <span>
+
+#include "app/CommandLine.h"
+#include "app/HeadlessRunner.h"
+#include "app/SignalWaiter.h"
+
+int main(int argc, char** argv) {
+  using plakor::CommandLine;
+  const auto parsed = plakor::ParseCommandLine(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+  if (!parsed.ok) {
+    std::fprintf(stderr, "plakor: %s\n%s", parsed.error.c_str(), plakor::UsageText().c_str());
+    return 2;
+  }
+  switch (parsed.options.mode) {
+    case CommandLine::Mode::kHelp:
+      std::fputs(plakor::UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Mode::kVersion:
+      std::puts(plakor::kVersionText);
+      return 0;
+    case CommandLine::Mode::kDumpTs:
+      return plakor::RunDumpTs(parsed.options, stdout, stderr);
+    case CommandLine::Mode::kHeadless: {
+      app::SignalWaiter signals;      // before any thread, so every thread inherits the mask
+      std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the sending
+      return plakor::RunHeadless(parsed.options, signals, stdout, stderr);
+    }
+    case CommandLine::Mode::kWindow:
+      break;
+  }
+  std::fprintf(stderr,
+               "plakor: this build has no window yet; run it with --headless (see --help)\n");
+  return 2;
+}

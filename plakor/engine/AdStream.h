@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/AdSection.h"
+
+namespace plakor {
+
+constexpr std::int32_t kDefaultRate = 100;  // kilobytes per second when bitrate is unusable
+constexpr std::uint16_t kDefaultPid = 3;
+constexpr std::string_view kDefaultGroup = "224.1.1.1";
+constexpr std::uint16_t kDefaultPort = 10001;
+constexpr std::int32_t kDefaultPosition = 1000;  // pos_x/pos_y when missing or negative
+constexpr int kMaxStbType = 2;                   // 0 HD, 1 SD, 2 both
+constexpr std::size_t kMaxPictureBytes = kChunkBytes * kMaxSectionsPerAd;  // more is cut off
+constexpr std::string_view kConfigFileName = "adv_config.ini";
+
+// Settings of one run, from [system] of the ad configuration file.
+struct RunSettings {
+  std::int32_t adCount = 0;  // total_pic
+  std::uint8_t version = 0;  // low 5 bits are sent
+  std::int32_t rate = kDefaultRate;
+  std::uint16_t pid = kDefaultPid;  // low 13 bits are sent
+  std::uint32_t destination = 0;    // network order
+  std::uint16_t port = kDefaultPort;
+};
+
+// One ad of the run: its attributes and its ready-made sections.
+struct AdSlot {
+  bool loaded = false;  // picture read and cut into sections: the ad is sent
+  std::string path;     // as written in the file
+  AdAttributes attributes;
+  std::string statusLine;                    // "Sending :" path " ...", made once per run
+  std::vector<std::uint8_t> sectionBytes;    // the sections back to back, sized to the picture
+  std::vector<std::uint32_t> sectionStarts;  // offset of each section in sectionBytes
+
+  int SectionCount() const { return static_cast<int>(sectionStarts.size()); }
+  std::span<const std::uint8_t> Section(int k) const {
+    const std::size_t begin = sectionStarts[static_cast<std::size_t>(k)];
+    const std::size_t end = static_cast<std::size_t>(k) + 1 < sectionStarts.size()
+                                ? sectionStarts[static_cast<std::size_t>(k) + 1]
+                                : sectionBytes.size();
+    return std::span<const std::uint8_t>(sectionBytes).subspan(begin, end - begin);
+  }
+};
+
+// The section store of a run: slot i holds ad number i + 1.
+struct AdStream {
+  RunSettings settings;
+  std::vector<AdSlot> slots;
+
+  // Whether a pass would send at least one datagram.
+  bool HasSections() const {
+    for (const AdSlot& slot : slots) {
+      if (slot.loaded && slot.SectionCount() > 0) return true;
+    }
+    return false;
+  }
+  std::size_t SectionBytes() const {
+    std::size_t total = 0;
+    for (const AdSlot& slot : slots) total += slot.sectionBytes.size();
+    return total;
+  }
+};
+
+}  // namespace plakor

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "config/CIniFile.h"
+#include "engine/AdStream.h"
+#include "engine/PacingClock.h"
+#include "engine/PictureReader.h"
+#include "engine/StreamBuilder.h"
+#include "sink/DatagramSink.h"
+#include "sink/UdpDatagramSink.h"
+#include "ts/ContinuityCounter.h"
+
+namespace plakor {
+
+class StatusLineTarget;
+
+// Where a run stands, for front ends that tell the operator why nothing goes out.
+enum class RunOutcome {
+  kNotStarted,
+  kBuilding,
+  kSending,           // sections built, passes running
+  kConfigUnreadable,  // adv_config.ini missing or unreadable: the run ended
+  kNoAdCount,         // total_pic missing or negative: the run ended
+  kNothingToSend,     // no ad could be built: the run waits for Stop
+};
+
+// The ad stream engine: one worker thread per run, which builds the section
+// store from the ad configuration file and the pictures, prepares its socket
+// and sends pass after pass until stopped. Front ends call Start and Stop
+// from one thread; status lines go to a StatusLineTarget that never blocks.
+class CSendThread {
+ public:
+  // Makes the run's destination from the socket options; the network one is
+  // a UdpDatagramSink. Tests pass their own.
+  using SinkFactory = std::function<std::unique_ptr<sink::DatagramSink>(
+      const sink::UdpOptions& options, sink::SocketSetup& setup)>;
+
+  // Result codes of BuildStream and PrepareSocket.
+  static constexpr int kPrepared = 0;
+  static constexpr int kNoAdCount = 1;
+  static constexpr int kSocketCreateFailed = 4;
+  static constexpr int kBindFailed = 5;
+  // Result codes of SendPass.
+  static constexpr int kPassDone = 0;
+  static constexpr int kNoDestination = 4;
+
+  static constexpr int kMulticastTtl = 128;
+
+  // `dataFolder` holds adv_config.ini; relative picture paths start there.
+  explicit CSendThread(std::string dataFolder);
+  CSendThread(std::string dataFolder, PacingClock& clock, SinkFactory sinkFactory);
+  ~CSendThread();  // stops a run first
+  CSendThread(const CSendThread&) = delete;
+  CSendThread& operator=(const CSendThread&) = delete;
+
+  // Set before the first Start.
+  void SetStatusLineTarget(StatusLineTarget* target) { status_ = target; }
+  // Network-order address to bind; 0 = any interface. Read once per run.
+  void SetSendingAdapter(std::uint32_t address) { sendingAdapter_.store(address); }
+  std::string ConfigPath() const;
+
+  // Starts a run (stopping one that is still there). False when the worker
+  // could not be started; Stop then returns at once.
+  bool Start();
+  // Sets the stop request, wakes the pacing wait and joins the worker. A
+  // run stopped while building finishes the build first and sends nothing.
+  void Stop();
+
+  RunOutcome Outcome() const { return outcome_.load(); }
+  bool StopRequested() const { return stopRequest_.load(); }
+  // The continuity counter value the next packet takes; it runs on across runs.
+  std::uint8_t NextContinuityCounter() const { return counter_.Current(); }
+  // The store of the last run; read it only while no run is active.
+  const AdStream& Stream() const { return stream_; }
+
+  // The worker's steps, public so that tests and tools can drive them.
+  int EngineThreadMain();
+  int BuildStream(const std::string& configPath);
+  bool MeasurePicture(const std::string& path, int& width, int& height);
+  int ReadPictureFile(int adIndex);
+  int PrepareSocket();
+  int SendPass();
+  void SendAdsToDestination(sink::DatagramSink& destination);
+
+ private:
+  std::string dataFolder_;
+  std::unique_ptr<SteadyPacingClock> ownClock_;
+  PacingClock& clock_;
+  SinkFactory sinkFactory_;
+  StatusLineTarget* status_ = nullptr;
+  std::atomic<std::uint32_t> sendingAdapter_{0};
+  std::atomic<bool> stopRequest_{false};
+  std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};
+
+  // Worker-side state of a run.
+  CIniFile ini_;
+  FilePictureReader pictures_;
+  AdStream stream_;
+  PictureFile scratch_;
+  int destinationCount_ = 0;
+  std::unique_ptr<sink::DatagramSink> destination_;
+  std::uint64_t lastPassDatagrams_ = 0;
+  ts::ContinuityCounter counter_;  // the program's one counter: never reset
+
+  std::thread worker_;
+};
+
+}  // namespace plakor

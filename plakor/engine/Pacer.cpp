@@ -1,0 +1,55 @@
+#include "engine/Pacer.h"
+
+#include <algorithm>
+
+namespace plakor {
+namespace {
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+}
+
+std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes) {
+  if (rateKilobytes <= 0) return 0;
+  const std::int64_t perSecond = rateKilobytes * kRateUnitBytes / kFullDatagramBytes;
+  return std::min(perSecond, kMaxDatagramsPerSecond);
+}
+
+Pacer::Pacer(PacingClock* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop)
+    : clock_(clock), perSecond_(DatagramsPerSecond(rateKilobytes)), stop_(stop) {}
+
+void Pacer::StartPass() {
+  sentInWindow_ = 0;
+  credit_ = 0;
+  if (clock_ != nullptr) windowStart_ = clock_->Now();
+}
+
+void Pacer::AfterDatagram() {
+  ++sentInWindow_;
+  if (clock_ == nullptr) return;
+  if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
+    --credit_;
+    return;
+  }
+  while (!stop_.load(std::memory_order_relaxed)) {
+    const PacingClock::Nanos now = clock_->Now();
+    if (now - windowStart_ >= kWindow) {
+      windowStart_ = now;
+      sentInWindow_ = 0;
+    }
+    if (perSecond_ == 0) {  // rate 0: nothing more until stopped
+      clock_->SleepUntil(PacingClock::kForever);
+      continue;
+    }
+    // The window allows one more once elapsed x (per second / 1e9 ns) - sent >= 1.
+    const std::int64_t elapsed = (now - windowStart_).count();
+    const std::int64_t needed = (sentInWindow_ + 1) * kNanosPerSecond;
+    if (elapsed * perSecond_ >= needed) {
+      const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
+      credit_ = std::min(allowedByNow - sentInWindow_ - 1, kMaxCredit);
+      return;
+    }
+    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
+    clock_->SleepUntil(windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond)));
+  }
+}
+
+}  // namespace plakor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plakor {
+
+// What the stream builder needs of a picture file.
+struct PictureFile {
+  std::vector<std::uint8_t> bytes;  // at most the first `limit` bytes
+  std::uint64_t fileBytes = 0;      // the whole file's length
+};
+
+// The file seam of the stream builder. Relative paths are the reader's
+// business (the file reader resolves them against the data folder).
+class PictureReader {
+ public:
+  virtual ~PictureReader() = default;
+  // Reads up to `limit` bytes into `out` (reusing its storage); false when
+  // the file cannot be opened or read.
+  virtual bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) = 0;
+};
+
+// Reads picture files read-only: a read-only picture is sent like any other.
+class FilePictureReader final : public PictureReader {
+ public:
+  explicit FilePictureReader(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+  bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override;
+  // `path` itself when absolute, else the data folder joined with it.
+  std::string Resolve(const std::string& path) const;
+
+ private:
+  std::string dataFolder_;
+};
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Pixel size of a JPEG, GIF or BMP (any format the image library knows)
+// from its bytes; false when it cannot be decoded.
+bool MeasurePictureBytes(std::span<const std::uint8_t> bytes, PictureSize& size);
+
+}  // namespace plakor

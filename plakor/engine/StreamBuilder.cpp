@@ -1,0 +1,184 @@
+#include "engine/StreamBuilder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "config/AdConfigKeys.h"
+#include "config/CIniFile.h"
+#include "engine/StatusLineTarget.h"
+#include "sink/Ipv4Address.h"
+
+namespace plakor {
+namespace {
+
+constexpr std::size_t kSectionOverheadBytes = 21;  // 14 header + 3 data element + 4 CRC
+constexpr std::string_view kSendingLead = "Sending :";
+constexpr std::string_view kSendingTail = " ...";
+constexpr std::string_view kOversizeLead = "File :";
+constexpr std::string_view kOversizeTail = "bigger than normal, please replace one!";
+
+void Say(StatusLineTarget* status, const std::string& line) {
+  if (status != nullptr) status->AddStatusLine(line);
+}
+
+int AtoI(const std::string& text) { return std::atoi(text.c_str()); }
+
+// A [system] value that must not be negative.
+int NonNegativeOr(int value, int fallback) { return value < 0 ? fallback : value; }
+
+// Texts longer than a slot keeps are cut to their first 255 bytes.
+std::string SlotText(CIniFile& ini, const std::string& section, std::string_view key,
+                     StatusLineTarget* status) {
+  int code = CIniFile::kOk;
+  std::string text = ini.GetString(section, key, code);
+  if (code != CIniFile::kOk) return {};
+  if (text.size() > kMaxTextBytes) {
+    Say(status, section + ": " + std::string(key) +
+                    " is longer than 255 bytes; its first 255 bytes are sent");
+    text.resize(kMaxTextBytes);
+  }
+  return text;
+}
+
+void ReadSettings(CIniFile& ini, RunSettings& settings) {
+  const auto sys = adkey::kSystemSection;
+  settings.version =
+      static_cast<std::uint8_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdVersion), 0));
+  settings.pid =
+      static_cast<std::uint16_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdvPid), kDefaultPid));
+  settings.rate = NonNegativeOr(ini.GetInt(sys, adkey::kBitrate), kDefaultRate);
+
+  int position = 0;
+  int code = CIniFile::kOk;
+  std::string group = ini.GetToken(sys, adkey::kIp, ",", position, code);
+  if (code != CIniFile::kOk || group.empty() || group == ",") group = std::string(kDefaultGroup);
+  settings.destination = sink::InetAddr(group);
+
+  position = 0;
+  const std::string port = ini.GetToken(sys, adkey::kPort, ",", position, code);
+  settings.port = code != CIniFile::kOk ? kDefaultPort : static_cast<std::uint16_t>(AtoI(port));
+}
+
+// Step 8 of a build: the ad's keys into its slot. False when the ad is skipped.
+bool ReadAdEntry(CIniFile& ini, int adNumber, AdSlot& slot, StatusLineTarget* status) {
+  const std::string section = adkey::AdSectionName(adNumber);
+  int code = CIniFile::kOk;
+  std::string path = ini.GetString(section, adkey::kPath, code);
+  if (code != CIniFile::kOk) return false;  // no picture named (a gap in the numbering): not sent
+  if (path.size() > kMaxTextBytes) {
+    // A cut path would name another file.
+    Say(status, section + ": path is longer than 255 bytes; the ad is not sent");
+    return false;
+  }
+  slot.path = std::move(path);
+
+  AdAttributes& ad = slot.attributes;
+  ad.text1 = SlotText(ini, section, adkey::kText1, status);
+  ad.text2 = SlotText(ini, section, adkey::kText2, status);
+  ad.advType = NonNegativeOr(ini.GetInt(section, adkey::kAdvType), 0);
+  ad.picType = NonNegativeOr(ini.GetInt(section, adkey::kPicType), 0);
+  ad.duration = NonNegativeOr(ini.GetInt(section, adkey::kDuration), 0);
+
+  int position = 0;
+  while (ad.channelPositions.size() < kMaxChannelPositions) {
+    const std::string piece =
+        ini.GetToken(section, adkey::kProgramNo, adkey::kProgramNoSeparator, position, code);
+    if (code != CIniFile::kOk) break;
+    ad.channelPositions.push_back(static_cast<std::uint16_t>(AtoI(piece)));
+    if (position == -1) break;
+  }
+
+  ad.x = NonNegativeOr(ini.GetInt(section, adkey::kPosX), kDefaultPosition);
+  ad.y = NonNegativeOr(ini.GetInt(section, adkey::kPosY), kDefaultPosition);
+  const int stb = ini.GetInt(section, adkey::kStbType);
+  ad.stbType = (stb < 0 || stb > kMaxStbType) ? 0 : stb;
+  return true;
+}
+
+}  // namespace
+
+std::string SendingStatusLine(const std::string& path) {
+  std::string line;
+  line.reserve(kSendingLead.size() + path.size() + kSendingTail.size());
+  line.append(kSendingLead).append(path).append(kSendingTail);
+  return line;
+}
+
+int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
+                    PictureFile& scratch, StatusLineTarget* status) {
+  slot.sectionBytes = {};
+  slot.sectionStarts = {};
+  if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
+    Say(status, "fopen file error: '" + slot.path + "'");
+    return kPictureUnreadable;
+  }
+  if (scratch.fileBytes > kMaxPictureBytes) {
+    Say(status, std::string(kOversizeLead) + "'" + slot.path + "'" + std::string(kOversizeTail));
+  }
+
+  AdAttributes& ad = slot.attributes;
+  PictureSize size;
+  if (MeasurePictureBytes(scratch.bytes, size)) {
+    ad.width = size.width;
+    ad.height = size.height;
+  }
+
+  const std::span<const std::uint8_t> picture(scratch.bytes);
+  const int sections = static_cast<int>((picture.size() + kChunkBytes - 1) / kChunkBytes);
+  if (sections == 0) return 0;  // empty file: announced each pass, nothing to send
+  if (!FirstSectionFits(ad, adIndex, std::min(picture.size(), kChunkBytes))) {
+    Say(status,
+        "pic-" + std::to_string(adIndex + 1) + ": '" + slot.path +
+            "' has too many channels or texts too long for its first section; the ad is not sent");
+    return kAttributesDoNotFit;
+  }
+
+  const AdRunValues run{settings.adCount, settings.version};
+  slot.sectionBytes.reserve(kSectionOverheadBytes * static_cast<std::size_t>(sections) +
+                            picture.size() + AttributeBytes(ad, adIndex == 0));
+  slot.sectionStarts.reserve(static_cast<std::size_t>(sections));
+  std::array<std::uint8_t, kSectionBufferBytes> buffer{};
+  for (int k = 0; k < sections; ++k) {
+    const std::size_t offset = static_cast<std::size_t>(k) * kChunkBytes;
+    const auto chunk = picture.subspan(offset, std::min(kChunkBytes, picture.size() - offset));
+    const std::size_t length = BuildAdSection(ad, run, adIndex, k, sections - 1, chunk, buffer);
+    slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
+    slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
+                             buffer.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  return sections;
+}
+
+StreamBuildOutcome BuildAdStream(CIniFile& ini, PictureReader& pictures, AdStream& stream,
+                                 StatusLineTarget* status) {
+  stream = AdStream{};
+  const int total = ini.GetInt(adkey::kSystemSection, adkey::kTotalPic);
+  if (total == CIniFile::kUnreadable) return StreamBuildOutcome::kConfigUnreadable;
+  if (total < 0) return StreamBuildOutcome::kNoAdCount;
+  stream.settings.adCount = total;
+  ReadSettings(ini, stream.settings);
+
+  if (total > kMaxAds) {
+    Say(status, "total_pic is " + std::to_string(total) + "; only ads 1 to 255 are sent");
+  }
+  stream.slots.resize(static_cast<std::size_t>(std::min(total, kMaxAds)));
+  std::vector<bool> present(stream.slots.size());
+  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    present[i] = ReadAdEntry(ini, static_cast<int>(i) + 1, stream.slots[i], status);
+    if (!present[i]) stream.slots[i] = AdSlot{};
+  }
+
+  PictureFile scratch;
+  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    if (!present[i]) continue;
+    AdSlot& slot = stream.slots[i];
+    const int result =
+        ReadPictureFile(slot, static_cast<int>(i), stream.settings, pictures, scratch, status);
+    slot.loaded = result >= 0;
+    if (slot.loaded) slot.statusLine = SendingStatusLine(slot.path);
+  }
+  return StreamBuildOutcome::kBuilt;
+}
+
+}  // namespace plakor

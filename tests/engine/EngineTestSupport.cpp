@@ -1,0 +1,208 @@
+#include "EngineTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "ts/Section.h"
+
+namespace plakor::test {
+
+TempDir::TempDir() {
+  std::string pattern = "/tmp/plakor-engine-test.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string IniText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+Bytes MakeBmp(int width, int height) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes * height);
+  const std::uint32_t fileBytes = 54 + imageBytes;
+  Bytes b(fileBytes, 0);
+  const auto put32 = [&b](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, fileBytes);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  b[26] = 1;   // planes
+  b[28] = 24;  // bits per pixel
+  put32(34, imageBytes);
+  for (std::size_t i = 54; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31);
+  return b;
+}
+
+Bytes Noise(std::size_t n, std::uint8_t seed) {
+  Bytes b(n);
+  std::uint32_t x = seed;
+  for (auto& v : b) {
+    x = x * 1103515245u + 12345u;
+    v = static_cast<std::uint8_t>(x >> 16);
+  }
+  // No image signature, and not even the loose TGA header test passes.
+  for (std::size_t i = 0; i < 3 && i < b.size(); ++i) b[i] = i == 0 ? 0x00 : 0x77;
+  return b;
+}
+
+void StatusRecorder::AddStatusLine(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  lines_.emplace_back(line);
+}
+
+std::vector<std::string> StatusRecorder::Lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool StatusRecorder::Contains(std::string_view line) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& l : lines_) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+PacingClock::Nanos FakeClock::Now() {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void FakeClock::SleepUntil(Nanos deadline) {
+  std::unique_lock lock(mutex_);
+  if (deadline == kForever) {
+    wake_.wait(lock, [this] { return interrupted_; });
+    return;
+  }
+  if (!interrupted_ && deadline > now_) now_ = deadline;
+}
+
+void FakeClock::Interrupt() {
+  {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+  }
+  wake_.notify_all();
+}
+
+void FakeClock::Rearm() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = false;
+}
+
+void FakeClock::Advance(Nanos by) {
+  std::lock_guard lock(mutex_);
+  now_ += by;
+}
+
+std::vector<TsPacket> PacketsOf(const Bytes& stream) {
+  std::vector<TsPacket> packets;
+  for (std::size_t at = 0; at + 188 <= stream.size(); at += 188) {
+    TsPacket p;
+    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), 188, p.bytes.begin());
+    p.start = (p.bytes[1] & 0x40) != 0;
+    p.pid = static_cast<std::uint16_t>(((p.bytes[1] & 0x1F) << 8) | p.bytes[2]);
+    p.counter = p.bytes[3] & 0x0F;
+    packets.push_back(p);
+  }
+  return packets;
+}
+
+std::vector<TsPacket> PacketsOf(const std::vector<Bytes>& datagrams) {
+  Bytes all;
+  for (const Bytes& d : datagrams) all.insert(all.end(), d.begin(), d.end());
+  return PacketsOf(all);
+}
+
+std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets) {
+  std::vector<ReceivedSection> sections;
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const TsPacket& p = packets[i];
+    if (p.start) {
+      sections.push_back(ReceivedSection{{}, i, 0});
+      sections.back().bytes.assign(p.bytes.begin() + 5, p.bytes.end());
+    } else if (!sections.empty()) {
+      sections.back().bytes.insert(sections.back().bytes.end(), p.bytes.begin() + 4, p.bytes.end());
+    } else {
+      continue;
+    }
+    ++sections.back().packetCount;
+  }
+  for (ReceivedSection& s : sections) {
+    const std::size_t length = ts::SectionTotalLength(s.bytes);
+    if (length <= s.bytes.size()) s.bytes.resize(length);
+  }
+  return sections;
+}
+
+}  // namespace plakor::test
+
+#include <sys/stat.h>
+
+namespace plakor::test {
+
+void WriteStandardCatalogue(const TempDir& dir, const std::vector<std::string>& systemExtra) {
+  WriteFile(dir.File("a1.bmp"), MakeBmp(10, 7));
+  WriteFile(dir.File("ro.bin"), Noise(kReadOnlyPictureBytes));
+  ::chmod(dir.File("ro.bin").c_str(), 0444);
+  WriteFile(dir.File("empty.bin"), std::string_view());
+  // The first key line wins, so the extra lines go first.
+  std::vector<std::string> lines = {"[system]"};
+  lines.insert(lines.end(), systemExtra.begin(), systemExtra.end());
+  lines.insert(lines.end(), {"total_pic=5", "ad_version=3"});
+  const std::vector<std::string> ads = {"[pic-1]",
+                                        "path=a1.bmp",
+                                        "name=a1.bmp",
+                                        "adv_type=2",
+                                        "pic_type=2",
+                                        "text1=Hi",
+                                        "pos_x=100",
+                                        "pos_y=50",
+                                        "duration=10",
+                                        "stb_type=2",
+                                        "program_no=101,102",
+                                        "[pic-3]",
+                                        "path=missing.jpg",
+                                        "adv_type=1",
+                                        "[pic-4]",
+                                        "path=" + dir.File("ro.bin"),
+                                        "adv_type=4",
+                                        "[pic-5]",
+                                        "path=empty.bin"};
+  lines.insert(lines.end(), ads.begin(), ads.end());
+  WriteFile(dir.File("adv_config.ini"), IniText(lines));
+}
+
+}  // namespace plakor::test

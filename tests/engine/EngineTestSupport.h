@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/PacingClock.h"
+#include "engine/StatusLineTarget.h"
+
+namespace plakor::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A folder under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+void WriteFile(const std::string& path, const Bytes& bytes);
+Bytes ReadFile(const std::string& path);
+// Lines joined with CR LF, as the catalogue writes adv_config.ini.
+std::string IniText(const std::vector<std::string>& lines);
+
+// A 24-bit BMP of the given pixel size.
+Bytes MakeBmp(int width, int height);
+// Bytes no picture decoder takes.
+Bytes Noise(std::size_t n, std::uint8_t seed = 7);
+
+// Keeps status lines; thread-safe.
+class StatusRecorder final : public StatusLineTarget {
+ public:
+  void AddStatusLine(std::string_view line) override;
+  std::vector<std::string> Lines() const;
+  bool Contains(std::string_view line) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Time stands still until the sender sleeps; a sleep jumps to its deadline.
+// kForever blocks until Interrupt.
+class FakeClock final : public PacingClock {
+ public:
+  Nanos Now() override;
+  void SleepUntil(Nanos deadline) override;
+  void Interrupt() override;
+  void Rearm() override;
+  void Advance(Nanos by);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Nanos now_{0};
+  bool interrupted_ = false;
+};
+
+// One TS packet as received.
+struct TsPacket {
+  bool start = false;  // payload_unit_start_indicator
+  std::uint16_t pid = 0;
+  std::uint8_t counter = 0;
+  std::array<std::uint8_t, 188> bytes{};
+};
+
+// A section put together again from its packets.
+struct ReceivedSection {
+  Bytes bytes;
+  std::size_t firstPacket = 0;  // index into the packet list
+  std::size_t packetCount = 0;
+};
+
+std::vector<TsPacket> PacketsOf(const std::vector<Bytes>& datagrams);
+std::vector<TsPacket> PacketsOf(const Bytes& stream);
+std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets);
+
+// Waits up to `limit` for `done`, polling; false on time-out (a hang guard).
+template <typename Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace plakor::test
+
+namespace plakor::test {
+
+// The catalogue most engine tests share, in `dir`:
+//   ad 1: a 10 x 7 BMP (one section) with texts and channels, relative path;
+//   ad 2: no section at all (a gap in the numbering);
+//   ad 3: a picture that does not exist;
+//   ad 4: a read-only file of 7000 undecodable bytes (three sections), absolute path;
+//   ad 5: an empty file (announced, nothing sent).
+// Sent: tables 0 and 3. `systemExtra` lines go into [system].
+void WriteStandardCatalogue(const TempDir& dir, const std::vector<std::string>& systemExtra = {});
+inline constexpr std::size_t kReadOnlyPictureBytes = 7000;
+
+}  // namespace plakor::test

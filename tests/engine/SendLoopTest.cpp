@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "config/CIniFile.h"
+#include "engine/SendLoop.h"
+#include "engine/StreamBuilder.h"
+#include "sink/RecordingSink.h"
+
+namespace plakor {
+namespace {
+
+using test::Bytes;
+
+AdStream BuildStandard(const test::TempDir& dir) {
+  test::WriteStandardCatalogue(dir);
+  CIniFile ini;
+  ini.SetFileName(dir.File("adv_config.ini"));
+  FilePictureReader pictures(dir.Path());
+  AdStream stream;
+  EXPECT_EQ(BuildAdStream(ini, pictures, stream, nullptr), StreamBuildOutcome::kBuilt);
+  return stream;
+}
+
+// What one pass must carry: (ad index, section number) in wire order, each three times.
+std::vector<std::pair<int, int>> WireOrder(const AdStream& stream) {
+  std::vector<std::pair<int, int>> order;
+  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    if (!stream.slots[i].loaded) continue;
+    for (int k = 0; k < stream.slots[i].SectionCount(); ++k) {
+      for (int r = 0; r < kRepetitions; ++r) order.emplace_back(static_cast<int>(i), k);
+    }
+  }
+  return order;
+}
+
+TEST(SendLoopTest, PassesCarryEverySectionThreeTimesInDatagramsOfThreePackets) {
+  test::TempDir dir;
+  const AdStream stream = BuildStandard(dir);
+  sink::RecordingSink sink;
+  test::StatusRecorder status;
+  ts::ContinuityCounter counter;
+  const std::atomic<bool> stop{false};
+  Pacer unpaced(nullptr, stream.settings.rate, stop);
+  constexpr int kPasses = 2;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    SendStreamPass(stream, sink, counter, unpaced, stop, &status);
+  }
+
+  // Status lines: one per sent ad per pass, the empty picture included.
+  const std::vector<std::string> onePass = {
+      "Sending :a1.bmp ...", "Sending :" + dir.File("ro.bin") + " ...", "Sending :empty.bin ..."};
+  std::vector<std::string> expectedLines;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    expectedLines.insert(expectedLines.end(), onePass.begin(), onePass.end());
+  }
+  EXPECT_EQ(status.Lines(), expectedLines);
+
+  const auto datagrams = sink.Datagrams();
+  const auto packets = test::PacketsOf(datagrams);
+  const auto sections = test::SectionsOf(packets);
+  const auto order = WireOrder(stream);
+  ASSERT_EQ(sections.size(), kPasses * order.size());
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const auto [ad, k] = order[s % order.size()];
+    const auto expected = stream.slots[static_cast<std::size_t>(ad)].Section(k);
+    ASSERT_EQ(sections[s].bytes, Bytes(expected.begin(), expected.end())) << "section " << s;
+  }
+
+  // The counter runs on across sections, repetitions and passes; PID 3.
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    ASSERT_EQ(packets[i].counter, i % 16) << "packet " << i;
+    ASSERT_EQ(packets[i].pid, 3);
+  }
+  EXPECT_EQ(counter.Current(), packets.size() % 16);
+
+  // Datagrams of 564 bytes, except the last of a section (188 x the rest);
+  // a datagram never holds packets of two sections or repetitions.
+  std::vector<std::size_t> expectedSizes;
+  for (const auto& section : sections) {
+    for (std::size_t left = section.packetCount; left > 0;) {
+      const std::size_t n = std::min<std::size_t>(left, 3);
+      expectedSizes.push_back(n * 188);
+      left -= n;
+    }
+  }
+  std::vector<std::size_t> sizes;
+  for (const auto& d : datagrams) sizes.push_back(d.size());
+  EXPECT_EQ(sizes, expectedSizes);
+}
+
+// A sink that notes the fake time of every datagram and can stop the pass.
+class TimingSink final : public sink::DatagramSink {
+ public:
+  TimingSink(PacingClock& clock, std::atomic<bool>& stop, std::size_t stopAfter)
+      : clock_(clock), stop_(stop), stopAfter_(stopAfter) {}
+  int SendDatagram(std::span<const std::uint8_t> d) override {
+    times.push_back(clock_.Now());
+    if (times.size() == stopAfter_) stop_.store(true);
+    return static_cast<int>(d.size());
+  }
+  std::vector<PacingClock::Nanos> times;
+
+ private:
+  PacingClock& clock_;
+  std::atomic<bool>& stop_;
+  std::size_t stopAfter_;
+};
+
+// One ad of `sections` full sections (17 packets: 6 datagrams each time).
+AdStream FullSections(int sections, std::int32_t rate) {
+  AdStream stream;
+  stream.settings.adCount = 1;
+  stream.settings.rate = rate;
+  AdSlot slot;
+  slot.loaded = true;
+  slot.path = "p";
+  slot.statusLine = SendingStatusLine(slot.path);
+  std::array<std::uint8_t, kSectionBufferBytes> buffer{};
+  const Bytes chunk(kChunkBytes, 0x5A);
+  for (int k = 0; k < sections; ++k) {
+    const std::size_t n = BuildAdSection({}, {1, 0}, 1, k, sections - 1, chunk, buffer);
+    slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
+    slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
+                             buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  stream.slots.push_back(std::move(slot));
+  return stream;
+}
+
+TEST(PacingTest, OneSecondWindowOnAFakeClock) {
+  using std::chrono::nanoseconds;
+  struct Row {
+    std::int32_t rate;
+    std::int64_t perSecond;
+  };
+  const Row rows[] = {{100, 181}, {1000, 1815}, {7, 12}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("rate " + std::to_string(row.rate));
+    test::FakeClock clock;
+    clock.Advance(std::chrono::seconds(5));
+    const auto t0 = clock.Now();
+    std::atomic<bool> stop{false};
+    const std::size_t total = static_cast<std::size_t>(row.perSecond) * 4;
+    TimingSink sink(clock, stop, total);
+    Pacer pacer(&clock, row.rate, stop);
+    ASSERT_EQ(pacer.PerSecond(), row.perSecond);
+    ts::ContinuityCounter counter;
+    const AdStream stream = FullSections(static_cast<int>(total / 18 + 1), row.rate);
+    SendStreamPass(stream, sink, counter, pacer, stop, nullptr);
+    ASSERT_GE(sink.times.size(), total);
+
+    // The first datagram leaves at once; the k-th (k >= 1) when the window
+    // is (k + 1) / (datagrams per millisecond) old.
+    EXPECT_EQ(sink.times[0], t0);
+    for (std::size_t k = 1; k + 1 < static_cast<std::size_t>(row.perSecond); ++k) {
+      const std::int64_t due =
+          (static_cast<std::int64_t>(k + 1) * 1'000'000'000 + row.perSecond - 1) / row.perSecond;
+      ASSERT_EQ((sink.times[k] - t0).count(), due) << "datagram " << k;
+    }
+    // No one-second window ever carries more than the rate allows (up to
+    // the stop, after which the repetition under way goes out unpaced).
+    std::size_t first = 0;
+    for (std::size_t last = 0; last < total; ++last) {
+      while (sink.times[last] - sink.times[first] >= std::chrono::seconds(1)) ++first;
+      ASSERT_LE(static_cast<std::int64_t>(last - first + 1), row.perSecond) << "at " << last;
+    }
+    // ... and the pace holds over the whole run.
+    const auto span = sink.times[total - 1] - t0;
+    EXPECT_GE(span, std::chrono::seconds(3));
+    EXPECT_LT(span, std::chrono::seconds(5));
+  }
+}
+
+TEST(PacingTest, StopEndsThePassAfterTheRepetitionUnderWay) {
+  test::FakeClock clock;
+  std::atomic<bool> stop{false};
+  TimingSink sink(clock, stop, 2);  // stop in the middle of the first repetition
+  Pacer pacer(&clock, 100, stop);
+  ts::ContinuityCounter counter;
+  SendStreamPass(FullSections(2, 100), sink, counter, pacer, stop, nullptr);
+  EXPECT_EQ(sink.times.size(), 6u) << "the 17-packet repetition is finished, nothing more";
+  EXPECT_EQ(sink.times.back(), sink.times[1]) << "unpaced after the stop";
+}
+
+TEST(PacingTest, RateZeroSendsOneDatagramThenWaitsForStop) {
+  test::FakeClock clock;
+  std::atomic<bool> stop{false};
+  TimingSink sink(clock, stop, 0);
+  Pacer pacer(&clock, 0, stop);
+  ts::ContinuityCounter counter;
+  const AdStream stream = FullSections(1, 0);
+  std::thread sender([&] { SendStreamPass(stream, sink, counter, pacer, stop, nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  stop.store(true);
+  clock.Interrupt();
+  sender.join();
+  EXPECT_EQ(sink.times.size(), 6u) << "the first datagram, then the rest of its repetition unpaced";
+}
+
+}  // namespace
+}  // namespace plakor

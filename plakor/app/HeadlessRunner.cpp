@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/ExecutableDirectory.h"
+#include "platform/ExecutableDirectory.h"
 #include "app/QueuedStatusPrinter.h"
-#include "app/SignalWaiter.h"
+#include "platform/SignalWaiter.h"
 #include "config/CIniFile.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
@@ -68,10 +68,10 @@ class DirectStatusPrinter final : public StatusLineTarget {
 }  // namespace
 
 std::string DataFolderOf(const CommandLine& options) {
-  return options.dataDir.empty() ? app::ExecutableDirectory() : options.dataDir;
+  return options.dataDir.empty() ? platform::ExecutableDirectory() : options.dataDir;
 }
 
-int RunHeadless(const CommandLine& options, app::SignalWaiter& signals, std::FILE* out,
+int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
                 std::FILE* err) {
   QueuedStatusPrinter status(out);
   CSendThread engine(DataFolderOf(options));
@@ -95,15 +95,15 @@ int RunHeadless(const CommandLine& options, app::SignalWaiter& signals, std::FIL
   start();
   for (;;) {
     switch (signals.Wait(kSignalPoll)) {
-      case app::SignalRequest::kStop:
+      case platform::SignalRequest::kStop:
         stop();
         status.Flush();
         return 0;
-      case app::SignalRequest::kReload:
+      case platform::SignalRequest::kReload:
         stop();
         start();
         break;
-      case app::SignalRequest::kNone:
+      case platform::SignalRequest::kNone:
         break;
     }
     if (!explained) {
@@ -121,7 +121,7 @@ int RunHeadless(const CommandLine& options, app::SignalWaiter& signals, std::FIL
 int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
   CIniFile ini;
-  ini.SetFileName(app::JoinPath(folder, std::string(kConfigFileName)));
+  ini.SetFileName(platform::JoinPath(folder, std::string(kConfigFileName)));
   FilePictureReader pictures(folder);
   DirectStatusPrinter status(out);
   AdStream stream;

@@ -5,7 +5,7 @@
 
 #include "app/CommandLine.h"
 
-namespace app {
+namespace platform {
 class SignalWaiter;
 }
 
@@ -20,7 +20,7 @@ std::string DataFolderOf(const CommandLine& options);
 // Runs the engine as a foreground service: status lines on `out`, one per
 // line; SIGINT/SIGTERM stop and return 0; SIGHUP stops and starts again.
 // `signals` must have been made before any thread was started.
-int RunHeadless(const CommandLine& options, app::SignalWaiter& signals, std::FILE* out,
+int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
                 std::FILE* err);
 
 // Builds the stream as a run does and writes one pass, in wire order and

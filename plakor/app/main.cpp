@@ -4,7 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
-#include "app/SignalWaiter.h"
+#include "platform/SignalWaiter.h"
 
 int main(int argc, char** argv) {
   using plakor::CommandLine;
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kDumpTs:
       return plakor::RunDumpTs(parsed.options, stdout, stderr);
     case CommandLine::Mode::kHeadless: {
-      app::SignalWaiter signals;      // before any thread, so every thread inherits the mask
+      platform::SignalWaiter signals;      // before any thread, so every thread inherits the mask
       std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the sending
       return plakor::RunHeadless(parsed.options, signals, stdout, stderr);
     }

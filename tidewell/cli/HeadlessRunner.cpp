@@ -30,7 +30,7 @@ void Reload(const std::string& configPath, ChannelTable& table, MessageSink& mes
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
-                app::SignalWaiter& signals) {
+                platform::SignalWaiter& signals) {
   StderrMessages messages;
   StdoutLog log;
   SystemLocalClock clock;
@@ -47,9 +47,9 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
   BroadcastLoop loop(table, socket, clock, log);
   loop.Start([&socket] { socket.Shutdown(); });
   for (;;) {
-    const app::SignalRequest request = signals.Wait(kSignalPoll);
-    if (request == app::SignalRequest::kStop) break;
-    if (request == app::SignalRequest::kReload) Reload(configPath, table, messages);
+    const platform::SignalRequest request = signals.Wait(kSignalPoll);
+    if (request == platform::SignalRequest::kStop) break;
+    if (request == platform::SignalRequest::kReload) Reload(configPath, table, messages);
   }
   loop.Stop();
   return 0;

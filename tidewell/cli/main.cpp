@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ExecutableDirectory.h"
-#include "app/SignalWaiter.h"
+#include "platform/ExecutableDirectory.h"
+#include "platform/SignalWaiter.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/cli/CommandLine.h"
 #include "tidewell/cli/DumpTsRunner.h"
@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   // Blocks the signals before any thread starts, so all threads inherit it.
-  app::SignalWaiter signals;
+  platform::SignalWaiter signals;
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tidewell: %s\n%s", error.c_str(), tidewell::UsageText().c_str());
     return 2;
   }
-  const std::string folder = line->dataDir.value_or(app::ExecutableDirectory());
-  const std::string configPath = app::JoinPath(folder, tidewell::kChannelListFileName);
+  const std::string folder = line->dataDir.value_or(platform::ExecutableDirectory());
+  const std::string configPath = platform::JoinPath(folder, tidewell::kChannelListFileName);
 
   switch (line->mode) {
     case tidewell::RunMode::kHelp:

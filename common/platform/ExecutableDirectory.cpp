@@ -1,9 +1,9 @@
-#include "app/ExecutableDirectory.h"
+#include "platform/ExecutableDirectory.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace app {
+namespace platform {
 
 std::string ExecutableDirectory() {
   std::error_code ec;
@@ -18,4 +18,4 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-}  // namespace app
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <csignal>
 
-namespace app {
+namespace platform {
 
 // What a headless program was asked to do by a signal.
 enum class SignalRequest {
@@ -30,4 +30,4 @@ class SignalWaiter {
   sigset_t previous_{};
 };
 
-}  // namespace app
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace platform {
 
 // Folder of the running executable (from /proc/self/exe), without a
 // trailing '/'. Each program keeps its data file there unless told otherwise.
@@ -12,4 +12,4 @@ std::string ExecutableDirectory();
 // Joins a folder and a file name with one '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-}  // namespace app
+}  // namespace platform

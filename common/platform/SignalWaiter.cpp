@@ -1,9 +1,9 @@
-#include "app/SignalWaiter.h"
+#include "platform/SignalWaiter.h"
 
 #include <cerrno>
 #include <pthread.h>
 
-namespace app {
+namespace platform {
 
 SignalWaiter::SignalWaiter() {
   sigemptyset(&signals_);
@@ -26,4 +26,4 @@ SignalRequest SignalWaiter::Wait(std::chrono::milliseconds timeout) {
   return SignalRequest::kNone;
 }
 
-}  // namespace app
+}  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "support/TempDir.h"
 #include "config/AdCodes.h"
 #include "config/AdConfigKeys.h"
 
@@ -14,7 +15,7 @@ namespace plakor {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempDir;
+using testsupport::TempDir;
 using testing::WriteBytes;
 
 class AdConfigFileTest : public ::testing::Test {

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "support/TempDir.h"
 
 namespace plakor {
 namespace {
 
 using namespace std::string_literals;
 using testing::ReadBytes;
-using testing::TempDir;
+using testsupport::TempDir;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;
 

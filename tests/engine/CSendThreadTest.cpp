@@ -49,7 +49,7 @@ class CSendThreadTest : public testing::Test {
  protected:
   void SetUp() override { test::WriteStandardCatalogue(dir_, {"bitrate=100000"}); }
 
-  test::TempDir dir_;
+  testsupport::TempDir dir_;
   SteadyPacingClock clock_;
   Destinations destinations_;
   test::StatusRecorder status_;
@@ -124,7 +124,7 @@ TEST_F(CSendThreadTest, RunsThatCannotSendEndOrWaitAndStopReturns) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    test::TempDir dir;
+    testsupport::TempDir dir;
     if (!row.ini.empty()) test::WriteFile(dir.File("adv_config.ini"), row.ini);
     Destinations destinations;
     CSendThread engine(dir.Path(), clock_, destinations.Factory());

@@ -1,26 +1,12 @@
 #include "EngineTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 #include "ts/Section.h"
 
 namespace plakor::test {
-
-TempDir::TempDir() {
-  std::string pattern = "/tmp/plakor-engine-test.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -173,7 +159,7 @@ std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets) {
 
 namespace plakor::test {
 
-void WriteStandardCatalogue(const TempDir& dir, const std::vector<std::string>& systemExtra) {
+void WriteStandardCatalogue(const testsupport::TempDir& dir, const std::vector<std::string>& systemExtra) {
   WriteFile(dir.File("a1.bmp"), MakeBmp(10, 7));
   WriteFile(dir.File("ro.bin"), Noise(kReadOnlyPictureBytes));
   ::chmod(dir.File("ro.bin").c_str(), 0444);

@@ -12,24 +12,11 @@
 
 #include "engine/PacingClock.h"
 #include "engine/StatusLineTarget.h"
+#include "support/TempDir.h"
 
 namespace plakor::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A folder under /tmp, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::string& path, const Bytes& bytes);
@@ -112,7 +99,7 @@ namespace plakor::test {
 //   ad 4: a read-only file of 7000 undecodable bytes (three sections), absolute path;
 //   ad 5: an empty file (announced, nothing sent).
 // Sent: tables 0 and 3. `systemExtra` lines go into [system].
-void WriteStandardCatalogue(const TempDir& dir, const std::vector<std::string>& systemExtra = {});
+void WriteStandardCatalogue(const testsupport::TempDir& dir, const std::vector<std::string>& systemExtra = {});
 inline constexpr std::size_t kReadOnlyPictureBytes = 7000;
 
 }  // namespace plakor::test

@@ -11,7 +11,7 @@ namespace {
 
 using test::Bytes;
 
-AdStream BuildStandard(const test::TempDir& dir) {
+AdStream BuildStandard(const testsupport::TempDir& dir) {
   test::WriteStandardCatalogue(dir);
   CIniFile ini;
   ini.SetFileName(dir.File("adv_config.ini"));
@@ -34,7 +34,7 @@ std::vector<std::pair<int, int>> WireOrder(const AdStream& stream) {
 }
 
 TEST(SendLoopTest, PassesCarryEverySectionThreeTimesInDatagramsOfThreePackets) {
-  test::TempDir dir;
+  testsupport::TempDir dir;
   const AdStream stream = BuildStandard(dir);
   sink::RecordingSink sink;
   test::StatusRecorder status;

@@ -9,7 +9,7 @@ namespace plakor {
 namespace {
 
 using test::Bytes;
-using test::TempDir;
+using testsupport::TempDir;
 
 struct Built {
   StreamBuildOutcome outcome;

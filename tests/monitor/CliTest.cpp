@@ -1,11 +1,8 @@
 // The stb-monitor program as a script would use it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -14,6 +11,8 @@
 
 #include "TestStreams.h"
 #include "sink/UdpDatagramSink.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace stbmon {
 namespace {
@@ -25,46 +24,31 @@ struct MonitorRun {
   std::string out;
 };
 
-MonitorRun RunMonitor(const std::string& args) {
-  const std::string command = std::string(STB_MONITOR_PATH) + " " + args + " 2>/dev/null";
+MonitorRun RunMonitor(const std::vector<std::string>& args) {
   MonitorRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = testsupport::RunToEnd(STB_MONITOR_PATH, args, &run.out).value_or(-1);
   return run;
 }
 
 class CliTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("stbmon-cli-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string WriteCapture(const std::vector<ts::Packet>& packets) {
-    const auto path = (dir_ / "capture.ts").string();
+    const auto path = dir_.File("capture.ts");
     std::ofstream out(path, std::ios::binary);
     for (const auto& p : packets) out.write(reinterpret_cast<const char*>(p.data()), p.size());
     return path;
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir dir_{"stbmon-cli"};
 };
 
 TEST_F(CliTest, CleanCaptureDecodesAndSavesThePicture) {
   const Bytes picture = test::Picture(4000);
   ts::ContinuityCounter counter;
   const auto capture = WriteCapture(test::Packets(test::AdTableSections(6, 1, picture, 1), 3, counter, 3));
-  const auto saveDir = dir_ / "received";
+  const std::filesystem::path saveDir = dir_.File("received");
 
-  const MonitorRun run = RunMonitor("--file " + capture + " --strict --json --save-dir " + saveDir.string());
+  const MonitorRun run = RunMonitor({"--file", capture, "--strict", "--json", "--save-dir", saveDir.string()});
   ASSERT_EQ(run.status, 0) << run.out;
   const auto doc = nlohmann::json::parse(run.out);
   EXPECT_EQ(doc["faults"]["faults"], 0);
@@ -81,18 +65,20 @@ TEST_F(CliTest, StrictFailsOnAFaultAndSaysWhere) {
   packets[1][40] ^= 0x01;
   const auto capture = WriteCapture(packets);
 
-  const MonitorRun strict = RunMonitor("--file " + capture + " --strict");
+  const MonitorRun strict = RunMonitor({"--file", capture, "--strict"});
   EXPECT_EQ(strict.status, 1);
   EXPECT_NE(strict.out.find("[crc] PID 0x0003 table_id 0x00 section 0 packet 1 offset 188"), std::string::npos)
       << strict.out;
-  EXPECT_EQ(RunMonitor("--file " + capture).status, 0);
+  EXPECT_EQ(RunMonitor({"--file", capture}).status, 0);
 }
 
 TEST_F(CliTest, BadArgumentsExitWithTwo) {
-  for (const char* args : {"--bogus", "--group 1.2.3.4:5", "--seconds", "--codepage NO-SUCH-PAGE"}) {
-    EXPECT_EQ(RunMonitor(args).status, 2) << args;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--group", "1.2.3.4:5"}, {"--seconds"}, {"--codepage", "NO-SUCH-PAGE"}};
+  for (const auto& args : cases) {
+    EXPECT_EQ(RunMonitor(args).status, 2) << testing::PrintToString(args);
   }
-  EXPECT_EQ(RunMonitor("--file " + (dir_ / "missing.ts").string()).status, 3);
+  EXPECT_EQ(RunMonitor({"--file", dir_.File("missing.ts")}).status, 3);
 }
 
 TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
@@ -100,8 +86,8 @@ TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
   constexpr std::uint16_t kPort = 20107;
   MonitorRun run;
   std::thread monitor([&run] {
-    run = RunMonitor(std::string("--seconds 1 --json --interface 127.0.0.1 --group ") + kGroup + ":" +
-                     std::to_string(kPort));
+    run = RunMonitor({"--seconds", "1", "--json", "--interface", "127.0.0.1", "--group",
+                      std::string(kGroup) + ":" + std::to_string(kPort)});
   });
   sink::UdpOptions options;
   options.localAddress = ::inet_addr("127.0.0.1");

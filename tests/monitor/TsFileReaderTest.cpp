@@ -2,32 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
+
+#include "support/TempDir.h"
 
 namespace stbmon {
 namespace {
 
 class TsFileReaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("stbmon-reader-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(std::size_t bytes) {
-    const auto path = (dir_ / "capture.ts").string();
+    const auto path = dir_.File("capture.ts");
     std::ofstream out(path, std::ios::binary);
     for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>(i / ts::kPacketBytes));
     return path;
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir dir_{"stbmon-reader"};
 };
 
 TEST_F(TsFileReaderTest, ReadsWholePacketsThenReportsTheTail) {
@@ -55,7 +47,7 @@ TEST_F(TsFileReaderTest, EmptyAndMissingFiles) {
   ASSERT_EQ(reader.Open(Write(0)), "");
   ts::Packet packet{};
   EXPECT_EQ(reader.Next(packet).status, ReadStatus::kEnd);
-  EXPECT_NE(reader.Open((dir_ / "missing.ts").string()), "");
+  EXPECT_NE(reader.Open(dir_.File("missing.ts")), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelListFormatter.h"
 
@@ -13,7 +14,7 @@ namespace {
 using test::MakeEntry;
 using test::ReadFile;
 using test::RecordingMessages;
-using test::TempDir;
+using testsupport::TempDir;
 using test::WriteFile;
 
 ChannelList SampleList() {
@@ -86,7 +87,7 @@ TEST(ChannelListFileTest, UnopenableFileGivesNothingAndNoMessage) {
   ChannelListRead read;
   read.entries.push_back(MakeEntry(1, "stale"));
   EXPECT_EQ(LoadChannelList(dir.File("config.txt"), read, messages), 0u);
-  EXPECT_EQ(LoadChannelList(dir.Path().string(), read, messages), 0u);  // a folder
+  EXPECT_EQ(LoadChannelList(dir.Path(), read, messages), 0u);  // a folder
   EXPECT_TRUE(read.entries.empty());
   EXPECT_FALSE(read.sendPeriodMs);
   EXPECT_TRUE(messages.messages.empty());

@@ -2,8 +2,9 @@
 
 #include <csignal>
 
-#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "ts/Crc32Mpeg2.h"
 #include "ts/Section.h"
@@ -13,9 +14,9 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
-using test::RunToEnd;
-using test::TempDir;
+using testsupport::ChildProcess;
+using testsupport::RunToEnd;
+using testsupport::TempDir;
 
 const std::string kProgram = TIDEWELL_BINARY;
 const std::string kSampleDir = TIDEWELL_SAMPLE_DIR;
@@ -49,11 +50,9 @@ TEST(TidewellProgramTest, CommandLine) {
        "tidewell: cannot create"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {kProgram};
-    args.insert(args.end(), c.args.begin(), c.args.end());
     std::string out;
     std::string err;
-    EXPECT_EQ(RunToEnd(args, &out, &err), c.code) << args.back();
+    EXPECT_EQ(RunToEnd(kProgram, c.args, &out, &err), c.code) << testing::PrintToString(c.args);
     EXPECT_TRUE(out.starts_with(c.out)) << out;
     EXPECT_TRUE(err.starts_with(c.err)) << err;
   }
@@ -64,7 +63,7 @@ TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
   const ChannelList threeSections = Channels(9, 60, std::string(20, 'n'));
   ASSERT_EQ(SaveChannelList(dir.File("config.txt"), threeSections), SaveResult::kSaved);
   const std::string dump = dir.File("out.ts");
-  ASSERT_EQ(RunToEnd({kProgram, "--dump-ts", dump, "--data-dir", dir.Path().string()}), 0);
+  ASSERT_EQ(RunToEnd(kProgram, {"--dump-ts", dump, "--data-dir", dir.Path()}), 0);
 
   const std::string bytes = test::ReadFile(dump);
   ASSERT_EQ(bytes.size() % ts::kPacketBytes, 0u);
@@ -93,8 +92,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
   TempDir dir;
   const std::string config = dir.File("config.txt");
   ASSERT_EQ(SaveChannelList(config, Channels(4, 1, "News")), SaveResult::kSaved);
-  ChildProcess child(
-      {kProgram, "--headless", "--data-dir", dir.Path().string(), "--adapter", "Default"});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
 
   // The first fill raised the update request: the first line already shows
   // the next version.
@@ -120,7 +118,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
 }
 
 TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
-  ChildProcess child({kProgram, "--headless", "--data-dir", kSampleDir});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", kSampleDir});
   const auto line = child.ReadLine(kHangBound);
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->starts_with("play list:update,section(04):1,0,len:")) << *line;

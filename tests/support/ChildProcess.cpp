@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,20 +7,30 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <thread>
 
-namespace tidewell::test {
+namespace testsupport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRunBound = std::chrono::seconds(10);  // only to catch a hang
+
+std::chrono::milliseconds Left(Clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
+// Once the child has exited, how long its pipes may still take to end.
+constexpr auto kDrainBound = std::chrono::seconds(1);
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
   int out[2];
   int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+  if (::pipe2(out, O_CLOEXEC) != 0) return;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -32,10 +42,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  std::vector<char*> argv;
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), environ) != 0) pid_ = -1;
+  if (::posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), environ) != 0)
+    pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);
@@ -83,11 +94,31 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds boun
       outTaken_ = end + 1;
       return line;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || (outFd_ < 0 && errFd_ < 0)) return std::nullopt;
+    const auto left = Left(deadline);
+    if (left.count() <= 0 || !PipesOpen()) return std::nullopt;
     Pump(left);
   }
+}
+
+bool ChildProcess::WaitForLine(std::string_view line, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    const auto left = Left(deadline);
+    if (left.count() <= 0) return false;
+    const auto next = ReadLine(left);
+    if (!next) return false;
+    if (*next == line) return true;
+  }
+}
+
+bool ChildProcess::WaitForErr(std::string_view text, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (err_.find(text) == std::string::npos) {
+    const auto left = Left(deadline);
+    if (left.count() <= 0 || !PipesOpen()) return false;
+    Pump(left);
+  }
+  return true;
 }
 
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds bound) {
@@ -100,20 +131,19 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds bound) {
     if (Clock::now() >= deadline) return std::nullopt;
     Pump(std::chrono::milliseconds(5));
   }
-  while ((outFd_ >= 0 || errFd_ >= 0) && Clock::now() < deadline + std::chrono::seconds(1))
+  while (PipesOpen() && Clock::now() < deadline + kDrainBound)
     Pump(std::chrono::milliseconds(100));
   if (!exited_ || !WIFEXITED(status_)) return std::nullopt;
   return WEXITSTATUS(status_);
 }
 
-std::optional<int> RunToEnd(const std::vector<std::string>& args, std::string* out,
-                            std::string* err) {
-  ChildProcess child(args);
-  const auto code =
-      child.WaitExit(std::chrono::duration_cast<std::chrono::milliseconds>(kRunBound));
+std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& args,
+                            std::string* out, std::string* err) {
+  ChildProcess child(program, args);
+  const auto code = child.WaitExit();
   if (out) *out = child.Out();
   if (err) *err = child.Err();
   return code;
 }
 
-}  // namespace tidewell::test
+}  // namespace testsupport

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+// Bound of every wait below that is not given one; only to catch a hang.
+inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::seconds(20);
+
+// A built program run as a child, with its standard output and error on
+// pipes. Every wait is bounded; the destructor kills what still runs.
+class ChildProcess {
+ public:
+  // Runs `program` with `args` (not counting the program name itself).
+  ChildProcess(const std::string& program, const std::vector<std::string>& args);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) const;
+  // The next line of standard output without its '\n'; nullopt when none
+  // came within `bound` or the output ended.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds bound = kHangGuard);
+  // Reads lines until one equals `line`; false when the output ended or
+  // `bound` passed first.
+  bool WaitForLine(std::string_view line, std::chrono::milliseconds bound = kHangGuard);
+  // Waits until standard error holds `text`.
+  bool WaitForErr(std::string_view text, std::chrono::milliseconds bound = kHangGuard);
+  // Exit code, or nullopt when the child did not end within `bound` (or was
+  // ended by a signal).
+  std::optional<int> WaitExit(std::chrono::milliseconds bound = kHangGuard);
+  // All standard output and error seen so far (read until the pipes end
+  // once the child has exited).
+  const std::string& Out() const { return out_; }
+  const std::string& Err() const { return err_; }
+
+ private:
+  // Moves what the pipes hold into out_/err_, waiting at most `bound`.
+  void Pump(std::chrono::milliseconds bound);
+  bool PipesOpen() const { return outFd_ >= 0 || errFd_ >= 0; }
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string out_;
+  std::size_t outTaken_ = 0;
+  std::string err_;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// Runs the program to its end (bounded) and returns the exit code.
+std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& args,
+                            std::string* out = nullptr, std::string* err = nullptr);
+
+}  // namespace testsupport

@@ -1,14 +1,16 @@
 # make demo  - install what is missing, build, run both senders on the sample
 #              data inside a private network namespace and show what went out
-# make test  - install what is missing, build, run every test
+# make test  - install what is missing, build, run every test, then run them
+#              all again in an AddressSanitizer/UBSan build
 # make bench - build and run the benchmarks (inside a private network namespace)
 
 BUILD       ?= build
+SAN_BUILD   ?= build-sanitize
 BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench demo clean
+.PHONY: all deps configure build test test-sanitize bench demo clean
 
 all: build
 
@@ -23,6 +25,13 @@ build: configure
 
 test: build
 	scripts/netns-run ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-sanitize
+
+# The fuzz-style tests (and every other test) under ASan and UBSan.
+test-sanitize: deps
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_SANITIZE=ON -DHEADEND_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+	scripts/netns-run ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
@@ -31,4 +40,4 @@ demo: build
 	DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

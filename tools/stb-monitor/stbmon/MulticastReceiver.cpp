@@ -9,6 +9,9 @@
 #include <cstring>
 
 namespace stbmon {
+namespace {
+constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;  // over a second of the fastest stream
+}  // namespace
 
 MulticastReceiver::~MulticastReceiver() {
   if (fd_ >= 0) ::close(fd_);
@@ -32,6 +35,12 @@ std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
   // Only the joined group, not every group some other socket of this host joined.
   const int off = 0;
   ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+  // A deep receive queue, so a busy moment of this process is not reported
+  // as loss in the stream; FORCE passes the system cap where we may.
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBufferBytes,
+                   sizeof kReceiveBufferBytes) != 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+  }
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = group;  // binding to the group filters out other traffic to the port

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "config/AdConfigKeys.h"
 #include "config/CIniFile.h"
+#include "config/IniText.h"
 #include "engine/StatusLineTarget.h"
 #include "sink/Ipv4Address.h"
 
@@ -21,8 +21,6 @@ constexpr std::string_view kOversizeTail = "bigger than normal, please replace o
 void Say(StatusLineTarget* status, const std::string& line) {
   if (status != nullptr) status->AddStatusLine(line);
 }
-
-int AtoI(const std::string& text) { return std::atoi(text.c_str()); }
 
 // A [system] value that must not be negative.
 int NonNegativeOr(int value, int fallback) { return value < 0 ? fallback : value; }
@@ -57,7 +55,7 @@ void ReadSettings(CIniFile& ini, RunSettings& settings) {
 
   position = 0;
   const std::string port = ini.GetToken(sys, adkey::kPort, ",", position, code);
-  settings.port = code != CIniFile::kOk ? kDefaultPort : static_cast<std::uint16_t>(AtoI(port));
+  settings.port = code != CIniFile::kOk ? kDefaultPort : static_cast<std::uint16_t>(AtoiText(port));
 }
 
 // Step 8 of a build: the ad's keys into its slot. False when the ad is skipped.
@@ -85,7 +83,7 @@ bool ReadAdEntry(CIniFile& ini, int adNumber, AdSlot& slot, StatusLineTarget* st
     const std::string piece =
         ini.GetToken(section, adkey::kProgramNo, adkey::kProgramNoSeparator, position, code);
     if (code != CIniFile::kOk) break;
-    ad.channelPositions.push_back(static_cast<std::uint16_t>(AtoI(piece)));
+    ad.channelPositions.push_back(static_cast<std::uint16_t>(AtoiText(piece)));
     if (position == -1) break;
   }
 

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/ExecutableDirectory.h"
 #include "app/QueuedStatusPrinter.h"
-#include "platform/SignalWaiter.h"
 #include "config/CIniFile.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
+#include "platform/ExecutableDirectory.h"
+#include "platform/SignalWaiter.h"
 #include "sink/FileDatagramSink.h"
 #include "sink/Ipv4Address.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
+#include "platform/ExecutableDirectory.h"
 
 namespace plakor {
 namespace {
@@ -38,9 +39,7 @@ CSendThread::CSendThread(std::string dataFolder, PacingClock& clock, SinkFactory
 CSendThread::~CSendThread() { Stop(); }
 
 std::string CSendThread::ConfigPath() const {
-  if (dataFolder_.empty()) return std::string(kConfigFileName);
-  if (dataFolder_.back() == '/') return dataFolder_ + std::string(kConfigFileName);
-  return dataFolder_ + "/" + std::string(kConfigFileName);
+  return platform::JoinPath(dataFolder_, std::string(kConfigFileName));
 }
 
 bool CSendThread::Start() {

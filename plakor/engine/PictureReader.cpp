@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/ExecutableDirectory.h"
+
 namespace plakor {
 namespace {
 
@@ -28,9 +30,8 @@ class FileDescriptor {
 }  // namespace
 
 std::string FilePictureReader::Resolve(const std::string& path) const {
-  if (path.empty() || path.front() == '/' || dataFolder_.empty()) return path;
-  if (dataFolder_.back() == '/') return dataFolder_ + path;
-  return dataFolder_ + "/" + path;
+  if (path.empty() || path.front() == '/') return path;
+  return platform::JoinPath(dataFolder_, path);
 }
 
 bool FilePictureReader::ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) {

@@ -299,6 +299,18 @@ TEST_F(PreviewTest, BadFilesFailCleanly) {
   }
 }
 
+// A JPEG cut inside its compressed data still has a picture: the decoder
+// greys out what is missing, as viewers do, and the operator sees the damage.
+TEST_F(PreviewTest, JpegCutInsideItsDataShowsWhatArrived) {
+  const QByteArray jpeg = SolidPicture({64, 48}, kGreen, "jpeg");
+  const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  ASSERT_TRUE(preview_->LoadPictureData(jpeg.left(scan + (jpeg.size() - scan) / 2)));
+  EXPECT_EQ(preview_->PictureSize(), QSize(64, 48));
+  preview_->ShowPicture();
+  EXPECT_TRUE(Near(CanvasAt(1, 1), kGreen));
+}
+
 TEST_F(PreviewTest, FileLoadsReadOnlyFiles) {
   const std::string path = WriteFile("picture.bmp", SolidPicture({20, 10}, kRed, "bmp"));
   QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner);

@@ -1,4 +1,4 @@
-#include "CPicturePreview.h"
+#include "ui/preview/CPicturePreview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PictureFit.h"
+#include "ui/preview/PictureFit.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <random>
 
-#include "CPicturePreview.h"
 #include "PreviewTestSupport.h"
 #include "support/GifBuilder.h"
+#include "ui/preview/CPicturePreview.h"
 
 namespace {
 

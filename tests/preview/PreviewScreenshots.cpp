@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "CPicturePreview.h"
 #include "PreviewTestSupport.h"
 #include "support/GifBuilder.h"
+#include "ui/preview/CPicturePreview.h"
 
 namespace {
 

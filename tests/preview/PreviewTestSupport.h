@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "FrameScheduler.h"
+#include "ui/preview/FrameScheduler.h"
 
 namespace previewtest {
 

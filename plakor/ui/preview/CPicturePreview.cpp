@@ -1,4 +1,4 @@
-#include "CPicturePreview.h"
+#include "ui/preview/CPicturePreview.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,11 +8,11 @@
 #include <cmath>
 #include <span>
 
-#include "FrameScheduler.h"
-#include "GifFrameSource.h"
-#include "PictureFit.h"
 #include "picture/BmpLayout.h"
 #include "picture/GifBlockWalk.h"
+#include "ui/preview/FrameScheduler.h"
+#include "ui/preview/GifFrameSource.h"
+#include "ui/preview/PictureFit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FrameScheduler.h"
+#include "ui/preview/FrameScheduler.h"
 
 TimerFrameScheduler::TimerFrameScheduler() {
   timer_.setSingleShot(true);

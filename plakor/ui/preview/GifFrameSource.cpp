@@ -1,4 +1,4 @@
-#include "GifFrameSource.h"
+#include "ui/preview/GifFrameSource.h"
 
 GifFrameSource::GifFrameSource(QByteArray data, QSize scaledSize, int allocationLimitMegabytes)
     : data_(std::move(data)), scaledSize_(scaledSize), allocationLimitMegabytes_(allocationLimitMegabytes) {

@@ -1,4 +1,4 @@
-#include "PictureFit.h"
+#include "ui/preview/PictureFit.h"
 
 QRect FitPicture(QSize picture, QRect area) {
   const int areaWidth = area.width();

@@ -17,6 +17,9 @@ class GifFrameSource;
 // larger than the drawing area are shrunk to fit; smaller ones are drawn
 // unscaled at the top-left corner. Everything runs on the UI thread: a
 // timer steps the animation, and a paint only ever sees whole frames.
+// The control never resizes itself to the picture: the owner's layout
+// gives it its place, and that place is the drawing area unless the owner
+// sets another.
 class CPicturePreview : public QWidget {
   Q_OBJECT
 

@@ -67,14 +67,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
-# dpkg-shlibdeps adds the versioned libraries the programs link; the list
-# below names them also for a build where it is missing, plus what the
-# maintainer scripts and the windows need at run time.
+# dpkg-shlibdeps adds the libraries the programs link, with versions; the
+# list names what the maintainer scripts and the windows need besides (the
+# Qt platform plugins are loaded, not linked), and the C and C++ runtime
+# where dpkg-shlibdeps is missing.
+set(headend_depends adduser)
 find_program(HEADEND_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HEADEND_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  list(APPEND headend_depends libc6 libstdc++6)
 endif()
-set(headend_depends libc6 libstdc++6 adduser)
 if(HEADEND_BUILD_UI)
   list(APPEND headend_depends libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")

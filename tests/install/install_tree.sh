@@ -52,32 +52,37 @@ grep -q '6 channel(s)' "$work/tidewell.txt" || { cat "$work/tidewell.txt"; fail 
 [[ $compiled_bindir != "$bin" ]] || fail "the temporary prefix equals the configured one"
 "$bin/plakor" --help | grep -qx "Data folder: $bin" || fail "plakor --help in a writable folder"
 # An unwritable one is an installed program's: run as a user who may not
-# write there (nobody, when run as root).
-as_operator=()
-if [[ $(id -u) -eq 0 ]]; then
+# write there (nobody, when we may switch to it; else a read-only folder).
+as_operator=() per_user=1
+if setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>/dev/null; then
   as_operator=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 else
   chmod a-w "$bin"
+  [[ -w $bin ]] && { per_user=0; skip "per-user data folder: cannot make $bin unwritable here"; }
 fi
-mkdir -m 777 "$work/xdg"
-operator=(env HOME="$work/nohome" XDG_DATA_HOME="$work/xdg" "${as_operator[@]}")
-for program in plakor tidewell; do
-  "${operator[@]}" "$bin/$program" --help >"$work/help.txt" 2>&1
-  grep -qx "Data folder: $work/xdg/$program" "$work/help.txt" || { cat "$work/help.txt"; fail "$program --help names no per-user folder"; }
-  [[ ! -e $work/xdg/$program ]] || fail "$program --help created the folder"
-  "${operator[@]}" "$bin/$program" --dump-ts "$work/out/first-$program.ts" >/dev/null 2>"$work/err"
-  grep -qx "$program: created the data folder $work/xdg/$program" "$work/err" ||
-    { cat "$work/err"; fail "$program: no note about the created folder"; }
-  [[ -d $work/xdg/$program ]] || fail "$program did not create $work/xdg/$program"
-done
-# Filled with the sample, the per-user folder serves as --data-dir did.
-cp -r "$sample/plakor/." "$work/xdg/plakor/"
-"${operator[@]}" "$bin/plakor" --dump-ts "$work/out/again.ts" >/dev/null 2>"$work/err" || fail "plakor from the per-user folder"
-[[ -s $work/err ]] && { cat "$work/err"; fail "second run still notes something"; }
-cmp -s "$work/out/plakor.ts" "$work/out/again.ts" || fail "dump from the per-user folder differs"
-"${operator[@]}" "$bin/plakor" --dump-ts "$work/out/explicit.ts" --data-dir "$sample/plakor" >/dev/null 2>&1 ||
-  fail "--data-dir does not win for an installed program"
-[[ -z ${as_operator[*]} ]] && chmod u+w "$bin"
+if ((per_user)); then
+  mkdir -m 777 "$work/xdg"
+  operator=(env HOME="$work/nohome" XDG_DATA_HOME="$work/xdg" "${as_operator[@]}")
+  for program in plakor tidewell; do
+    "${operator[@]}" "$bin/$program" --help >"$work/help.txt" 2>&1
+    grep -qx "Data folder: $work/xdg/$program" "$work/help.txt" ||
+      { cat "$work/help.txt"; fail "$program --help names no per-user folder"; }
+    [[ ! -e $work/xdg/$program ]] || fail "$program --help created the folder"
+    "${operator[@]}" "$bin/$program" --dump-ts "$work/out/first-$program.ts" >/dev/null 2>"$work/err"
+    grep -qx "$program: created the data folder $work/xdg/$program" "$work/err" ||
+      { cat "$work/err"; fail "$program: no note about the created folder"; }
+    [[ -d $work/xdg/$program ]] || fail "$program did not create $work/xdg/$program"
+  done
+  # Filled with the sample, the per-user folder serves as --data-dir did.
+  cp -r "$sample/plakor/." "$work/xdg/plakor/"
+  "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/again.ts" >/dev/null 2>"$work/err" ||
+    fail "plakor from the per-user folder"
+  [[ -s $work/err ]] && { cat "$work/err"; fail "second run still notes something"; }
+  cmp -s "$work/out/plakor.ts" "$work/out/again.ts" || fail "dump from the per-user folder differs"
+  "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/explicit.ts" --data-dir "$sample/plakor" >/dev/null 2>&1 ||
+    fail "--data-dir does not win for an installed program"
+fi
+chmod u+w "$bin"
 
 # Manual pages: man renders them without a warning.
 if command -v man >/dev/null; then

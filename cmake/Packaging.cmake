@@ -56,12 +56,12 @@ set(CPACK_PACKAGE_VENDOR "Kestrion")
 set(CPACK_PACKAGE_CONTACT "Kestrion head-end team <headend@kestrion.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "IPTV head-end: ad stream sender, channel list broadcaster and set-top box monitor")
+# CPack puts the summary first and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "IPTV head-end: ad stream sender, channel list broadcaster and set-top box monitor
- plakor multicasts a catalogue of picture ads as MPEG-2 private sections in
- TS packets; tidewell broadcasts the channel list with the local time;
- stb-monitor shows and checks what a set-top box receives. Both senders run
- with a window or headless as systemd services.")
+    "plakor multicasts a catalogue of picture ads as MPEG-2 private sections in
+TS packets; tidewell broadcasts the channel list with the local time;
+stb-monitor shows and checks what a set-top box receives. Both senders run
+with a window or headless as systemd services.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

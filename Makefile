@@ -3,14 +3,19 @@
 # make test  - install what is missing, build, run every test, then run them
 #              all again in an AddressSanitizer/UBSan build
 # make bench - build and run the benchmarks (inside a private network namespace)
+# make install [PREFIX=/usr/local] [DESTDIR=...] - build and install the programs,
+#              sample data, manual pages, desktop entries, icons and service units
+# make package - build the Debian package (prefix /usr) in $(PKG_BUILD) and check it
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
 BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
+PREFIX      ?= /usr/local
+PKG_BUILD   ?= build-package
 
-.PHONY: all deps configure build test test-sanitize bench demo clean
+.PHONY: all deps configure build test test-sanitize bench demo install package clean
 
 all: build
 
@@ -39,5 +44,20 @@ bench: build
 demo: build
 	DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
 
+# The programs compile the install folder in: installed there, they keep
+# their data per user (see README, "Install and run as a service").
+install: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+package: deps
+	@cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(PKG_BUILD) -j $(JOBS)
+	@rm -f $(PKG_BUILD)/*.deb
+	cd $(PKG_BUILD) && cpack
+	tests/install/check-deb $$(grep -q '^HEADEND_BUILD_UI:BOOL=ON' $(PKG_BUILD)/CMakeCache.txt && echo --ui) $(PKG_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(PKG_BUILD)

@@ -15,7 +15,8 @@ std::string UsageText() {
          "  --dump-ts FILE   write one pass of the stream as raw 188-byte TS packets\n"
          "                   to FILE (nothing is sent)\n"
          "  --data-dir DIR   folder of adv_config.ini and of relative picture paths\n"
-         "                   (default: the folder of the executable)\n"
+         "                   (default: the folder of the executable; installed:\n"
+         "                   $XDG_DATA_HOME/plakor, normally ~/.local/share/plakor)\n"
          "  --adapter ADDR   IPv4 address of the sending adapter, or Default (any)\n";
 }
 

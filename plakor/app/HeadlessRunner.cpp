@@ -9,6 +9,7 @@
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
+#include "platform/DataDirectory.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
 #include "sink/FileDatagramSink.h"
@@ -68,7 +69,7 @@ class DirectStatusPrinter final : public StatusLineTarget {
 }  // namespace
 
 std::string DataFolderOf(const CommandLine& options) {
-  return options.dataDir.empty() ? platform::ExecutableDirectory() : options.dataDir;
+  return platform::ResolveDataDirectory("plakor", options.dataDir, stderr);
 }
 
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,

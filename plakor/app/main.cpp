@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
+#include "platform/DataDirectory.h"
 #include "platform/SignalWaiter.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   switch (parsed.options.mode) {
     case CommandLine::Mode::kHelp:
       std::fputs(plakor::UsageText().c_str(), stdout);
+      std::printf("\nData folder: %s\n",
+                  platform::DescribeDataDirectory("plakor", parsed.options.dataDir).path.c_str());
       return 0;
     case CommandLine::Mode::kVersion:
       std::puts(plakor::kVersionText);

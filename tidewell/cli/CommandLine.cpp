@@ -68,7 +68,8 @@ std::string UsageText() {
          "               one log line per cycle on standard output; SIGHUP reloads the\n"
          "               file, SIGINT or SIGTERM stops\n"
          "  --dump-ts    write every section once as 188-byte TS packets to FILE\n"
-         "  --data-dir   folder of config.txt (default: the executable's folder)\n"
+         "  --data-dir   folder of config.txt (default: the executable's folder; installed:\n"
+         "               $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell)\n"
          "  --adapter    local IPv4 address to send from, or Default (any)\n";
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DataDirectory.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
 #include "tidewell/ChannelListFile.h"
@@ -21,20 +22,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tidewell: %s\n%s", error.c_str(), tidewell::UsageText().c_str());
     return 2;
   }
-  const std::string folder = line->dataDir.value_or(platform::ExecutableDirectory());
-  const std::string configPath = platform::JoinPath(folder, tidewell::kChannelListFileName);
+  const std::string explicitDir = line->dataDir.value_or("");
+  const auto configPath = [&] {  // only the running modes create a per-user folder
+    const auto folder = platform::ResolveDataDirectory("tidewell", explicitDir, stderr);
+    return platform::JoinPath(folder, tidewell::kChannelListFileName);
+  };
 
   switch (line->mode) {
     case tidewell::RunMode::kHelp:
       std::fputs(tidewell::UsageText().c_str(), stdout);
+      std::printf("\nData folder: %s\n",
+                  platform::DescribeDataDirectory("tidewell", explicitDir).path.c_str());
       return 0;
     case tidewell::RunMode::kVersion:
       std::printf("Tidewell %s\n", std::string(tidewell::kProgramVersion).c_str());
       return 0;
     case tidewell::RunMode::kHeadless:
-      return tidewell::RunHeadless(configPath, line->adapter, signals);
+      return tidewell::RunHeadless(configPath(), line->adapter, signals);
     case tidewell::RunMode::kDumpTs:
-      return tidewell::RunDumpTs(configPath, line->dumpFile);
+      return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:
       break;
   }

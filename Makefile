@@ -3,6 +3,8 @@
 # make test  - install what is missing, build, run every test, then run them
 #              all again in an AddressSanitizer/UBSan build
 # make bench - build and run the benchmarks (inside a private network namespace)
+# make screenshots - render the windows offscreen into docs/screenshots
+# make demo-gui    - open the windows on the sample data (needs a desktop)
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
@@ -10,7 +12,7 @@ BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize bench demo clean
+.PHONY: all deps configure build test test-sanitize bench demo screenshots demo-gui clean
 
 all: build
 
@@ -38,6 +40,12 @@ bench: build
 
 demo: build
 	DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
+
+screenshots: build
+	scripts/screenshots $(BUILD) docs/screenshots
+
+demo-gui: build
+	scripts/demo-gui $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -21,7 +21,7 @@ namespace plakor::ui {
 namespace {
 
 constexpr int kSpeedEditWidth = 80;  // about the 49 dialog units of the original field
-constexpr int kDialogMinimumWidth = 400;
+constexpr QSize kDialogMinimumSize(400, 180);  // about the original 267 x 150 dialog units
 
 QLabel* RightAlignedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -66,7 +66,7 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
     : QDialog(parent), config_(config), adapter_(adapter) {
   setObjectName("CEthSetting");
   setWindowTitle("Select Ethernet");
-  setMinimumWidth(kDialogMinimumWidth);
+  setMinimumSize(kDialogMinimumSize);
 
   adapterBox_ = new QComboBox(this);
   adapterBox_->setObjectName("AdapterBox");

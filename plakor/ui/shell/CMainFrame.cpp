@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QEventLoop>
+#include <QFrame>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -59,8 +60,12 @@ QDockWidget* MakeSideDock(const QString& caption, const char* objectName, QWidge
   auto* dock = new QDockWidget(caption, parent);
   dock->setObjectName(objectName);
   dock->setFeatures(QDockWidget::DockWidgetMovable);  // resizable, never closed or floated
-  auto* empty = new QWidget(dock);
+  // An empty framed area until the pane's own widget is set.
+  auto* empty = new QFrame(dock);
   empty->setObjectName(QString(objectName) + "Placeholder");
+  empty->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  empty->setBackgroundRole(QPalette::Base);
+  empty->setAutoFillBackground(true);
   dock->setWidget(empty);
   return dock;
 }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr QSize kWindowSize(1000, 680);
 constexpr int kShownSendingLines = 4;
+constexpr int kMaxWaitedDatagrams = 100000;  // a bound only; a few hundred come per second
 
 bool Save(QWidget& widget, const QString& folder, const char* name) {
   const QString path = QDir(folder).filePath(name);
@@ -47,21 +48,25 @@ int main(int argc, char** argv) {
   testsupport::TempDir data("plakor-screenshots");
   test::CopySampleData(data);
   const AdapterLister adapters = [] { return std::vector<std::string>{"192.168.1.20", "10.0.0.5"}; };
-  CRegedit().StoreAdapterSetting("192.168.1.20");
-
   test::GroupListener listener;
   CMainFrame frame(data.Path(), adapters);
   frame.resize(kWindowSize);
   frame.show();
   // Let the engine send a little, so the pane shows its own lines.
-  for (int i = 0; i < kShownSendingLines && listener.WaitForDatagram() > 0;) {
-    int sending = 0;
-    for (const QString& line : frame.OutputWnd()->Lines()) sending += line.startsWith("Sending :");
-    i = sending;
+  const auto sendingLines = [&frame] {
+    int count = 0;
+    for (const QString& line : frame.OutputWnd()->Lines()) count += line.startsWith("Sending :");
+    return count;
+  };
+  for (int datagrams = 0; datagrams < kMaxWaitedDatagrams && sendingLines() < kShownSendingLines;
+       ++datagrams) {
+    if (listener.WaitForDatagram() == 0) break;
   }
   QApplication::processEvents();
   bool ok = Save(frame, folder, "plakor-main-window.png");
 
+  // The dialog shows a chosen adapter; the window itself sends on "Default".
+  CRegedit().StoreAdapterSetting("192.168.1.20");
   plakor::AdConfigFile config;
   config.SetFileName(frame.AdConfigPath());
   CEthSetting dialog(&config, frame.Adapter(), adapters, &frame);

@@ -80,6 +80,7 @@ CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* 
   InitShellResources();
   setObjectName("CMainFrame");
   setWindowIcon(QIcon(":/plakor/plakor.png"));
+  setContextMenuPolicy(Qt::NoContextMenu);  // no menu that would hide the panes or the toolbar
   resize(kFirstWindowSize);
 
   CreateActions();

@@ -5,8 +5,8 @@
 
 namespace plakor::ui {
 
-// Whether Qt has somewhere to show a window: an X11 or Wayland display, or
-// a platform chosen explicitly (QT_QPA_PLATFORM, e.g. offscreen).
+// Whether Qt has somewhere to show a window: a reachable X11 or Wayland
+// display, or a platform chosen explicitly (QT_QPA_PLATFORM, e.g. offscreen).
 bool HasDisplay();
 
 // Runs the window on `dataFolder` until it is closed; the exit code of the

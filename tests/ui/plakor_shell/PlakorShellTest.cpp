@@ -28,6 +28,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/CRegedit.h"
+#include "ui/shell/PlakorWindowApp.h"
 #include "ui/shell/StatusText.h"
 
 using namespace plakor::ui;
@@ -438,6 +439,34 @@ class PlakorShellTest : public QObject {
     frame.AboutAction()->trigger();
     QCOMPARE(version, QString("V1.07"));
     frame.Stop();
+  }
+
+  void displayIsCheckedBeforeQtStarts() {
+    TempDir runtime("plakor-shell-runtime");
+    WriteText(runtime.File("wayland-7"), "");
+    struct Row {
+      const char* platform;
+      const char* wayland;
+      const char* x11;
+      bool usable;
+    };
+    const Row rows[] = {
+        {"", "", "", false},
+        {"offscreen", "", "", true},
+        {"", "wayland-7", "", true},
+        {"", "wayland-9", "", false},  // a stale name
+        {"", "", ":987", false},       // no such local X server
+        {"", "", "remotehost:0", true},
+    };
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    for (const Row& row : rows) {
+      ::setenv("QT_QPA_PLATFORM", row.platform, 1);
+      ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
+      ::setenv("DISPLAY", row.x11, 1);
+      QCOMPARE(HasDisplay(), row.usable);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
   }
 
   void windowPlaceAndPanesAreKeptPerUser() {

@@ -32,6 +32,7 @@ constexpr int kSidePaneWidth = 200;
 constexpr QSize kFirstWindowSize(1000, 700);
 constexpr int kOutcomePollMs = 250;  // how soon a run that sends nothing is explained
 constexpr const char* kWorkspaceGroup = "Workspace";
+constexpr const char* kIdleText = "Ready";
 
 // The run's UDP socket, with a status line when it cannot be made or bound:
 // on a machine with several networks the operator must see that the stream
@@ -86,7 +87,13 @@ CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* 
   CreateActions();
   CreateMenus();
   CreateToolBar();
-  statusBar()->showMessage("Ready");  // CAP/NUM/SCRL: no portable source of lock states
+  // The idle text comes back whenever a prompt is cleared. No CAP/NUM/SCRL
+  // indicators: Qt has no portable way to read the lock states.
+  QStatusBar* bar = statusBar();
+  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+    if (message.isEmpty()) bar->showMessage(kIdleText);
+  });
+  bar->showMessage(kIdleText);
   CreateDocks();
   SetEditorForm(nullptr);
 

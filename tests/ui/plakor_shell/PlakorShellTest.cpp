@@ -104,6 +104,9 @@ class PlakorShellTest : public QObject {
     QCOMPARE(frame.StopAction()->toolTip(), QString(" Stop running"));
     QCOMPARE(frame.StandardToolBar()->iconSize(), QSize(48, 48));
     QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
+    frame.statusBar()->showMessage("a prompt");
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
 
     struct Pane {
       QDockWidget* dock;

@@ -2,6 +2,9 @@
 // settings dialog, driven as an operator drives them, with the stream
 // received from the group.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <future>
@@ -20,6 +23,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "ShellTestSupport.h"
@@ -150,6 +154,41 @@ class PlakorShellTest : public QObject {
                           "Start running advertise ...", "Stop running advertise ..."}));
     QVERIFY(frame.StartAction()->isEnabled());
     QVERIFY(!frame.StopAction()->isEnabled());
+  }
+
+  void theWindowStaysLiveWhileARunIsBuiltAndStopped() {
+    // The picture is a FIFO: the worker's build blocks opening it until a
+    // writer comes. Only a live UI thread can be that writer.
+    TempDir data("plakor-shell");
+    WriteText(data.File("adv_config.ini"),
+              "[system]\r\ntotal_pic=1\r\nbitrate=100\r\n[pic-1]\r\npath=pipe.jpg\r\n");
+    const std::string pipe = data.File("pipe.jpg");
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto releaseBuild = [pipe] { ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC)); };
+
+    CMainFrame frame(data.Path(), FakeAdapters({}));  // returns while the build waits
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.OutputWnd()->Lines(), QStringList({"Start running advertise ..."}));
+
+    bool releasedDuringStop = false;
+    QTimer::singleShot(0, &frame, [&] {
+      releasedDuringStop = frame.IsWaitingForEngine();
+      releaseBuild();
+    });
+    std::promise<void> stopped;
+    std::thread rescue([&releaseBuild, done = stopped.get_future()] {
+      if (done.wait_for(kHangGuard) == std::future_status::timeout) releaseBuild();
+    });
+    frame.Stop();
+    stopped.set_value();
+    rescue.join();
+    QVERIFY(releasedDuringStop);
+    // The build's own note about the unreadable picture may follow; nothing was sent.
+    QCOMPARE(ShellLines(*frame.OutputWnd()).mid(0, 2),
+             QStringList({"Start running advertise ...", "Stop running advertise ..."}));
+    QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Sending :"));
+    QVERIFY(frame.StartAction()->isEnabled());
   }
 
   void stopAfterTheRunEndedByItselfReturnsAtOnce() {

@@ -6,6 +6,8 @@
 # make install [PREFIX=/usr/local] [DESTDIR=...] - build and install the programs,
 #              sample data, manual pages, desktop entries, icons and service units
 # make package - build the Debian package (prefix /usr) in $(PKG_BUILD) and check it
+# make screenshots - render the windows offscreen into docs/screenshots
+# make demo-gui    - open the windows on the sample data (needs a desktop)
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
@@ -15,7 +17,7 @@ JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 PKG_BUILD   ?= build-package
 
-.PHONY: all deps configure build test test-sanitize bench demo install package clean
+.PHONY: all deps configure build test test-sanitize bench demo install package screenshots demo-gui clean
 
 all: build
 
@@ -58,6 +60,11 @@ package: deps
 	@rm -f $(PKG_BUILD)/*.deb
 	cd $(PKG_BUILD) && cpack
 	tests/install/check-deb $$(grep -q '^HEADEND_BUILD_UI:BOOL=ON' $(PKG_BUILD)/CMakeCache.txt && echo --ui) $(PKG_BUILD)/*.deb
+screenshots: build
+	scripts/screenshots $(BUILD) docs/screenshots
+
+demo-gui: build
+	scripts/demo-gui $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(PKG_BUILD)

@@ -6,6 +6,9 @@
 #include "app/HeadlessRunner.h"
 #include "platform/DataDirectory.h"
 #include "platform/SignalWaiter.h"
+#ifdef PLAKOR_WITH_WINDOW
+#include "ui/shell/PlakorWindowApp.h"
+#endif
 
 int main(int argc, char** argv) {
   using plakor::CommandLine;
@@ -34,7 +37,11 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kWindow:
       break;
   }
+#ifdef PLAKOR_WITH_WINDOW
+  return plakor::ui::RunPlakorWindow(plakor::DataFolderOf(parsed.options), argc, argv, stderr);
+#else
   std::fprintf(stderr,
                "plakor: this build has no window yet; run it with --headless (see --help)\n");
   return 2;
+#endif
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 
 #include "EngineTestSupport.h"
@@ -26,6 +27,10 @@ using testsupport::kHangGuard;
 const std::string kProgram = PLAKOR_BINARY;
 
 TEST(PlakorProgramTest, CommandLine) {
+  // No mode option opens the window; without a display it must say so.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
   struct Row {
     std::vector<std::string> args;
     int exitCode;
@@ -38,7 +43,11 @@ TEST(PlakorProgramTest, CommandLine) {
       {{"--bogus"}, 2, false, "Usage: plakor --headless"},
       {{"--data-dir"}, 2, false, "Usage: plakor --headless"},
       {{"--headless", "--dump-ts", "x.ts"}, 2, false, "Usage: plakor --headless"},
+#ifdef PLAKOR_HAS_WINDOW
+      {{}, 1, false, "no display for the window"},
+#else
       {{}, 2, false, "no window yet; run it with --headless"},
+#endif
       {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", "/nonexistent-dir"},
        1,
        false,

@@ -1,0 +1,322 @@
+#include "ui/shell/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFrame>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "config/AdConfigFile.h"
+#include "engine/CSendThread.h"
+#include "engine/PacingClock.h"
+#include "sink/Ipv4Address.h"
+#include "sink/UdpDatagramSink.h"
+#include "ui/shell/CAboutDlg.h"
+#include "ui/shell/CEthSetting.h"
+#include "ui/shell/COutputWnd.h"
+#include "ui/shell/CRegedit.h"
+
+// Resources of a static library are registered by hand.
+static void InitShellResources() { Q_INIT_RESOURCE(plakor); }
+
+namespace plakor::ui {
+namespace {
+
+constexpr int kToolButtonPixels = 48;
+constexpr int kStatusPaneHeight = 100;
+constexpr int kSidePaneWidth = 200;
+constexpr QSize kFirstWindowSize(1000, 700);
+constexpr int kOutcomePollMs = 250;  // how soon a run that sends nothing is explained
+constexpr const char* kWorkspaceGroup = "Workspace";
+constexpr const char* kIdleText = "Ready";
+
+// The run's UDP socket, with a status line when it cannot be made or bound:
+// on a machine with several networks the operator must see that the stream
+// may leave by another interface. Sending goes on either way.
+CSendThread::SinkFactory ReportingUdpSinkFactory(COutputWnd* output) {
+  return [output](const sink::UdpOptions& options, sink::SocketSetup& setup) {
+    auto socket = std::make_unique<sink::UdpDatagramSink>(options);
+    setup = socket->Setup();
+    switch (setup) {
+      case sink::SocketSetup::kReady:
+        break;
+      case sink::SocketSetup::kBindFailed:
+        output->AddStatusLine("Cannot bind the sending socket to the adapter " +
+                              sink::FormatIpv4(options.localAddress) +
+                              "; the stream goes out by the default route");
+        break;
+      case sink::SocketSetup::kCreateFailed:
+        output->AddStatusLine("Cannot create the sending socket; nothing goes out");
+        break;
+    }
+    return socket;
+  };
+}
+
+QDockWidget* MakeSideDock(const QString& caption, const char* objectName, QWidget* parent) {
+  auto* dock = new QDockWidget(caption, parent);
+  dock->setObjectName(objectName);
+  dock->setFeatures(QDockWidget::DockWidgetMovable);  // resizable, never closed or floated
+  // An empty framed area until the pane's own widget is set.
+  auto* empty = new QFrame(dock);
+  empty->setObjectName(QString(objectName) + "Placeholder");
+  empty->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  empty->setBackgroundRole(QPalette::Base);
+  empty->setAutoFillBackground(true);
+  dock->setWidget(empty);
+  return dock;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* parent)
+    : QMainWindow(parent),
+      dataFolder_(std::move(dataFolder)),
+      adapters_(std::move(adapters)),
+      clock_(std::make_unique<SteadyPacingClock>()) {
+  InitShellResources();
+  setObjectName("CMainFrame");
+  setWindowIcon(QIcon(":/plakor/plakor.png"));
+  setContextMenuPolicy(Qt::NoContextMenu);  // no menu that would hide the panes or the toolbar
+  resize(kFirstWindowSize);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  // The idle text comes back whenever a prompt is cleared. No CAP/NUM/SCRL
+  // indicators: Qt has no portable way to read the lock states.
+  QStatusBar* bar = statusBar();
+  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+    if (message.isEmpty()) bar->showMessage(kIdleText);
+  });
+  bar->showMessage(kIdleText);
+  CreateDocks();
+  SetEditorForm(nullptr);
+
+  ReadStoredAdapter();
+  setWindowTitle(kFrameCaption);
+  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_, ReportingUdpSinkFactory(output_));
+  engine_->SetStatusLineTarget(output_);
+
+  outcomeTimer_.setInterval(kOutcomePollMs);
+  connect(&outcomeTimer_, &QTimer::timeout, this, &CMainFrame::ExplainRunOutcome);
+
+  RestoreWorkspace();
+  Start();  // sending begins before the window first shows
+}
+
+CMainFrame::~CMainFrame() {
+  if (stopper_.joinable()) stopper_.join();
+  engine_.reset();  // joins a worker still running before the pane it writes to goes
+}
+
+void CMainFrame::CreateActions() {
+  startAction_ = new QAction(QIcon(":/plakor/start.png"), "Start(&A)", this);
+  startAction_->setObjectName("StartAction");
+  startAction_->setToolTip(" Start running");
+  connect(startAction_, &QAction::triggered, this, &CMainFrame::Start);
+
+  stopAction_ = new QAction(QIcon(":/plakor/stop.png"), "Stop(&P)", this);
+  stopAction_->setObjectName("StopAction");
+  stopAction_->setToolTip(" Stop running");
+  connect(stopAction_, &QAction::triggered, this, &CMainFrame::Stop);
+
+  exitAction_ = new QAction("Exit(&E)", this);
+  exitAction_->setObjectName("ExitAction");
+  exitAction_->setMenuRole(QAction::QuitRole);
+  connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+
+  ethernetAction_ = new QAction("Ethernet(&E)", this);
+  ethernetAction_->setObjectName("EthernetAction");
+  connect(ethernetAction_, &QAction::triggered, this, &CMainFrame::OpenNetworkSettings);
+
+  aboutAction_ = new QAction("About(&A)", this);
+  aboutAction_->setObjectName("AboutAction");
+  aboutAction_->setMenuRole(QAction::AboutRole);
+  connect(aboutAction_, &QAction::triggered, this, &CMainFrame::ShowAbout);
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* system = menuBar()->addMenu("System(&S)");
+  system->setObjectName("SystemMenu");
+  system->addAction(startAction_);
+  system->addAction(stopAction_);
+  system->addSeparator();
+  system->addAction(exitAction_);
+
+  QMenu* setting = menuBar()->addMenu("Setting(&T)");
+  setting->setObjectName("SettingMenu");
+  setting->addAction(ethernetAction_);
+
+  QMenu* help = menuBar()->addMenu("Help(&H)");
+  help->setObjectName("HelpMenu");
+  help->addAction(aboutAction_);
+}
+
+void CMainFrame::CreateToolBar() {
+  toolBar_ = addToolBar("标准");
+  toolBar_->setObjectName("StandardToolBar");
+  toolBar_->setIconSize(QSize(kToolButtonPixels, kToolButtonPixels));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_->addAction(startAction_);
+  toolBar_->addAction(stopAction_);
+}
+
+void CMainFrame::CreateDocks() {
+  // The status pane runs under the side panes, across the whole width.
+  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+
+  output_ = new COutputWnd(this);
+  catalogueDock_ = MakeSideDock("Advertise Type", "CataloguePane", this);
+  channelDock_ = MakeSideDock("Program List", "ChannelPane", this);
+  addDockWidget(Qt::BottomDockWidgetArea, output_);
+  addDockWidget(Qt::RightDockWidgetArea, channelDock_);
+  addDockWidget(Qt::LeftDockWidgetArea, catalogueDock_);
+  resizeDocks({output_}, {kStatusPaneHeight}, Qt::Vertical);
+  resizeDocks({catalogueDock_, channelDock_}, {kSidePaneWidth, kSidePaneWidth}, Qt::Horizontal);
+}
+
+void CMainFrame::SetEditorForm(QWidget* form) {
+  if (form == nullptr) {
+    form = new QWidget(this);
+    form->setObjectName("EditorPlaceholder");
+  }
+  editorForm_ = form;
+  setCentralWidget(form);  // deletes the placeholder or form it replaces
+}
+
+std::string CMainFrame::AdConfigPath() const { return engine_->ConfigPath(); }
+
+void CMainFrame::ReadStoredAdapter() {
+  if (const std::optional<std::string> stored = CRegedit().ReadAdapterSetting()) {
+    adapter_.ApplyText(*stored);
+  }
+}
+
+void CMainFrame::RestoreWorkspace() {
+  QSettings settings(kSettingsOrganisation, kSettingsApplication);
+  settings.beginGroup(kWorkspaceGroup);
+  restoreGeometry(settings.value("geometry").toByteArray());
+  restoreState(settings.value("state").toByteArray());
+  settings.endGroup();
+}
+
+void CMainFrame::SaveWorkspace() const {
+  QSettings settings(kSettingsOrganisation, kSettingsApplication);
+  settings.beginGroup(kWorkspaceGroup);
+  settings.setValue("geometry", saveGeometry());
+  settings.setValue("state", saveState());
+  settings.endGroup();
+}
+
+void CMainFrame::UpdateCommandStates() {
+  startAction_->setEnabled(!running_ && !stopping_);
+  stopAction_->setEnabled(running_ && !stopping_);
+}
+
+void CMainFrame::Start() {
+  if (running_ || stopping_) return;
+  running_ = true;
+  output_->AddStatusLine(kStartLine);
+  engine_->SetSendingAdapter(adapter_.Address());
+  outcomeExplained_ = false;
+  if (engine_->Start()) {
+    outcomeTimer_.start();
+  } else {
+    // Stop then returns at once: there is no worker to wait for.
+    output_->AddStatusLine("The sending thread could not be started; nothing goes out");
+  }
+  UpdateCommandStates();
+}
+
+void CMainFrame::Stop() {
+  if (!running_ || stopping_) return;
+  running_ = false;
+  output_->AddStatusLine(kStopLine);
+  WaitForEngineEnd();
+  UpdateCommandStates();
+}
+
+void CMainFrame::WaitForEngineEnd() {
+  if (!stopping_) {
+    stopping_ = true;
+    outcomeTimer_.stop();
+    UpdateCommandStates();
+    // CSendThread::Stop joins the worker; it runs here so the UI thread stays free.
+    stopper_ = std::thread([this] {
+      engine_->Stop();
+      QMetaObject::invokeMethod(this, [this] { OnEngineEnded(); }, Qt::QueuedConnection);
+    });
+  }
+  QEventLoop loop;
+  connect(this, &CMainFrame::EngineEnded, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void CMainFrame::OnEngineEnded() {
+  stopper_.join();
+  stopping_ = false;
+  UpdateCommandStates();
+  Q_EMIT EngineEnded();
+}
+
+void CMainFrame::ExplainRunOutcome() {
+  if (outcomeExplained_ || stopping_) return;
+  const std::string path = engine_->ConfigPath();
+  std::string why;
+  switch (engine_->Outcome()) {
+    case RunOutcome::kConfigUnreadable:
+      why = "Nothing is sent: " + path + " is missing or cannot be read";
+      break;
+    case RunOutcome::kNoAdCount:
+      why = "Nothing is sent: " + path + " has no usable total_pic in [system]";
+      break;
+    case RunOutcome::kNothingToSend:
+      why = "Nothing is sent: no ad of " + path + " could be built";
+      break;
+    case RunOutcome::kSending:
+      outcomeExplained_ = true;  // fine: nothing to say
+      outcomeTimer_.stop();
+      return;
+    case RunOutcome::kNotStarted:
+    case RunOutcome::kBuilding:
+      return;
+  }
+  outcomeExplained_ = true;
+  outcomeTimer_.stop();
+  output_->AddStatusLine(why);
+}
+
+void CMainFrame::OpenNetworkSettings() {
+  AdConfigFile config;
+  config.SetFileName(AdConfigPath());
+  CEthSetting dialog(&config, adapter_, adapters_, this);
+  dialog.exec();
+}
+
+void CMainFrame::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (closing_) {  // a close is already waiting for the worker
+    event->ignore();
+    return;
+  }
+  if (running_ || stopping_) {
+    // No status line, and the running flag keeps its value.
+    closing_ = true;
+    WaitForEngineEnd();
+    closing_ = false;
+  }
+  SaveWorkspace();
+  event->accept();
+}
+
+}  // namespace plakor::ui

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "ui/shell/AdapterList.h"
+#include "ui/shell/SendingAdapter.h"
+
+class QAction;
+class QDockWidget;
+class QToolBar;
+
+namespace plakor {
+class CSendThread;
+class SteadyPacingClock;
+}  // namespace plakor
+
+namespace plakor::ui {
+
+class COutputWnd;
+
+inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
+inline constexpr const char* kStartLine = "Start running advertise ...";
+inline constexpr const char* kStopLine = "Stop running advertise ...";
+
+// The main window: menus, toolbar, status bar, the "Send Status" pane at the
+// bottom, the "Advertise Type" and "Program List" docks at the sides and the
+// ad editor's place in the middle. It owns the engine, starts a run as it
+// is created, and stops it on Stop and on closing. Stop and closing wait for
+// the worker in a local event loop, so the window keeps painting and the
+// worker's status lines keep arriving while it ends.
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `dataFolder` holds adv_config.ini (the --data-dir result). `adapters`
+  // lists the Ethernet adapters for the network settings dialog.
+  explicit CMainFrame(std::string dataFolder, AdapterLister adapters = ListEthernetAdapters,
+                      QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Docks the other panes fill with setWidget(); each starts as an empty frame.
+  QDockWidget* CatalogueDock() const { return catalogueDock_; }
+  QDockWidget* ChannelDock() const { return channelDock_; }
+  COutputWnd* OutputWnd() const { return output_; }
+  // The ad editor form in the middle; the frame takes ownership.
+  void SetEditorForm(QWidget* form);
+  QWidget* EditorForm() const { return editorForm_; }
+
+  const std::string& DataFolder() const { return dataFolder_; }
+  // The ad configuration file the engine and the dialog read.
+  std::string AdConfigPath() const;
+  SendingAdapter& Adapter() { return adapter_; }
+
+  // The Start and Stop commands. Start is offered while idle, Stop while
+  // running; Stop returns once the worker has ended.
+  void Start();
+  void Stop();
+  bool IsRunning() const { return running_; }
+  // Whether a Stop or a close is waiting for the worker right now.
+  bool IsWaitingForEngine() const { return stopping_; }
+
+  // The Ethernet and About commands; both modal.
+  void OpenNetworkSettings();
+  void ShowAbout();
+
+  QAction* StartAction() const { return startAction_; }
+  QAction* StopAction() const { return stopAction_; }
+  QAction* ExitAction() const { return exitAction_; }
+  QAction* EthernetAction() const { return ethernetAction_; }
+  QAction* AboutAction() const { return aboutAction_; }
+  QToolBar* StandardToolBar() const { return toolBar_; }
+
+ Q_SIGNALS:
+  // The worker of the run being stopped has ended.
+  void EngineEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateDocks();
+  void ReadStoredAdapter();
+  void RestoreWorkspace();
+  void SaveWorkspace() const;
+  void UpdateCommandStates();
+  // Stops the worker on a helper thread and runs a local event loop until
+  // it has ended; a second caller joins the same wait.
+  void WaitForEngineEnd();
+  void OnEngineEnded();
+  void ExplainRunOutcome();
+
+  std::string dataFolder_;
+  AdapterLister adapters_;
+  SendingAdapter adapter_;
+  std::unique_ptr<SteadyPacingClock> clock_;
+  std::unique_ptr<CSendThread> engine_;  // after clock_: it paces on it
+
+  COutputWnd* output_ = nullptr;
+  QDockWidget* catalogueDock_ = nullptr;
+  QDockWidget* channelDock_ = nullptr;
+  QWidget* editorForm_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QAction* startAction_ = nullptr;
+  QAction* stopAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* ethernetAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+
+  bool running_ = false;   // set by Start, cleared by Stop; not by a run ending itself
+  bool stopping_ = false;  // a helper thread is stopping the worker
+  bool closing_ = false;
+  bool outcomeExplained_ = false;
+  std::thread stopper_;
+  QTimer outcomeTimer_;
+};
+
+}  // namespace plakor::ui

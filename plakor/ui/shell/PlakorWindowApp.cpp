@@ -1,0 +1,61 @@
+#include "ui/shell/PlakorWindowApp.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CRegedit.h"
+
+namespace plakor::ui {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// An X display: a local one (":N", "unix:N") must have its socket; a remote
+// one ("host:N") is left to Qt.
+bool X11DisplayReachable(const std::string& display) {
+  if (display.empty()) return false;
+  std::string local = display;
+  if (local.starts_with("unix:")) local.erase(0, 4);
+  if (!local.starts_with(":")) return true;
+  const std::string number = local.substr(1, local.find('.') - 1);
+  return std::filesystem::exists("/tmp/.X11-unix/X" + number);
+}
+
+bool WaylandDisplayReachable(const std::string& display) {
+  if (display.empty()) return false;
+  if (display.starts_with("/")) return std::filesystem::exists(display);
+  const std::string runtime = Environment("XDG_RUNTIME_DIR");
+  return !runtime.empty() && std::filesystem::exists(runtime + "/" + display);
+}
+
+}  // namespace
+
+bool HasDisplay() {
+  // Checked before QApplication exists: Qt ends the program when it finds no display.
+  return !Environment("QT_QPA_PLATFORM").empty() ||
+         WaylandDisplayReachable(Environment("WAYLAND_DISPLAY")) ||
+         X11DisplayReachable(Environment("DISPLAY"));
+}
+
+int RunPlakorWindow(const std::string& dataFolder, int& argc, char** argv, std::FILE* err) {
+  if (!HasDisplay()) {
+    std::fputs("plakor: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
+               "is reachable); run plakor --headless to send without a window\n",
+               err);
+    return 1;
+  }
+  QApplication application(argc, argv);
+  QApplication::setOrganizationName(kSettingsOrganisation);
+  QApplication::setApplicationName(kSettingsApplication);
+  CMainFrame frame(dataFolder);
+  frame.show();
+  return QApplication::exec();
+}
+
+}  // namespace plakor::ui

@@ -1,0 +1,11 @@
+#include "ui/shell/SendingAdapter.h"
+
+#include "sink/Ipv4Address.h"
+
+namespace plakor::ui {
+
+void SendingAdapter::ApplyText(std::string_view text) {
+  address_ = sink::ApplyAdapterText(text, address_);
+}
+
+}  // namespace plakor::ui

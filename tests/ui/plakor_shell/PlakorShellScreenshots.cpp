@@ -1,0 +1,80 @@
+// Renders the Plakor main window on the sample data and the network
+// settings dialog into the folder given as the only argument.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include "ShellTestSupport.h"
+#include "config/AdConfigFile.h"
+#include "ui/shell/CEthSetting.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COutputWnd.h"
+#include "ui/shell/CRegedit.h"
+
+using namespace plakor::ui;
+
+namespace {
+
+constexpr QSize kWindowSize(1000, 680);
+constexpr int kShownSendingLines = 4;
+constexpr int kMaxWaitedDatagrams = 100000;  // a bound only; a few hundred come per second
+
+bool Save(QWidget& widget, const QString& folder, const char* name) {
+  const QString path = QDir(folder).filePath(name);
+  if (!widget.grab().save(path)) {
+    std::fprintf(stderr, "plakor_shell_screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: plakor_shell_screenshots OUTPUT_FOLDER\n");
+    return 2;
+  }
+  testsupport::TempDir settings("plakor-screenshots-config");
+  ::setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);  // never the user's settings
+  QApplication application(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(folder);
+
+  testsupport::TempDir data("plakor-screenshots");
+  test::CopySampleData(data);
+  const AdapterLister adapters = [] { return std::vector<std::string>{"192.168.1.20", "10.0.0.5"}; };
+  test::GroupListener listener;
+  CMainFrame frame(data.Path(), adapters);
+  frame.resize(kWindowSize);
+  frame.show();
+  // Let the engine send a little, so the pane shows its own lines.
+  const auto sendingLines = [&frame] {
+    int count = 0;
+    for (const QString& line : frame.OutputWnd()->Lines()) count += line.startsWith("Sending :");
+    return count;
+  };
+  for (int datagrams = 0; datagrams < kMaxWaitedDatagrams && sendingLines() < kShownSendingLines;
+       ++datagrams) {
+    if (listener.WaitForDatagram() == 0) break;
+  }
+  QApplication::processEvents();
+  bool ok = Save(frame, folder, "plakor-main-window.png");
+
+  // The dialog shows a chosen adapter; the window itself sends on "Default".
+  CRegedit().StoreAdapterSetting("192.168.1.20");
+  plakor::AdConfigFile config;
+  config.SetFileName(frame.AdConfigPath());
+  CEthSetting dialog(&config, frame.Adapter(), adapters, &frame);
+  dialog.show();
+  QApplication::processEvents();
+  ok = Save(dialog, folder, "plakor-network-settings.png") && ok;
+  dialog.close();
+  frame.Stop();
+  frame.close();
+  return ok ? 0 : 1;
+}

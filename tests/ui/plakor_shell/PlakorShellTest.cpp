@@ -1,0 +1,542 @@
+// The Plakor main frame, status pane, sending adapter setting and network
+// settings dialog, driven as an operator drives them, with the stream
+// received from the group.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "ShellTestSupport.h"
+#include "config/AdConfigFile.h"
+#include "ui/shell/CEthSetting.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COutputWnd.h"
+#include "ui/shell/CRegedit.h"
+#include "ui/shell/PlakorWindowApp.h"
+#include "ui/shell/StatusText.h"
+
+using namespace plakor::ui;
+using namespace plakor::ui::test;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kHangMs = static_cast<int>(kHangGuard.count());
+const std::vector<std::string> kTwoAdapters = {"192.168.1.20", "10.0.0.5"};
+
+AdapterLister FakeAdapters(std::vector<std::string> addresses) {
+  return [addresses] { return addresses; };
+}
+
+std::uint32_t Inet(const char* text) { return ::inet_addr(text); }
+
+void ForgetSettings() { QSettings(kSettingsOrganisation, kSettingsApplication).clear(); }
+
+std::optional<std::string> StoredEth() { return CRegedit().ReadAdapterSetting(); }
+
+// The pane's lines without the engine's "Sending :" lines.
+QStringList ShellLines(const COutputWnd& pane) {
+  QStringList lines;
+  for (const QString& line : pane.Lines()) {
+    if (!line.startsWith("Sending :")) lines << line;
+  }
+  return lines;
+}
+
+bool HasLineStartingWith(const COutputWnd& pane, const QString& start) {
+  for (const QString& line : pane.Lines()) {
+    if (line.startsWith(start)) return true;
+  }
+  return false;
+}
+
+void ClickToolButton(CMainFrame& frame, QAction* action) {
+  QWidget* button = frame.StandardToolBar()->widgetForAction(action);
+  QVERIFY(button != nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace
+
+class PlakorShellTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { ForgetSettings(); }
+
+  void windowOpensAlreadySending() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    QCOMPARE(frame.OutputWnd()->Lines().value(0), QString("Start running advertise ..."));
+    QVERIFY(!frame.StartAction()->isEnabled());
+    QVERIFY(frame.StopAction()->isEnabled());
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+
+    QCOMPARE(frame.windowTitle(), QString("Ravendel_ADV V1.07"));
+    QStringList menus;
+    for (QAction* menu : frame.menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, QStringList({"System(&S)", "Setting(&T)", "Help(&H)"}));
+    QStringList systemItems;
+    for (QAction* item : frame.menuBar()->actions().value(0)->menu()->actions()) {
+      systemItems << (item->isSeparator() ? QString("-") : item->text());
+    }
+    QCOMPARE(systemItems, QStringList({"Start(&A)", "Stop(&P)", "-", "Exit(&E)"}));
+    QCOMPARE(frame.StartAction()->toolTip(), QString(" Start running"));
+    QCOMPARE(frame.StopAction()->toolTip(), QString(" Stop running"));
+    QCOMPARE(frame.StandardToolBar()->iconSize(), QSize(48, 48));
+    QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
+    frame.statusBar()->showMessage("a prompt");
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
+
+    struct Pane {
+      QDockWidget* dock;
+      const char* caption;
+      Qt::DockWidgetArea area;
+    };
+    for (const Pane& pane : {Pane{frame.OutputWnd(), "Send Status", Qt::BottomDockWidgetArea},
+                             Pane{frame.CatalogueDock(), "Advertise Type", Qt::LeftDockWidgetArea},
+                             Pane{frame.ChannelDock(), "Program List", Qt::RightDockWidgetArea}}) {
+      QCOMPARE(pane.dock->windowTitle(), QString(pane.caption));
+      QCOMPARE(frame.dockWidgetArea(pane.dock), pane.area);
+      QCOMPARE(pane.dock->features(), QDockWidget::DockWidgetMovable);
+      QVERIFY(pane.dock->isVisible());
+      QVERIFY(!pane.dock->objectName().isEmpty());
+    }
+    QCOMPARE(frame.AdConfigPath(), data.File("adv_config.ini"));
+  }
+
+  void stopStartStopFromToolbarAndMenu() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+
+    ClickToolButton(frame, frame.StopAction());
+    QVERIFY(frame.StartAction()->isEnabled());
+    QVERIFY(!frame.StopAction()->isEnabled());
+
+    frame.StartAction()->trigger();
+    QVERIFY(!frame.StartAction()->isEnabled());
+    QVERIFY(frame.StopAction()->isEnabled());
+    listener.Drain();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Sending :"), kHangMs);
+
+    frame.StopAction()->trigger();
+    QCOMPARE(ShellLines(*frame.OutputWnd()),
+             QStringList({"Start running advertise ...", "Stop running advertise ...",
+                          "Start running advertise ...", "Stop running advertise ..."}));
+    QVERIFY(frame.StartAction()->isEnabled());
+    QVERIFY(!frame.StopAction()->isEnabled());
+  }
+
+  void theWindowStaysLiveWhileARunIsBuiltAndStopped() {
+    // The picture is a FIFO: the worker's build blocks opening it until a
+    // writer comes. Only a live UI thread can be that writer.
+    TempDir data("plakor-shell");
+    WriteText(data.File("adv_config.ini"),
+              "[system]\r\ntotal_pic=1\r\nbitrate=100\r\n[pic-1]\r\npath=pipe.jpg\r\n");
+    const std::string pipe = data.File("pipe.jpg");
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto releaseBuild = [pipe] { ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC)); };
+
+    CMainFrame frame(data.Path(), FakeAdapters({}));  // returns while the build waits
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.OutputWnd()->Lines(), QStringList({"Start running advertise ..."}));
+
+    bool releasedDuringStop = false;
+    QTimer::singleShot(0, &frame, [&] {
+      releasedDuringStop = frame.IsWaitingForEngine();
+      releaseBuild();
+    });
+    std::promise<void> stopped;
+    std::thread rescue([&releaseBuild, done = stopped.get_future()] {
+      if (done.wait_for(kHangGuard) == std::future_status::timeout) releaseBuild();
+    });
+    frame.Stop();
+    stopped.set_value();
+    rescue.join();
+    QVERIFY(releasedDuringStop);
+    // The build's own note about the unreadable picture may follow; nothing was sent.
+    QCOMPARE(ShellLines(*frame.OutputWnd()).mid(0, 2),
+             QStringList({"Start running advertise ...", "Stop running advertise ..."}));
+    QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Sending :"));
+    QVERIFY(frame.StartAction()->isEnabled());
+  }
+
+  void stopAfterTheRunEndedByItselfReturnsAtOnce() {
+    TempDir data("plakor-shell");  // no adv_config.ini: the run ends at once
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Nothing is sent: "), kHangMs);
+    QVERIFY(frame.StopAction()->isEnabled());  // the running state stays until Stop
+
+    QElapsedTimer stopping;
+    stopping.start();
+    frame.Stop();
+    QVERIFY(stopping.elapsed() < kHangMs);
+    QCOMPARE(frame.OutputWnd()->Lines().last(), QString("Stop running advertise ..."));
+    QVERIFY(frame.StartAction()->isEnabled());
+  }
+
+  void closingWhileRunningWaitsWithoutAStopLine() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    auto frame = std::make_unique<CMainFrame>(data.Path(), FakeAdapters({}));
+    frame->show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    QVERIFY(frame->close());
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!frame->IsWaitingForEngine());
+    QVERIFY(!frame->OutputWnd()->Lines().contains("Stop running advertise ..."));
+    QVERIFY(frame->IsRunning());  // closing leaves the running flag as it was
+    frame.reset();
+    listener.Drain();
+  }
+
+  void statusPaneKeepsAtMost200Lines() {
+    COutputWnd pane;
+    for (int i = 1; i <= COutputWnd::kMaxLines; ++i) pane.AddStatusLine("same line");
+    QCOMPARE(pane.List()->count(), 200);
+    QCOMPARE(pane.List()->currentRow(), 199);
+    QVERIFY(pane.List()->item(199)->isSelected());
+
+    pane.AddStatusLine("line 201");
+    QCOMPARE(pane.List()->count(), 0);
+    QVERIFY(pane.List()->selectedItems().isEmpty());
+
+    pane.AddStatusLine("after");
+    QCOMPARE(pane.Lines(), QStringList({"after"}));
+    QVERIFY(pane.List()->item(0)->isSelected());
+  }
+
+  void linesOfAnotherThreadKeepTheirOrderWhileTheUiThreadWaits() {
+    constexpr int kWorkerLines = 150;
+    COutputWnd pane;
+    pane.AddStatusLine("ui first");
+    // The UI thread blocks until the worker is done: AddStatusLine must not
+    // need the UI thread.
+    std::thread worker([&pane] {
+      for (int i = 0; i < kWorkerLines; ++i) pane.AddStatusLine("worker " + std::to_string(i));
+    });
+    auto joined = std::async(std::launch::async, [&worker] { worker.join(); });
+    QCOMPARE(joined.wait_for(kHangGuard), std::future_status::ready);
+    pane.AddStatusLine("ui last");
+
+    QStringList expected{"ui first"};
+    for (int i = 0; i < kWorkerLines; ++i) expected << QString("worker %1").arg(i);
+    expected << "ui last";
+    QCOMPARE(pane.Lines(), expected);
+  }
+
+  void linesOfAnotherThreadArriveWhileStopWaitsForTheEngine() {
+    constexpr int kExtraLines = 100;
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    std::promise<void> go;
+    std::thread other([&frame, started = go.get_future().share()] {
+      started.wait();
+      for (int i = 0; i < kExtraLines; ++i) frame.OutputWnd()->AddStatusLine("extra " + std::to_string(i));
+    });
+    go.set_value();
+    frame.Stop();
+    other.join();
+    QStringList extras;
+    const auto collect = [&] {
+      extras.clear();
+      for (const QString& line : frame.OutputWnd()->Lines()) {
+        if (line.startsWith("extra ")) extras << line;
+      }
+      return extras.size() == kExtraLines;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(collect(), kHangMs);
+    for (int i = 0; i < kExtraLines; ++i) QCOMPARE(extras[i], QString("extra %1").arg(i));
+    QVERIFY(frame.OutputWnd()->Lines().contains("Stop running advertise ..."));
+  }
+
+  void statusLinesShowUtf8AndGbk() {
+    struct Row {
+      std::string bytes;
+      QString shown;
+    };
+    const Row rows[] = {
+        {"Sending :welcome.jpg ...", "Sending :welcome.jpg ..."},
+        {"Sending :\xE5\x9B\xBE\xE7\x89\x87.jpg ...", QString::fromUtf8("Sending :图片.jpg ...")},
+        {"Sending :\xBB\xB6\xD3\xAD.jpg ...", QString::fromUtf8("Sending :欢迎.jpg ...")},
+        {"bad \xFF end", QString::fromUtf8("bad \uFFFD end")},
+    };
+    COutputWnd pane;
+    for (const Row& row : rows) {
+      QCOMPARE(DecodeStatusText(row.bytes), row.shown);
+      pane.AddStatusLine(row.bytes);
+      QCOMPARE(pane.Lines().last(), row.shown);
+    }
+  }
+
+  void adapterSettingRoundTrip() {
+    struct Row {
+      std::string stored;
+      std::optional<std::string> read;
+      std::uint32_t address;  // after the text rule, starting from 0
+    };
+    const Row rows[] = {
+        {"Default", "Default", 0},
+        {"192.168.1.20", "192.168.1.20", Inet("192.168.1.20")},
+        {"abc", "abc", 0},
+        {std::string(127, '1'), std::string(127, '1'), 0},
+        {std::string(128, '1'), std::nullopt, 0},  // does not fit the reader's buffer
+    };
+    QVERIFY(!StoredEth().has_value());
+    for (const Row& row : rows) {
+      QVERIFY(CRegedit().StoreAdapterSetting(row.stored));
+      QCOMPARE(StoredEth(), row.read);
+      SendingAdapter adapter;
+      if (row.read) adapter.ApplyText(*row.read);
+      QCOMPARE(adapter.Address(), row.address);
+    }
+    const QString file = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Kestrion/Plakor.conf";
+    QVERIFY(QFile::exists(file));
+  }
+
+  void frameBindsToTheStoredAdapterAndNamesABindFailure() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    {
+      CRegedit().StoreAdapterSetting("127.0.0.1");
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QCOMPARE(frame.Adapter().Address(), Inet("127.0.0.1"));
+      QVERIFY(listener.WaitForDatagram() > 0);
+      QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Cannot bind"));
+    }
+    {
+      CRegedit().StoreAdapterSetting("abc");
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QCOMPARE(frame.Adapter().Address(), 0u);
+    }
+    listener.Drain();
+    {
+      CRegedit().StoreAdapterSetting("10.9.9.9");  // not on this machine
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QTRY_VERIFY_WITH_TIMEOUT(
+          frame.OutputWnd()->Lines().contains("Cannot bind the sending socket to the adapter "
+                                              "10.9.9.9; the stream goes out by the default route"),
+          kHangMs);
+      QVERIFY(listener.WaitForDatagram() > 0);  // sent all the same
+    }
+  }
+
+  void dialogListsTheAdaptersAndPreselectsTheStoredOne() {
+    struct Row {
+      std::vector<std::string> adapters;
+      std::optional<std::string> stored;
+      int selected;
+      std::uint32_t address;  // starting from 1.2.3.4
+    };
+    const Row rows[] = {
+        {{}, std::nullopt, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, std::nullopt, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, "10.0.0.5", 2, Inet("10.0.0.5")},
+        {kTwoAdapters, "192.168.1.20", 1, Inet("192.168.1.20")},
+        {kTwoAdapters, "10.9.9.9", 0, Inet("1.2.3.4")},  // no longer listed
+        {kTwoAdapters, "Default", 0, Inet("1.2.3.4")},
+    };
+    for (const Row& row : rows) {
+      ForgetSettings();
+      if (row.stored) CRegedit().StoreAdapterSetting(*row.stored);
+      SendingAdapter adapter;
+      adapter.SetAddress(Inet("1.2.3.4"));
+      CEthSetting dialog(nullptr, adapter, FakeAdapters(row.adapters));
+      QStringList items;
+      for (int i = 0; i < dialog.AdapterBox()->count(); ++i) items << dialog.AdapterBox()->itemText(i);
+      QStringList expected{"Default"};
+      for (const std::string& a : row.adapters) expected << QString::fromStdString(a);
+      QCOMPARE(items, expected);
+      QCOMPARE(dialog.AdapterBox()->currentIndex(), row.selected);
+      QCOMPARE(adapter.Address(), row.address);
+      QCOMPARE(dialog.windowTitle(), QString("Select Ethernet"));
+    }
+  }
+
+  void dialogOkStoresAdapterAndSpeeds() {
+    struct Row {
+      const char* typed;
+      int bitrate;
+      const char* shownNext;
+    };
+    const Row rows[] = {{"250", 250, "250"}, {"abc", 0, "0"}, {"-5", -5, "100"}, {" 42kb", 42, "42"}};
+    for (const Row& row : rows) {
+      TempDir data("plakor-shell");
+      WriteText(data.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n");
+      plakor::AdConfigFile config;
+      config.SetFileName(data.File("adv_config.ini"));
+      SendingAdapter adapter;
+      {
+        CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+        dialog.show();
+        QCOMPARE(dialog.SpeedEdit()->text(), QString("100"));
+        QVERIFY(!dialog.SendSpeedEdit()->isVisible());
+        QVERIFY(!dialog.TsSpeedEdit()->isVisible());
+        dialog.AdapterBox()->setCurrentIndex(1);
+        dialog.SpeedEdit()->clear();
+        QTest::keyClicks(dialog.SpeedEdit(), row.typed);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      }
+      QCOMPARE(config.GetBitrate(), row.bitrate);
+      QCOMPARE(config.GetSendSpeed(), 1);  // missing keys are written as shown: 1
+      QCOMPARE(config.GetTsSpeed(), 1);
+      QCOMPARE(config.GetTotalPic(), 0);   // the rest of the file is kept
+      QCOMPARE(StoredEth(), std::optional<std::string>("192.168.1.20"));
+      QCOMPARE(adapter.Address(), Inet("192.168.1.20"));
+
+      CEthSetting again(&config, adapter, FakeAdapters(kTwoAdapters));
+      QCOMPARE(again.SpeedEdit()->text(), QString(row.shownNext));
+      QCOMPARE(again.AdapterBox()->currentIndex(), 1);
+    }
+  }
+
+  void dialogCancelStoresNothing() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    const std::string before = ReadText(data.File("adv_config.ini"));
+    CRegedit().StoreAdapterSetting("10.0.0.5");
+    plakor::AdConfigFile config;
+    config.SetFileName(data.File("adv_config.ini"));
+    SendingAdapter adapter;
+    CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+    dialog.show();
+    const std::uint32_t opened = adapter.Address();
+    dialog.AdapterBox()->setCurrentIndex(0);
+    dialog.SpeedEdit()->setText("999");
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(ReadText(data.File("adv_config.ini")), before);
+    QCOMPARE(StoredEth(), std::optional<std::string>("10.0.0.5"));
+    QCOMPARE(adapter.Address(), opened);
+  }
+
+  void ethernetCommandOpensTheDialogOnTheFramesFile() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    CRegedit().StoreAdapterSetting("10.0.0.5");
+    CMainFrame frame(data.Path(), FakeAdapters(kTwoAdapters));
+    QCOMPARE(frame.Adapter().Address(), Inet("10.0.0.5"));
+    frame.show();
+    bool answered = false;
+    WhenModalOpens([&answered](QWidget* modal) {
+      auto* dialog = qobject_cast<CEthSetting*>(modal);
+      if (dialog == nullptr) return;
+      answered = true;
+      dialog->AdapterBox()->setCurrentIndex(0);  // "Default"
+      dialog->SpeedEdit()->setText("300");
+      QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    frame.EthernetAction()->trigger();
+    QVERIFY(answered);
+    QCOMPARE(StoredEth(), std::optional<std::string>("Default"));
+    QCOMPARE(frame.Adapter().Address(), 0u);
+    plakor::AdConfigFile config;
+    config.SetFileName(frame.AdConfigPath());
+    QCOMPARE(config.GetBitrate(), 300);
+    QCOMPARE(config.GetTotalPic(), 3);
+
+    QString version;
+    WhenModalOpens([&version](QWidget* modal) {
+      if (auto* label = modal->findChild<QLabel*>("VersionLabel")) version = label->text();
+      modal->close();
+    });
+    frame.AboutAction()->trigger();
+    QCOMPARE(version, QString("V1.07"));
+    frame.Stop();
+  }
+
+  void displayIsCheckedBeforeQtStarts() {
+    TempDir runtime("plakor-shell-runtime");
+    WriteText(runtime.File("wayland-7"), "");
+    struct Row {
+      const char* platform;
+      const char* wayland;
+      const char* x11;
+      bool usable;
+    };
+    const Row rows[] = {
+        {"", "", "", false},
+        {"offscreen", "", "", true},
+        {"", "wayland-7", "", true},
+        {"", "wayland-9", "", false},  // a stale name
+        {"", "", ":987", false},       // no such local X server
+        {"", "", "remotehost:0", true},
+    };
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    for (const Row& row : rows) {
+      ::setenv("QT_QPA_PLATFORM", row.platform, 1);
+      ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
+      ::setenv("DISPLAY", row.x11, 1);
+      QCOMPARE(HasDisplay(), row.usable);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+  }
+
+  void windowPlaceAndPanesAreKeptPerUser() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      frame.resize(900, 600);
+      frame.resizeDocks({frame.OutputWnd()}, {180}, Qt::Vertical);
+      QTRY_COMPARE_WITH_TIMEOUT(frame.OutputWnd()->height(), 180, kHangMs);
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QCOMPARE(again.size(), QSize(900, 600));
+    QTRY_COMPARE_WITH_TIMEOUT(again.OutputWnd()->height(), 180, kHangMs);
+    again.Stop();
+  }
+};
+
+int main(int argc, char** argv) {
+  // Settings go to a folder of the test's own, never to the user's.
+  TempDir config("plakor-shell-config");
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  QApplication application(argc, argv);
+  PlakorShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlakorShellTest.moc"

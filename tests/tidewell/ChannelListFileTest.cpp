@@ -40,6 +40,7 @@ TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
   ChannelListRead read;
   EXPECT_EQ(LoadChannelList(path, read, messages), saved.Count());
   EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(messages.warnings.size(), 4u);  // the last entry's values do not fit their fields
   ChannelList loaded;
   read.ApplyTo(loaded);
   EXPECT_EQ(loaded, saved);

@@ -18,7 +18,9 @@ namespace tidewell::test {
 class RecordingMessages : public MessageSink {
  public:
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
 };
 
 class RecordingLog : public BroadcastLog {

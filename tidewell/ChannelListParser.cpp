@@ -65,7 +65,8 @@ std::string DoesNotFit(std::size_t lineNumber, const WireField& field, std::int6
 
 void WarnIfNotFit(MessageSink& messages, std::size_t lineNumber, const WireField& field,
                   std::int32_t value) {
-  if (!Fits(value, field)) messages.ShowWarning(DoesNotFit(lineNumber, field, value, value & field.max));
+  if (!Fits(value, field))
+    messages.ShowWarning(DoesNotFit(lineNumber, field, value, value & field.max));
 }
 
 std::string HexUpper(unsigned value) {

@@ -15,8 +15,8 @@ namespace {
 using test::MakeEntry;
 using test::ReadFile;
 using test::RecordingMessages;
-using testsupport::TempDir;
 using test::WriteFile;
+using testsupport::TempDir;
 
 ChannelList SampleList() {
   ChannelList list;

@@ -183,7 +183,8 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
   for (char c : crlf)
     if (c != '\r') lf += c;
   std::string mixed = lf;
-  mixed.replace(0, std::string_view("IPTV multicast IP List\n").size(), "IPTV multicast IP List\r\n");
+  mixed.replace(0, std::string_view("IPTV multicast IP List\n").size(),
+                "IPTV multicast IP List\r\n");
 
   const ReadOutcome expected = Read(crlf);
   ASSERT_EQ(expected.count, 2u);

@@ -37,7 +37,8 @@ ChannelList Fixture() {
   for (int i = 0; i < 58; ++i)
     list.Append(test::MakeEntry(100 + i, std::string(20, static_cast<char>('a' + i % 26)),
                                 "239.1.1." + std::to_string(i + 1), 5000 + i));
-  ChannelEntry gbk = test::MakeEntry(7, "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3", "224.001.001.001", 1234);
+  ChannelEntry gbk =
+      test::MakeEntry(7, "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3", "224.001.001.001", 1234);
   gbk.hd = 1;
   list.Append(gbk);
   return list;

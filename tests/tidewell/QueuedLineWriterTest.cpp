@@ -38,7 +38,8 @@ struct Pipe {
     std::string all;
     char buffer[65536];
     ssize_t n;
-    while ((n = ::read(readFd, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(readFd, buffer, sizeof buffer)) > 0)
+      all.append(buffer, static_cast<std::size_t>(n));
     return all;
   }
   int readFd = -1;

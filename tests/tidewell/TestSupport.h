@@ -58,7 +58,9 @@ class FakeTimer : public BroadcastTimer {
   }
   void Advance(std::chrono::milliseconds by) { now_ += by; }
   // Milliseconds since the start.
-  double Ms() const { return std::chrono::duration<double, std::milli>(now_ - TimePoint{}).count(); }
+  double Ms() const {
+    return std::chrono::duration<double, std::milli>(now_ - TimePoint{}).count();
+  }
 
  private:
   TimePoint now_{};

@@ -45,7 +45,8 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
                      BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
   const std::size_t sections = loop.BuildSections();
   if (loop.LastBuild().channelsLeftOut > 0)
-    std::fprintf(stderr, "tidewell: %s\n", ChannelsNotSentText(loop.LastBuild().channelsLeftOut).c_str());
+    std::fprintf(stderr, "tidewell: %s\n",
+                 ChannelsNotSentText(loop.LastBuild().channelsLeftOut).c_str());
   bool ok = true;
   for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
   ok = file.Close() && ok;

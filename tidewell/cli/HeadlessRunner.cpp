@@ -32,7 +32,8 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
   StdoutLog log;
   SystemLocalClock clock;
   ChannelTable table;
-  BroadcastLoop loop(table, GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)),
+  BroadcastLoop loop(table,
+                     GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)),
                      clock, log);
 
   // A list that cannot be loaded is never put on the air as an empty table:

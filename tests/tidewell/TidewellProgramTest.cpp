@@ -176,6 +176,21 @@ TEST(TidewellProgramTest, ChannelsNotSentAreReportedOnStandardError) {
   EXPECT_NE(out.find("Six sections of 1024 bytes bound the table"), std::string::npos);
 }
 
+TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
+  TempDir dir;
+  test::WriteFile(dir.File("config.txt"),
+                  "IPTV multicast IP List\n@freq:10#\n@version:3#\n@index:1#\n"
+                  "@mcast:101:News:224.1.1.5:70000:city:1:0#\n@end#\n");
+  std::string err;
+  EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
+                     nullptr, &err),
+            0);
+  EXPECT_EQ(err, "Channel list line 5: port 70000 does not fit 0-65535; 4464 will be sent\n");
+  const std::string bytes = test::ReadFile(dir.File("out.ts"));
+  ASSERT_EQ(bytes.size(), ts::kPacketBytes);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
+}
+
 TEST(TidewellProgramTest, DumpFailsOnAListThatCannotBeLoaded) {
   TempDir dir;
   const std::string config = dir.File("config.txt");

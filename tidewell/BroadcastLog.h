@@ -11,6 +11,9 @@ class BroadcastLog {
  public:
   virtual ~BroadcastLog() = default;
   virtual void AppendLog(std::string_view line) = 0;
+  // A line the operator must not miss ("channels not sent:..."): the log
+  // unless the front end puts it where warnings go. Same rule: no waiting.
+  virtual void AppendNotice(std::string_view line) { AppendLog(line); }
 };
 
 }  // namespace tidewell

@@ -8,18 +8,31 @@
 namespace tidewell {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Further behind its deadline than this (a wake, a stalled machine) the
-// pacing starts afresh from now instead of sending a burst to catch up.
-constexpr auto kMaxLag = std::chrono::milliseconds(100);
 constexpr std::size_t kLogLineBytes = 128;
 
 }  // namespace
 
+std::string ChannelsNotSentText(std::size_t channelsLeftOut) {
+  return "channels not sent:" + std::to_string(channelsLeftOut) + " (six sections are full)";
+}
+
 BroadcastLoop::BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock,
                              BroadcastLog& log, BroadcastOptions options)
-    : table_(table), sink_(sink), clock_(clock), log_(log), options_(options) {}
+    : table_(table),
+      sink_(&sink),
+      clock_(clock),
+      log_(log),
+      options_(options),
+      timer_(options.timer != nullptr ? *options.timer : steadyTimer_) {}
+
+BroadcastLoop::BroadcastLoop(ChannelTable& table, BroadcastSinkFactory makeSink, LocalClock& clock,
+                             BroadcastLog& log, BroadcastOptions options)
+    : table_(table),
+      makeSink_(std::move(makeSink)),
+      clock_(clock),
+      log_(log),
+      options_(options),
+      timer_(options.timer != nullptr ? *options.timer : steadyTimer_) {}
 
 BroadcastLoop::~BroadcastLoop() { Stop(); }
 
@@ -28,8 +41,20 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
   {
     std::lock_guard lock(waitMutex_);
     stop_ = false;
+    woken_ = false;
   }
-  interruptSink_ = std::move(interruptSink);
+  if (makeSink_) {
+    ownSink_ = makeSink_();
+    sink_ = ownSink_.sink.get();
+    interruptSink_ = ownSink_.interrupt;
+  } else {
+    interruptSink_ = std::move(interruptSink);
+  }
+  // What the thread keeps for itself starts afresh with every run; the
+  // continuity counter runs on for the life of the program.
+  cycle_ = 0;
+  previousSent_ = 0;
+  reportedLeftOut_ = 0;
   thread_ = std::thread([this] { BroadcastThread(); });
 }
 
@@ -42,6 +67,10 @@ void BroadcastLoop::Stop() {
   if (!thread_.joinable()) return;
   if (interruptSink_) interruptSink_();
   thread_.join();
+  if (makeSink_) {
+    sink_ = nullptr;
+    ownSink_ = {};  // closes the socket; the next Start makes a new one
+  }
 }
 
 void BroadcastLoop::Wake() {
@@ -57,13 +86,10 @@ bool BroadcastLoop::Stopping() {
   return stop_;
 }
 
-bool BroadcastLoop::WaitUntil(Clock::time_point deadline, bool wakeCuts) {
+bool BroadcastLoop::WaitUntil(BroadcastTimer::TimePoint deadline, bool wakeCuts) {
   std::unique_lock lock(waitMutex_);
-  waitCondition_.wait_until(lock, deadline, [&] { return stop_ || (wakeCuts && woken_); });
-  if (wakeCuts && woken_) {
-    woken_ = false;  // an auto-reset event: one wake cuts one wait
-    due_ = Clock::now();
-  }
+  timer_.WaitUntil(lock, waitCondition_, deadline, [&] { return stop_ || (wakeCuts && woken_); });
+  if (wakeCuts) woken_ = false;  // an auto-reset event: one wake cuts one wait
   return stop_;
 }
 
@@ -93,40 +119,37 @@ void BroadcastLoop::RunCycle() {
   // Said once when the number changes, not every cycle.
   if (lastBuild_.channelsLeftOut != reportedLeftOut_) {
     reportedLeftOut_ = lastBuild_.channelsLeftOut;
-    if (reportedLeftOut_ > 0) {
-      std::snprintf(line.data(), line.size(), "channels not sent:%d (six sections are full)\r\n",
-                    static_cast<int>(reportedLeftOut_));
-      log_.AppendLog(line.data());
-    }
+    if (reportedLeftOut_ > 0) log_.AppendNotice(ChannelsNotSentText(reportedLeftOut_) + "\r\n");
   }
+}
+
+bool BroadcastLoop::WaitSendPeriod() {
+  // From now, not from a fixed grid: a late cycle stretches the period and
+  // the next one is never pulled in to make up for it.
+  const auto period = std::chrono::milliseconds(table_.SendPeriodMs());
+  return WaitUntil(timer_.Now() + period, true);
 }
 
 int BroadcastLoop::SendSection(std::size_t index) {
   if (index >= kMaxSections) return 0;
-  const auto now = Clock::now();
-  if (due_ + kMaxLag < now) due_ = now;
-
   ts::SectionPacketizer packetizer(buffers_[index], options_.pid, counter_);
   ts::Packet packet{};
   int sum = 0;
   while (!packetizer.Done()) {
     packetizer.WriteNext(packet);
-    sum += sink_.SendDatagram(packet);
+    sum += sink_ != nullptr ? sink_->SendDatagram(packet) : -1;
     if (options_.packetPause.count() > 0) {
-      due_ += options_.packetPause;
-      if (WaitUntil(due_, false)) break;
+      // The gap counts from when this send returned.
+      if (WaitUntil(timer_.Now() + options_.packetPause, false)) break;
     }
   }
   return sum;
 }
 
 void BroadcastLoop::BroadcastThread() {
-  due_ = Clock::now();
   while (!Stopping()) {
     RunCycle();
-    // The send period is read afresh for every wait.
-    due_ += std::chrono::milliseconds(table_.SendPeriodMs());
-    if (WaitUntil(due_, true)) break;
+    if (WaitSendPeriod()) break;
   }
 }
 

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "sink/DatagramSink.h"
 #include "tidewell/BroadcastLog.h"
+#include "tidewell/BroadcastTimer.h"
 #include "tidewell/ChannelSections.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
@@ -18,10 +21,24 @@
 namespace tidewell {
 
 struct BroadcastOptions {
-  std::chrono::milliseconds packetPause{
-      10};  // after every packet; holds the rate near 100 packets/s
+  // The least gap between two packets, the boxes' need: measured from the
+  // actual previous send, so a late packet is never followed by a burst.
+  std::chrono::milliseconds packetPause{10};
   std::uint16_t pid = kChannelPid;
+  BroadcastTimer* timer = nullptr;  // nullptr: the steady clock
 };
+
+// A sink made afresh for each run of the thread, and how to make a send in
+// progress return (the UDP socket's Shutdown).
+struct BroadcastSink {
+  std::unique_ptr<sink::DatagramSink> sink;
+  std::function<void()> interrupt;
+};
+using BroadcastSinkFactory = std::function<BroadcastSink()>;
+
+// "channels not sent:N (six sections are full)": said when the six sections
+// cannot carry the whole table.
+std::string ChannelsNotSentText(std::size_t channelsLeftOut);
 
 // The broadcast thread: each cycle rebuilds the sections from the table,
 // advances the version when an update was requested, sends one section
@@ -29,24 +46,35 @@ struct BroadcastOptions {
 // cycle and waits for the send period.
 class BroadcastLoop {
  public:
+  // With one sink for the loop's whole life (a file, a recorder).
   BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock, BroadcastLog& log,
                 BroadcastOptions options = {});
+  // With a sink made at every Start and dropped at Stop, so Stop then Start
+  // sends again through a fresh socket.
+  BroadcastLoop(ChannelTable& table, BroadcastSinkFactory makeSink, LocalClock& clock,
+                BroadcastLog& log, BroadcastOptions options = {});
   ~BroadcastLoop();
   BroadcastLoop(const BroadcastLoop&) = delete;
   BroadcastLoop& operator=(const BroadcastLoop&) = delete;
 
   // Starts the thread. `interruptSink` is called by Stop so that a send in
-  // progress returns (the UDP sink's Shutdown).
+  // progress returns (the UDP sink's Shutdown); a loop made with a sink
+  // factory takes the factory's instead.
   void Start(std::function<void()> interruptSink = {});
   // Sets the stop flag, wakes every wait, interrupts the sink and joins.
   // Returns within one packet pause or send; safe to call twice.
   void Stop();
-  // The wake event: cuts the current send-period wait short (once).
+  bool Running() const { return thread_.joinable(); }
+  // The wake event: cuts the current send-period wait short (once). Called
+  // after a reload or a new send period, so the change takes effect at once.
   void Wake();
 
   // One cycle without the wait that follows it: build, version step, log
   // line, one section sent. Used by the thread; tests drive it directly.
   void RunCycle();
+  // The wait after a cycle: the send period, read afresh, from now. A wake
+  // or a stop cuts it. True when the loop is stopping.
+  bool WaitSendPeriod();
   // Clears and rebuilds the six buffers (taking a pending update request);
   // returns the number of sections.
   std::size_t BuildSections();
@@ -55,19 +83,25 @@ class BroadcastLoop {
   int SendSection(std::size_t index);
 
   const SectionBuffers& Buffers() const { return buffers_; }
+  // What the last build produced.
+  const SectionBuild& LastBuild() const { return lastBuild_; }
 
  private:
   void BroadcastThread();
-  // Waits until `deadline` on the steady clock; true when stopped. With
-  // `wakeCuts` the wake event ends the wait too.
-  bool WaitUntil(std::chrono::steady_clock::time_point deadline, bool wakeCuts);
+  // Waits until `deadline`; true when stopped. With `wakeCuts` the wake
+  // event ends the wait too (and is taken).
+  bool WaitUntil(BroadcastTimer::TimePoint deadline, bool wakeCuts);
   bool Stopping();
 
   ChannelTable& table_;
-  sink::DatagramSink& sink_;
+  sink::DatagramSink* sink_ = nullptr;
+  BroadcastSinkFactory makeSink_;
+  BroadcastSink ownSink_;
   LocalClock& clock_;
   BroadcastLog& log_;
   BroadcastOptions options_;
+  SteadyBroadcastTimer steadyTimer_;
+  BroadcastTimer& timer_;
 
   SectionBuffers buffers_{};
   SectionBuild lastBuild_;
@@ -77,9 +111,6 @@ class BroadcastLoop {
   std::uint8_t cycle_ = 0;
   int previousSent_ = 0;
   ts::ContinuityCounter counter_;
-  // Absolute pacing on the steady clock: each pause ends a fixed time after
-  // the previous deadline, so sleep overshoot does not add up.
-  std::chrono::steady_clock::time_point due_{};
 
   std::mutex waitMutex_;
   std::condition_variable waitCondition_;

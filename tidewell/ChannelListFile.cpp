@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -70,15 +71,80 @@ SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
   return SaveResult::kSaved;
 }
 
-std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages) {
+ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& out,
+                                    MessageSink& messages) {
   out = {};
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return 0;
+  // Non-blocking, so that a FIFO in the file's place cannot hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {LoadStatus::kCannotOpen, 0, errno};
   struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {LoadStatus::kCannotOpen, 0, error};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return {LoadStatus::kNotRegularFile, 0, 0};
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    return {LoadStatus::kCannotOpen, 0, error};
+  }
   std::FILE* f = file.get();
   auto next = [f]() -> int { return std::getc(f); };
-  return RunChannelListParser(next, path, out, messages);
+  const ParseOutcome outcome = ReadChannelListInput(next, path, out, messages);
+  if (std::ferror(f)) {
+    const int error = errno;
+    out = {};
+    return {LoadStatus::kReadFailed, 0, error};
+  }
+  switch (outcome.start) {
+    case FileStart::kEmpty:
+      return {LoadStatus::kEmptyFile, 0, 0};
+    case FileStart::kBadHeader:
+      return {LoadStatus::kBadHeader, 0, 0};
+    case FileStart::kHeader:
+      break;
+  }
+  return {LoadStatus::kLoaded, outcome.count, 0};
+}
+
+std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load) {
+  std::string reason;
+  switch (load.status) {
+    case LoadStatus::kLoaded:
+      reason = "loaded";
+      break;
+    case LoadStatus::kCannotOpen:
+    case LoadStatus::kReadFailed:
+      reason = std::strerror(load.error);
+      break;
+    case LoadStatus::kNotRegularFile:
+      reason = "not a regular file";
+      break;
+    case LoadStatus::kEmptyFile:
+      reason = "the file is empty";
+      break;
+    case LoadStatus::kBadHeader:
+      reason = "the first line is not \"IPTV multicast IP List\"";
+      break;
+  }
+  return "cannot load " + path + ": " + reason;
+}
+
+ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
+                                   MessageSink& messages) {
+  ChannelListRead read;
+  const ChannelListLoad load = ReadChannelListFile(path, read, messages);
+  if (load.Loaded()) table.Reload(read);
+  return load;
+}
+
+std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages) {
+  return ReadChannelListFile(path, out, messages).count;
 }
 
 }  // namespace tidewell

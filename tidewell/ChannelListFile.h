@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tidewell/ChannelListRead.h"
+#include "tidewell/ChannelTable.h"
 #include "tidewell/MessageSink.h"
 
 namespace tidewell {
@@ -22,9 +23,46 @@ enum class SaveResult {
 // as it was.
 SaveResult SaveChannelList(const std::string& path, const ChannelList& list);
 
-// Reads the channel list file (opened read-only) into `out`, reporting
-// problems to `messages`; returns the number of entries read. A file that
-// cannot be opened gives 0 and no message.
+// Why a channel list file could not be loaded. A file that could not be
+// loaded must never replace the table on the air: an empty table would
+// clear the boxes' channel lists.
+enum class LoadStatus {
+  kLoaded,          // read; a refused line may have ended the reading early
+  kCannotOpen,      // missing or unreadable (`error` holds the reason)
+  kNotRegularFile,  // a folder, FIFO, device...: never read
+  kReadFailed,      // reading stopped on an error (`error` holds the reason)
+  kEmptyFile,
+  kBadHeader,
+};
+
+struct ChannelListLoad {
+  LoadStatus status = LoadStatus::kLoaded;
+  std::size_t count = 0;  // entries read
+  int error = 0;          // errno for kCannotOpen and kReadFailed
+
+  bool Loaded() const { return status == LoadStatus::kLoaded; }
+};
+
+// Reads the channel list file (opened read-only, without blocking, and
+// only when it is a regular file) into `out`, reporting the reader's
+// messages to `messages`. An empty file and a bad header are reported there
+// too; a file that cannot be opened is not (the caller says why, with
+// DescribeLoadFailure).
+ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& out,
+                                    MessageSink& messages);
+
+// "cannot load PATH: REASON" for a load that failed.
+std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load);
+
+// Start-up and "Reload Config.": reads the file and, only when it could be
+// loaded, puts what was read into the table as one change (which raises the
+// update request). A failed load leaves the table, and what is on the air,
+// as it was.
+ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
+                                   MessageSink& messages);
+
+// As ReadChannelListFile; returns the number of entries read (0 when the
+// file could not be loaded).
 std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages);
 
 }  // namespace tidewell

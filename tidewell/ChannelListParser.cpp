@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "sink/Ipv4Address.h"
+#include "ts/Section.h"
 
 namespace tidewell {
 namespace {
 
 constexpr std::string_view kHeader = "IPTV multicast IP List";
-constexpr std::size_t kLineEndChars = 2;  // the header's CR LF, dropped before the compare
 
 constexpr std::string_view kMsgEmptyFile1 = "错误的配置文件:";
 constexpr std::string_view kMsgBadHeader = "错误的配置文件!";
@@ -27,6 +27,12 @@ constexpr std::array<std::string_view, 5> kFieldNames = {"number", "name", "mcas
 
 std::string_view UpToNul(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
 
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -34,6 +40,33 @@ bool IsBlank(char c) {
 std::string LineMessage(std::size_t lineNumber, std::string_view what) {
   return "Channel list line " + std::to_string(lineNumber) + ": " + std::string(what) +
          "; reading stopped";
+}
+
+// The wire fields a stored number goes out in; a value outside is sent as
+// its low bits, which the operator is told about.
+struct WireField {
+  std::string_view name;
+  std::int64_t max;  // 0 is the least
+};
+constexpr WireField kProgramNumberField{"program number", 0xFFFF};
+constexpr WireField kPortField{"port", 0xFFFF};
+constexpr WireField kGroupField{"group", 0xFFFF};
+constexpr WireField kHdField{"HD flag", 0xFF};
+constexpr WireField kVersionField{"version", 0xFF};
+
+bool Fits(std::int64_t value, const WireField& field) { return value >= 0 && value <= field.max; }
+
+std::string DoesNotFit(std::size_t lineNumber, const WireField& field, std::int64_t value,
+                       std::int64_t sent) {
+  return "Channel list line " + std::to_string(lineNumber) + ": " + std::string(field.name) + " " +
+         std::to_string(value) + " does not fit 0-" + std::to_string(field.max) + "; " +
+         std::to_string(sent) + " will be sent";
+}
+
+void WarnIfNotFit(MessageSink& messages, std::size_t lineNumber, const WireField& field,
+                  std::int32_t value) {
+  if (!Fits(value, field))
+    messages.ShowWarning(DoesNotFit(lineNumber, field, value, value & field.max));
 }
 
 std::string HexUpper(unsigned value) {
@@ -73,10 +106,12 @@ void ChannelListParser::RejectEmptyFile() {
   messages_.ShowMessage(std::string(kMsgEmptyFile1) + path_ + ",;");
 }
 
+bool IsChannelListHeader(std::string_view firstLine) {
+  return WithoutLineEnd(UpToNul(firstLine)).starts_with(kHeader);
+}
+
 bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
-  std::string_view line = UpToNul(piece);
-  line.remove_suffix(std::min(line.size(), kLineEndChars));
-  if (!line.starts_with(kHeader)) {
+  if (!IsChannelListHeader(piece)) {
     messages_.ShowMessage(kMsgBadHeader);
     return false;
   }
@@ -96,7 +131,11 @@ bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumbe
   if (keyword == "freq") {
     out_.sendPeriodMs = static_cast<std::uint32_t>(DecimalToInt(value));
   } else if (keyword == "version") {
-    out_.version = static_cast<std::uint8_t>(DecimalToInt(value));
+    const std::int32_t version = DecimalToInt(value);
+    out_.version = static_cast<std::uint8_t>(version);
+    if (!Fits(version, kVersionField))
+      messages_.ShowWarning(
+          DoesNotFit(lineNumber, kVersionField, version, *out_.version & ts::kVersionMask));
   } else if (keyword == "index") {
     out_.orderByNumber = DecimalToInt(value) != 0;
   } else if (keyword == "mcast") {
@@ -113,6 +152,7 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
     return false;
   }
   ChannelEntry entry;
+  std::int32_t hd = 0;  // as written, before its low 8 bits are kept
   unsigned mask = 0;
   for (std::size_t field = 0; field < kFieldCount; ++field) {
     // Fields 1 to 4 end at a colon only; the last three at a colon if the
@@ -158,7 +198,8 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
         entry.group = DecimalToInt(text);
         break;
       case kHd:
-        entry.hd = static_cast<std::uint8_t>(DecimalToInt(text));
+        hd = DecimalToInt(text);
+        entry.hd = static_cast<std::uint8_t>(hd);
         break;
       default:
         break;
@@ -174,6 +215,11 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
     messages_.ShowMessage(message);
     return false;
   }
+  // Said only for an entry that is taken, once its line is known good.
+  WarnIfNotFit(messages_, lineNumber, kProgramNumberField, entry.number);
+  WarnIfNotFit(messages_, lineNumber, kPortField, entry.port);
+  WarnIfNotFit(messages_, lineNumber, kGroupField, entry.group);
+  WarnIfNotFit(messages_, lineNumber, kHdField, hd);
   out_.entries.push_back(std::move(entry));
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/MessageSink.h"
@@ -15,6 +16,11 @@ namespace tidewell {
 // of a longer line comes as pieces of their own.
 constexpr std::size_t kFirstLineChars = 255;
 constexpr std::size_t kLineChars = 511;
+
+// True when the first line of a file (with or without its CR LF or LF)
+// begins with the header "IPTV multicast IP List". For every reader of the
+// file: an edited file on Linux ends its lines in LF alone.
+bool IsChannelListHeader(std::string_view firstLine);
 
 // The reading rules of the channel list file, fed one piece at a time (no
 // I/O). A piece counts up to its first NUL byte, as a C string would.
@@ -54,25 +60,43 @@ bool ReadPiece(NextByte&& next, std::size_t maxChars, std::string& piece) {
   return !piece.empty();
 }
 
-// Feeds the whole input to a parser, piece by piece, until the reading ends;
-// returns the number of entries read.
+// How the start of the file was found.
+enum class FileStart {
+  kHeader,     // the header line was there: the file was read
+  kEmpty,      // no line at all
+  kBadHeader,  // the first line is not the header
+};
+
+struct ParseOutcome {
+  FileStart start = FileStart::kHeader;
+  std::size_t count = 0;  // entries read
+};
+
+// Feeds the whole input to a parser, piece by piece, until the reading ends.
 template <class NextByte>
-std::size_t RunChannelListParser(NextByte&& next, std::string_view path, ChannelListRead& out,
-                                 MessageSink& messages) {
+ParseOutcome ReadChannelListInput(NextByte&& next, std::string_view path, ChannelListRead& out,
+                                  MessageSink& messages) {
   ChannelListParser parser(path, out, messages);
   std::string piece;
   piece.reserve(kLineChars);
   if (!ReadPiece(next, kFirstLineChars, piece)) {
     parser.RejectEmptyFile();
-    return 0;
+    return {FileStart::kEmpty, 0};
   }
-  if (!parser.AcceptFirstLine(piece)) return 0;
+  if (!parser.AcceptFirstLine(piece)) return {FileStart::kBadHeader, 0};
   std::size_t line = piece.back() == '\n' ? 2 : 1;
   while (ReadPiece(next, kLineChars, piece)) {
     if (!parser.AcceptLine(piece, line)) break;
     if (piece.back() == '\n') ++line;
   }
-  return out.entries.size();
+  return {FileStart::kHeader, out.entries.size()};
+}
+
+// As above; returns the number of entries read.
+template <class NextByte>
+std::size_t RunChannelListParser(NextByte&& next, std::string_view path, ChannelListRead& out,
+                                 MessageSink& messages) {
+  return ReadChannelListInput(std::forward<NextByte>(next), path, out, messages).count;
 }
 
 // Splits `bytes` into pieces as the file reader does and feeds them to a

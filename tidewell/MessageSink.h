@@ -12,6 +12,9 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   virtual void ShowMessage(std::string_view text) = 0;
+  // A value that the reader takes but that will not go out as written;
+  // reading goes on. Shown like a message unless the front end says more.
+  virtual void ShowWarning(std::string_view text) { ShowMessage(text); }
 };
 
 }  // namespace tidewell

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 
 #include "TestSupport.h"
 #include "sink/Ipv4Address.h"
 #include "sink/RecordingSink.h"
 #include "sink/UdpDatagramSink.h"
 #include "tidewell/BroadcastLoop.h"
+#include "tidewell/GroupSocket.h"
 #include "ts/Crc32Mpeg2.h"
 #include "ts/SectionPacketizer.h"
 
@@ -46,6 +49,7 @@ class BroadcastLoopTest : public testing::Test {
   sink::RecordingSink sink;
   test::FixedClock clock{test::kExampleTime};
   test::RecordingLog log;
+  BroadcastLoop* loop_ = nullptr;
 };
 
 std::vector<ChannelEntry> Channels(int count, std::size_t nameBytes) {
@@ -173,6 +177,157 @@ TEST_F(BroadcastLoopTest, StopEndsThePacketPause) {
   EXPECT_EQ(Sent().size(), 1u);
 }
 
+// A sink on the fake timer: notes when each send starts and returns. A send
+// may take longer (a stalled machine) and may run a hook.
+class TimedSink : public sink::DatagramSink {
+ public:
+  struct Send {
+    double start;
+    double end;
+  };
+  explicit TimedSink(test::FakeTimer& timer) : timer_(timer) {}
+  int SendDatagram(std::span<const std::uint8_t> datagram) override {
+    const double start = timer_.Ms();
+    if (const auto late = lateBy.find(sends.size()); late != lateBy.end())
+      timer_.Advance(late->second);
+    if (onSend) onSend(sends.size());
+    sends.push_back({start, timer_.Ms()});
+    return static_cast<int>(datagram.size());
+  }
+  std::vector<double> Starts() const {
+    std::vector<double> starts;
+    for (const Send& s : sends) starts.push_back(s.start);
+    return starts;
+  }
+
+  std::map<std::size_t, std::chrono::milliseconds> lateBy;  // by send index
+  std::function<void(std::size_t)> onSend;
+  std::vector<Send> sends;
+
+ private:
+  test::FakeTimer& timer_;
+};
+
+class PacingTest : public BroadcastLoopTest {
+ protected:
+  void SetPeriod(std::uint32_t ms) {
+    table.Change([ms](ChannelList& list) { list.sendPeriodMs = ms; });
+  }
+  // Cycles as the thread runs them: a cycle, then the send-period wait.
+  void RunCycles(BroadcastLoop& loop, int cycles) {
+    for (int i = 0; i < cycles; ++i) {
+      loop.RunCycle();
+      ASSERT_FALSE(loop.WaitSendPeriod());
+    }
+  }
+  void ExpectGapsOfAtLeast10Ms() const {
+    for (std::size_t i = 1; i < timed.sends.size(); ++i)
+      EXPECT_GE(timed.sends[i].start - timed.sends[i - 1].end, 10.0) << "before send " << i;
+  }
+
+  test::FakeTimer timer;
+  TimedSink timed{timer};
+  BroadcastOptions options{.timer = &timer};
+};
+
+TEST_F(PacingTest, LatePacketIsNotFollowedByABurst) {
+  Fill(0, Channels(20, 4));  // 444 bytes: one section of three packets
+  SetPeriod(0);
+  timed.lateBy[1] = 15ms;  // the second send returns 15 ms late
+  BroadcastLoop loop(table, timed, clock, log, options);
+  RunCycles(loop, 2);
+  // 10 ms from the end of each send: no catch-up after the late one.
+  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 10, 35, 45, 55, 65}));
+  ExpectGapsOfAtLeast10Ms();
+}
+
+TEST_F(PacingTest, SendPeriodStretchesWhenLateNeverCompresses) {
+  Fill(0, {MakeEntry(1, "One")});
+  SetPeriod(100);
+  timed.lateBy[1] = 50ms;  // the second cycle's send stalls
+  BroadcastLoop loop(table, timed, clock, log, options);
+  RunCycles(loop, 3);
+  // Each cycle: the packet, its 10 ms gap, then the full period.
+  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 110, 270}));
+}
+
+TEST_F(PacingTest, WakeCutsThePeriodButNeverThePacketGap) {
+  Fill(0, Channels(8, 4));  // two packets
+  SetPeriod(600'000);
+  // A reload during the first send, which also shortens the period.
+  timed.onSend = [&](std::size_t send) {
+    if (send != 0) return;
+    SetPeriod(200);
+    loop_->Wake();
+  };
+  BroadcastLoop loop(table, timed, clock, log, options);
+  loop_ = &loop;
+  RunCycles(loop, 2);
+  loop.RunCycle();
+  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 10, 20, 30, 240, 250}));
+  ExpectGapsOfAtLeast10Ms();
+
+  // A wake before the wait ends it at once; one wake cuts one wait.
+  SetPeriod(600'000);
+  loop.Wake();
+  const double before = timer.Ms();
+  EXPECT_FALSE(loop.WaitSendPeriod());
+  EXPECT_EQ(timer.Ms(), before);
+  EXPECT_FALSE(loop.WaitSendPeriod());
+  EXPECT_EQ(timer.Ms(), before + 600'000);
+}
+
+TEST_F(BroadcastLoopTest, StopThenStartSendsThroughAFreshSink) {
+  Fill(0, {MakeEntry(1, "One")});
+  table.Change([](ChannelList& list) { list.sendPeriodMs = 3'600'000; });
+
+  // Every datagram is noted with the number of the sink that carried it.
+  struct Shared {
+    std::mutex mutex;
+    std::vector<int> carriedBy;
+    std::vector<bool> interrupted;
+  } shared;
+  class NumberedSink : public sink::DatagramSink {
+   public:
+    NumberedSink(Shared& shared, int number) : shared_(shared), number_(number) {}
+    int SendDatagram(std::span<const std::uint8_t> datagram) override {
+      std::lock_guard lock(shared_.mutex);
+      shared_.carriedBy.push_back(number_);
+      return static_cast<int>(datagram.size());
+    }
+
+   private:
+    Shared& shared_;
+    int number_;
+  };
+  auto factory = [&shared] {
+    std::lock_guard lock(shared.mutex);
+    const int number = static_cast<int>(shared.interrupted.size());
+    shared.interrupted.push_back(false);
+    return BroadcastSink{std::make_unique<NumberedSink>(shared, number), [&shared, number] {
+                           std::lock_guard inner(shared.mutex);
+                           shared.interrupted[number] = true;
+                         }};
+  };
+  BroadcastLoop loop(table, factory, clock, log);
+  loop.Start();
+  ASSERT_TRUE(log.WaitForLines(1, kHangBound));
+  loop.Stop();
+  EXPECT_FALSE(loop.Running());
+  loop.Start();
+  ASSERT_TRUE(log.WaitForLines(2, kHangBound));
+  loop.Stop();
+
+  std::lock_guard lock(shared.mutex);
+  EXPECT_EQ(shared.carriedBy, (std::vector<int>{0, 1}));
+  EXPECT_EQ(shared.interrupted, (std::vector<bool>{true, true}));
+  // Each run starts its own cycle count and sent figure.
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "play list:update,section(01):1,0,len:44,sent:0,\r\n",
+                             "play list:update,section(01):1,0,len:44,sent:0,\r\n",
+                         }));
+}
+
 // A real receiver joined to the group on lo (the test runs in its own
 // network namespace).
 class GroupReceiver {
@@ -233,6 +388,21 @@ TEST_F(BroadcastLoopTest, OneDatagramPerPacketToTheGroup) {
     }
   }
   EXPECT_EQ(log.Lines().back(), "play list:update,section(00):1,1,len:192,sent:376,\r\n");
+}
+
+TEST_F(BroadcastLoopTest, StopThenStartBroadcastsAgainOnANewSocket) {
+  GroupReceiver receiver;
+  ASSERT_TRUE(receiver.Ready());
+  Fill(0, {MakeEntry(1, "One")});
+  table.Change([](ChannelList& list) { list.sendPeriodMs = 3'600'000; });
+  BroadcastLoop loop(table, GroupSocketFactory(sink::kAnyAddress), clock, log);
+  for (int run = 0; run < 2; ++run) {
+    loop.Start();
+    const auto got = receiver.Receive();
+    ASSERT_EQ(got.size(), ts::kPacketBytes) << "run " << run;
+    EXPECT_EQ(got[3], 0x10 | run);  // the continuity counter runs on
+    loop.Stop();
+  }
 }
 
 }  // namespace

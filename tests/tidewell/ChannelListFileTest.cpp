@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelListFormatter.h"
+#include "tidewell/ChannelTable.h"
 
 namespace tidewell {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 using test::MakeEntry;
 using test::ReadFile;
 using test::RecordingMessages;
-using testsupport::TempDir;
 using test::WriteFile;
+using testsupport::TempDir;
 
 ChannelList SampleList() {
   ChannelList list;
@@ -40,6 +41,7 @@ TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
   ChannelListRead read;
   EXPECT_EQ(LoadChannelList(path, read, messages), saved.Count());
   EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(messages.warnings.size(), 4u);  // the last entry's values do not fit their fields
   ChannelList loaded;
   read.ApplyTo(loaded);
   EXPECT_EQ(loaded, saved);
@@ -112,6 +114,60 @@ TEST(ChannelListFileTest, EmptyFileNamesThePath) {
   EXPECT_EQ(LoadChannelList(path, read, messages), 0u);
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0], "错误的配置文件:" + path + ",;");
+}
+
+TEST(ChannelListFileTest, ListsThatCannotBeLoadedAreNamedAndNeverReplaceTheTable) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  WriteFile(dir.File("empty.txt"), "");
+  WriteFile(dir.File("other.txt"), "IPTV list\r\n@mcast:1:A:224.1.1.5:1:r:2#\r\n");
+  std::filesystem::create_directory(dir.File("folder.txt"));
+  struct Case {
+    std::string path;
+    LoadStatus status;
+    std::string reason;  // DescribeLoadFailure after "cannot load PATH: "
+  };
+  const Case cases[] = {
+      {dir.File("missing.txt"), LoadStatus::kCannotOpen, "No such file or directory"},
+      {dir.File("folder.txt"), LoadStatus::kNotRegularFile, "not a regular file"},
+      {fifo, LoadStatus::kNotRegularFile, "not a regular file"},  // and no hang
+      {"/dev/zero", LoadStatus::kNotRegularFile, "not a regular file"},
+      {dir.File("empty.txt"), LoadStatus::kEmptyFile, "the file is empty"},
+      {dir.File("other.txt"), LoadStatus::kBadHeader,
+       "the first line is not \"IPTV multicast IP List\""},
+  };
+  for (const Case& c : cases) {
+    ChannelTable table;
+    table.Change([](ChannelList& list) { list.Append(MakeEntry(7, "on air")); });
+    table.TakeUpdateRequest();
+    RecordingMessages messages;
+    const ChannelListLoad load = ReloadChannelTable(c.path, table, messages);
+    EXPECT_EQ(load.status, c.status) << c.path;
+    EXPECT_FALSE(load.Loaded());
+    EXPECT_EQ(DescribeLoadFailure(c.path, load), "cannot load " + c.path + ": " + c.reason);
+    EXPECT_EQ(table.Snapshot().Count(), 1u) << c.path;  // what is on the air stays
+    EXPECT_FALSE(table.TakeUpdateRequest()) << c.path;
+  }
+}
+
+TEST(ChannelListFileTest, EmptyListIsLoadedAndReplacesTheTable) {
+  // The operator deleted every channel: the boxes must hear of it.
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  ASSERT_EQ(SaveChannelList(path, ChannelList{}), SaveResult::kSaved);
+  for (const std::string& bytes : {ReadFile(path), std::string("IPTV multicast IP List\n")}) {
+    WriteFile(path, bytes);
+    ChannelTable table;
+    table.Change([](ChannelList& list) { list.Append(MakeEntry(7, "old")); });
+    table.TakeUpdateRequest();
+    RecordingMessages messages;
+    const ChannelListLoad load = ReloadChannelTable(path, table, messages);
+    EXPECT_TRUE(load.Loaded());
+    EXPECT_EQ(load.count, 0u);
+    EXPECT_EQ(table.Snapshot().Count(), 0u);
+    EXPECT_TRUE(table.TakeUpdateRequest());
+  }
 }
 
 TEST(ChannelListTest, WindowOperations) {

@@ -20,6 +20,7 @@ struct ReadOutcome {
   std::size_t count = 0;
   ChannelListRead read;
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
 };
 
 ReadOutcome Read(std::string_view bytes) {
@@ -27,6 +28,7 @@ ReadOutcome Read(std::string_view bytes) {
   RecordingMessages messages;
   outcome.count = ParseChannelList(bytes, kPath, outcome.read, messages);
   outcome.messages = messages.messages;
+  outcome.warnings = messages.warnings;
   EXPECT_EQ(outcome.count, outcome.read.entries.size());
   return outcome;
 }
@@ -67,8 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCondition, MessageTest,
     testing::Values(
         MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0},
-        MessageCase{"header with a lone LF", "IPTV multicast IP List\n" + kGood, "错误的配置文件!",
-                    0},
         MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0},
         MessageCase{"unknown keyword, reading goes on", WithHeader("@foo:1#\r\n" + kGood),
                     "未知格式:foo", 1},
@@ -129,6 +129,87 @@ TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
   EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.001.001.001", 0, "", 0, 1}));
   EXPECT_EQ(e[3], (ChannelEntry{-7, "B", "1.2.3", 9, "a#b", 3, 1}));
   EXPECT_EQ(e[4], (ChannelEntry{70000, "\xBA\xFE\xC4\xCF", "224.1.1.6", 65537, "\xD6\xD0", -1, 1}));
+  // Values that do not fit their wire field are named, with what goes out.
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{
+                "Channel list line 5: program number -7 does not fit 0-65535; 65529 will be sent",
+                "Channel list line 6: program number 70000 does not fit 0-65535; 4464 will be sent",
+                "Channel list line 6: port 65537 does not fit 0-65535; 1 will be sent",
+                "Channel list line 6: group -1 does not fit 0-65535; 65535 will be sent",
+                "Channel list line 6: HD flag 257 does not fit 0-255; 1 will be sent",
+            }));
+}
+
+TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn) {
+  struct Case {
+    std::string line;
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"@mcast:1:A:224.1.1.5:70000:r:2#", "port 70000 does not fit 0-65535; 4464 will be sent"},
+      {"@mcast:1:A:224.1.1.5:-1:r:2#", "port -1 does not fit 0-65535; 65535 will be sent"},
+      {"@mcast:1:A:224.1.1.5:65535:r:2#", ""},
+      {"@mcast:0:A:224.1.1.5:0:r:0:0#", ""},
+      {"@mcast:65536:A:224.1.1.5:1:r:2#",
+       "program number 65536 does not fit 0-65535; 0 will be sent"},
+      {"@mcast:1:A:224.1.1.5:1:r:65536#", "group 65536 does not fit 0-65535; 0 will be sent"},
+      {"@mcast:1:A:224.1.1.5:1:r:2:255#", ""},
+      {"@mcast:1:A:224.1.1.5:1:r:2:-1#", "HD flag -1 does not fit 0-255; 255 will be sent"},
+      {"@version:255#", ""},
+      {"@version:300#", "version 300 does not fit 0-255; 12 will be sent"},
+      {"@version:-1#", "version -1 does not fit 0-255; 31 will be sent"},
+      // A line that is refused says that, not what its values would have been.
+      {"@mcast:70000:A:224.1.1.5:70000:r#", ""},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome outcome = Read(WithHeader("@freq:5#\r\n" + c.line + "\r\n" + kGood));
+    if (c.warning.empty()) {
+      EXPECT_TRUE(outcome.warnings.empty()) << c.line;
+    } else {
+      ASSERT_EQ(outcome.warnings.size(), 1u) << c.line;
+      EXPECT_EQ(outcome.warnings[0], "Channel list line 3: " + c.warning);
+      EXPECT_TRUE(outcome.messages.empty()) << c.line;
+      EXPECT_EQ(outcome.count, c.line.starts_with("@mcast") ? 2u : 1u) << c.line;
+    }
+  }
+}
+
+TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
+  const std::string crlf =
+      "IPTV multicast IP List\r\n@freq:250#\r\n@version:7#\r\n@index:0\r\n"
+      "@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n@foo:1#\r\n"
+      "@mcast:9:B:224.1.1.6:70000:r:2#\r\n@end#\r\n@mcast:3:C:224.1.1.7:1:r:2#\r\n";
+  std::string lf;
+  for (char c : crlf)
+    if (c != '\r') lf += c;
+  std::string mixed = lf;
+  mixed.replace(0, std::string_view("IPTV multicast IP List\n").size(),
+                "IPTV multicast IP List\r\n");
+
+  const ReadOutcome expected = Read(crlf);
+  ASSERT_EQ(expected.count, 2u);
+  EXPECT_EQ(expected.messages, (std::vector<std::string>{"未知格式:foo"}));
+  ASSERT_EQ(expected.warnings.size(), 1u);
+  for (const std::string& file : {lf, mixed}) {
+    const ReadOutcome outcome = Read(file);
+    EXPECT_EQ(outcome.read.entries, expected.read.entries);
+    EXPECT_EQ(outcome.read.sendPeriodMs, 250u);
+    EXPECT_EQ(outcome.read.version, 7);
+    EXPECT_EQ(outcome.read.orderByNumber, false);
+    EXPECT_EQ(outcome.messages, expected.messages);
+    EXPECT_EQ(outcome.warnings, expected.warnings);  // the same line numbers
+  }
+
+  // The header alone, with either line end or none, is an empty list.
+  for (const char* header :
+       {"IPTV multicast IP List\r\n", "IPTV multicast IP List\n", "IPTV multicast IP List"}) {
+    const ReadOutcome outcome = Read(header);
+    EXPECT_TRUE(outcome.messages.empty()) << header;
+    EXPECT_EQ(outcome.count, 0u);
+  }
+  EXPECT_TRUE(IsChannelListHeader("IPTV multicast IP List\n"));
+  EXPECT_FALSE(IsChannelListHeader("IPTV multicast IP Lis\n"));
+  EXPECT_FALSE(IsChannelListHeader("\n"));
 }
 
 TEST(ChannelListParserTest, SettingsInAnyOrderLaterOnesWin) {
@@ -136,6 +217,7 @@ TEST(ChannelListParserTest, SettingsInAnyOrderLaterOnesWin) {
       Read(WithHeader("@freq:20#\r\n" + kGood +
                       "@freq:500\r\n@version:300#\r\n@index:0#\r\n@index: -7#\r\n@index:0x#\r\n"));
   EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.warnings.size(), 1u);  // the version that does not fit
   EXPECT_EQ(outcome.read.sendPeriodMs, 500u);
   EXPECT_EQ(outcome.read.version, 44);  // low 8 bits of 300
   EXPECT_EQ(outcome.read.orderByNumber, false);

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tidewell/BroadcastLog.h"
+#include "tidewell/BroadcastTimer.h"
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/LocalClock.h"
 #include "tidewell/MessageSink.h"
@@ -18,7 +20,9 @@ namespace tidewell::test {
 class RecordingMessages : public MessageSink {
  public:
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
 };
 
 class RecordingLog : public BroadcastLog {
@@ -41,6 +45,25 @@ class FixedClock : public LocalClock {
 
  private:
   LocalTime time_;
+};
+
+// Steady time that moves only when the loop waits (to the wait's deadline,
+// unless the wait is already cut) or when a test moves it. One thread only.
+class FakeTimer : public BroadcastTimer {
+ public:
+  TimePoint Now() override { return now_; }
+  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, TimePoint deadline,
+                 const std::function<bool()>& done) override {
+    if (!done() && deadline > now_) now_ = deadline;
+  }
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
+  // Milliseconds since the start.
+  double Ms() const {
+    return std::chrono::duration<double, std::milli>(now_ - TimePoint{}).count();
+  }
+
+ private:
+  TimePoint now_{};
 };
 
 // 1 November 2016, 03:17:20: the time descriptor BC 06 10 0B 01 03 11 14.

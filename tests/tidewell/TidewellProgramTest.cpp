@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "TestSupport.h"
 #include "support/ChildProcess.h"
@@ -115,6 +118,105 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
   EXPECT_EQ(child.Err(), "未知格式:what\n");
+}
+
+TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
+  TempDir dir;
+  const std::string config = dir.File("config.txt");
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  EXPECT_TRUE(child.WaitForErr("tidewell: cannot load " + config +
+                                   ": No such file or directory; nothing is sent until a SIGHUP "
+                                   "brings a good file\n",
+                               kHangBound));
+
+  // A good file starts the broadcast: its first line is the first cycle.
+  ChannelList list = Channels(4, 1, "News");
+  list.sendPeriodMs = 600'000;
+  ASSERT_EQ(SaveChannelList(config, list), SaveResult::kSaved);
+  child.Signal(SIGHUP);
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(05):1,0,len:45,sent:0,");
+
+  // A broken file keeps the table on the air.
+  test::WriteFile(config, "IPTV list\r\n");
+  child.Signal(SIGHUP);
+  EXPECT_TRUE(child.WaitForErr("tidewell: cannot load " + config +
+                                   ": the first line is not \"IPTV multicast IP List\"; the table "
+                                   "on the air stays\n",
+                               kHangBound));
+
+  // Every channel deleted, the period cut to 200 ms: the empty table goes
+  // out at once, without waiting out the old ten-minute period.
+  test::WriteFile(config, "IPTV multicast IP List\n@freq:200#\n@version:9#\n@end#\n");
+  child.Signal(SIGHUP);
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(10):1,1,len:24,sent:188,");
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(10):1,2,len:24,sent:188,");
+
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(kHangBound), 0);
+}
+
+TEST(TidewellProgramTest, ChannelsNotSentAreReportedOnStandardError) {
+  TempDir dir;
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), Channels(0, 300, std::string(20, 'n'))),
+            SaveResult::kSaved);
+  const std::string expected = "tidewell: channels not sent:138 (six sections are full)\n";
+  std::string err;
+  EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()}, nullptr,
+                     &err),
+            0);
+  EXPECT_EQ(err, expected);
+
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  EXPECT_TRUE(child.WaitForErr(expected, kHangBound));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(kHangBound), 0);
+
+  std::string out;
+  RunToEnd(kProgram, {"--help"}, &out);
+  EXPECT_NE(out.find("Six sections of 1024 bytes bound the table"), std::string::npos);
+}
+
+TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
+  TempDir dir;
+  test::WriteFile(dir.File("config.txt"),
+                  "IPTV multicast IP List\n@freq:10#\n@version:3#\n@index:1#\n"
+                  "@mcast:101:News:224.1.1.5:70000:city:1:0#\n@end#\n");
+  std::string err;
+  EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
+                     nullptr, &err),
+            0);
+  EXPECT_EQ(err, "Channel list line 5: port 70000 does not fit 0-65535; 4464 will be sent\n");
+  const std::string bytes = test::ReadFile(dir.File("out.ts"));
+  ASSERT_EQ(bytes.size(), ts::kPacketBytes);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
+}
+
+TEST(TidewellProgramTest, DumpFailsOnAListThatCannotBeLoaded) {
+  TempDir dir;
+  const std::string config = dir.File("config.txt");
+  const std::string dump = dir.File("out.ts");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, "No such file or directory"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0644), 0); }, "not a regular file"},
+      {"bad header", [&] { test::WriteFile(config, "IPTV\r\n"); },
+       "the first line is not \"IPTV multicast IP List\""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(config);
+    c.prepare();
+    std::string err;
+    EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dump, "--data-dir", dir.Path()}, nullptr, &err), 1)
+        << c.what;
+    EXPECT_NE(err.find("tidewell: cannot load " + config + ": " + c.reason + "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(dump)) << c.what;
+  }
 }
 
 TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {

@@ -70,7 +70,9 @@ std::string UsageText() {
          "  --dump-ts    write every section once as 188-byte TS packets to FILE\n"
          "  --data-dir   folder of config.txt (default: the executable's folder; installed:\n"
          "               $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell)\n"
-         "  --adapter    local IPv4 address to send from, or Default (any)\n";
+         "  --adapter    local IPv4 address to send from, or Default (any)\n"
+         "Six sections of 1024 bytes bound the table on the air (about 240 channels with\n"
+         "8-byte names); channels past them are not sent and reported on standard error.\n";
 }
 
 }  // namespace tidewell

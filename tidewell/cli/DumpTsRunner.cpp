@@ -24,10 +24,13 @@ class NoLog : public BroadcastLog {
 
 int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   StderrMessages messages;
-  ChannelListRead read;
-  LoadChannelList(configPath, read, messages);
   ChannelTable table;
-  table.Reload(read);
+  const ChannelListLoad load = ReloadChannelTable(configPath, table, messages);
+  if (!load.Loaded()) {
+    // An empty dump would pass for an empty list.
+    std::fprintf(stderr, "tidewell: %s\n", DescribeLoadFailure(configPath, load).c_str());
+    return 1;
+  }
   table.TakeUpdateRequest();  // a single build: the version stays as read
 
   sink::FileDatagramSink file(outputPath);
@@ -41,6 +44,9 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   BroadcastLoop loop(table, file, clock, log,
                      BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
   const std::size_t sections = loop.BuildSections();
+  if (loop.LastBuild().channelsLeftOut > 0)
+    std::fprintf(stderr, "tidewell: %s\n",
+                 ChannelsNotSentText(loop.LastBuild().channelsLeftOut).c_str());
   bool ok = true;
   for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
   ok = file.Close() && ok;

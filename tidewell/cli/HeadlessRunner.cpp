@@ -1,12 +1,13 @@
 #include "tidewell/cli/HeadlessRunner.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "sink/Ipv4Address.h"
-#include "sink/UdpDatagramSink.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
+#include "tidewell/GroupSocket.h"
 #include "tidewell/SystemLocalClock.h"
 #include "tidewell/cli/StderrMessages.h"
 #include "tidewell/cli/StdoutLog.h"
@@ -14,17 +15,13 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* kGroupAddress = "224.1.1.1";
-constexpr std::uint16_t kGroupPort = 10001;
-constexpr int kMulticastTtl = 128;
 constexpr auto kSignalPoll = std::chrono::milliseconds(500);
 
-// Reads the file and shows it, as start-up and "Reload Config." do: one
-// change (entries, settings, ordering) and the update request.
-void Reload(const std::string& configPath, ChannelTable& table, MessageSink& messages) {
-  ChannelListRead read;
-  LoadChannelList(configPath, read, messages);
-  table.Reload(read);
+void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
+                   const char* consequence) {
+  std::fprintf(stderr, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
+               consequence);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -35,21 +32,31 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
   StdoutLog log;
   SystemLocalClock clock;
   ChannelTable table;
-  Reload(configPath, table, messages);
+  BroadcastLoop loop(table,
+                     GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)),
+                     clock, log);
 
-  sink::UdpOptions options;
-  options.localAddress = sink::ApplyAdapterText(adapterText, sink::kAnyAddress);
-  options.destination = sink::InetAddr(kGroupAddress);
-  options.port = kGroupPort;
-  options.multicastTtl = kMulticastTtl;
-  sink::UdpDatagramSink socket(options);
+  // A list that cannot be loaded is never put on the air as an empty table:
+  // that would clear the boxes' lists. Wait for a good file instead.
+  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages);
+  if (first.Loaded())
+    loop.Start();
+  else
+    SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
 
-  BroadcastLoop loop(table, socket, clock, log);
-  loop.Start([&socket] { socket.Shutdown(); });
   for (;;) {
     const platform::SignalRequest request = signals.Wait(kSignalPoll);
     if (request == platform::SignalRequest::kStop) break;
-    if (request == platform::SignalRequest::kReload) Reload(configPath, table, messages);
+    if (request != platform::SignalRequest::kReload) continue;
+    const ChannelListLoad load = ReloadChannelTable(configPath, table, messages);
+    if (!load.Loaded()) {
+      SayCannotLoad(configPath, load,
+                    loop.Running() ? "the table on the air stays" : "still nothing is sent");
+    } else if (loop.Running()) {
+      loop.Wake();  // a new send period takes effect at once
+    } else {
+      loop.Start();
+    }
   }
   loop.Stop();
   return 0;

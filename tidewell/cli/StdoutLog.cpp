@@ -1,14 +1,15 @@
 #include "tidewell/cli/StdoutLog.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <string>
 
 namespace tidewell {
 
-void StdoutLog::AppendLog(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+StdoutLog::StdoutLog() : out_(STDOUT_FILENO), err_(STDERR_FILENO) {}
+
+void StdoutLog::AppendLog(std::string_view line) { out_.Add(line); }
+
+void StdoutLog::AppendNotice(std::string_view line) { err_.Add("tidewell: " + std::string(line)); }
 
 }  // namespace tidewell

@@ -1,0 +1,115 @@
+#include "platform/QueuedLineWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Lives as long as the writer thread needs it: a writer stuck on a stalled
+// output at the end is left behind with its own copy of the descriptor.
+struct QueuedLineWriter::State {
+  explicit State(int fd) : fd(fd) {}
+  ~State() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  void WriterMain();
+
+  int fd;
+  std::mutex mutex;
+  std::condition_variable queued;
+  std::condition_variable written;
+  std::deque<std::string> lines;
+  std::size_t dropped = 0;
+  std::uint64_t added = 0;
+  std::uint64_t done = 0;
+  bool closing = false;
+  bool finished = false;
+};
+
+void QueuedLineWriter::State::WriterMain() {
+  std::deque<std::string> batch;
+  std::string text;
+  std::unique_lock lock(mutex);
+  for (;;) {
+    queued.wait(lock, [this] { return closing || !lines.empty(); });
+    if (lines.empty() && closing) break;
+    batch.swap(lines);
+    const std::size_t droppedNow = dropped;
+    dropped = 0;
+    lock.unlock();
+    text.clear();
+    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " lines dropped)\n";
+    for (const std::string& line : batch) {
+      text += line;
+      text += '\n';
+    }
+    // A failed output (closed pipe) drops the lines; nothing else to do.
+    WriteAll(fd, text);
+    const std::size_t count = batch.size();
+    batch.clear();
+    lock.lock();
+    done += count;
+    written.notify_all();
+  }
+  finished = true;
+  written.notify_all();
+}
+
+QueuedLineWriter::QueuedLineWriter(int fd)
+    : state_(std::make_shared<State>(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+  std::thread([state = state_] { state->WriterMain(); }).detach();
+}
+
+QueuedLineWriter::~QueuedLineWriter() {
+  std::unique_lock lock(state_->mutex);
+  state_->closing = true;
+  state_->queued.notify_all();
+  state_->written.wait_for(lock, kCloseBound, [this] { return state_->finished; });
+}
+
+void QueuedLineWriter::Add(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->lines.size() >= kMaxQueuedLines) {
+      ++state_->dropped;
+      return;
+    }
+    state_->lines.emplace_back(line);
+    ++state_->added;
+  }
+  state_->queued.notify_one();
+}
+
+bool QueuedLineWriter::Flush(std::chrono::milliseconds bound) {
+  std::unique_lock lock(state_->mutex);
+  const std::uint64_t target = state_->added;
+  return state_->written.wait_for(lock, bound, [&] { return state_->done >= target; });
+}
+
+}  // namespace platform

@@ -16,21 +16,31 @@ std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes) {
 Pacer::Pacer(PacingClock* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop)
     : clock_(clock), perSecond_(DatagramsPerSecond(rateKilobytes)), stop_(stop) {}
 
+PacingClock::Nanos Pacer::OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const {
+  return (now >= deadline && now - deadline < kOnTimeSlack) ? deadline : now;
+}
+
 void Pacer::StartPass() {
   sentInWindow_ = 0;
   credit_ = 0;
-  if (clock_ != nullptr) windowStart_ = clock_->Now();
+  if (clock_ == nullptr) return;
+  const PacingClock::Nanos now = clock_->Now();
+  windowStart_ = haveReadyAt_ ? OnTime(now, readyAt_) : now;
+  haveReadyAt_ = false;
 }
 
 void Pacer::AfterDatagram() {
   ++sentInWindow_;
   if (clock_ == nullptr) return;
+  haveReadyAt_ = false;
   if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
     --credit_;
     return;
   }
+  bool slept = false;
+  PacingClock::Nanos deadline{};
   while (!stop_.load(std::memory_order_relaxed)) {
-    const PacingClock::Nanos now = clock_->Now();
+    const PacingClock::Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
     if (now - windowStart_ >= kWindow) {
       windowStart_ = now;
       sentInWindow_ = 0;
@@ -42,13 +52,20 @@ void Pacer::AfterDatagram() {
     // The window allows one more once elapsed x (per second / 1e9 ns) - sent >= 1.
     const std::int64_t elapsed = (now - windowStart_).count();
     const std::int64_t needed = (sentInWindow_ + 1) * kNanosPerSecond;
-    if (elapsed * perSecond_ >= needed) {
+    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
+    // At one datagram a second the rule would never open a fresh window
+    // (it rolls over before its first datagram is due): let that one go.
+    const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
+    if (elapsed * perSecond_ >= needed || emptyWindowNeverOpens) {
       const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
-      credit_ = std::min(allowedByNow - sentInWindow_ - 1, kMaxCredit);
+      credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
+      readyAt_ = now;
+      haveReadyAt_ = true;
       return;
     }
-    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
-    clock_->SleepUntil(windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond)));
+    deadline = windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
+    clock_->SleepUntil(deadline);
+    slept = true;
   }
 }
 

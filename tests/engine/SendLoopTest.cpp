@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
 #include "sink/RecordingSink.h"
@@ -13,8 +13,7 @@ using test::Bytes;
 
 AdStream BuildStandard(const testsupport::TempDir& dir) {
   test::WriteStandardCatalogue(dir);
-  CIniFile ini;
-  ini.SetFileName(dir.File("adv_config.ini"));
+  const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
   AdStream stream;
   EXPECT_EQ(BuildAdStream(ini, pictures, stream, nullptr), StreamBuildOutcome::kBuilt);

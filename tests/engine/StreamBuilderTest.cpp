@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/StreamBuilder.h"
 
 namespace plakor {
@@ -18,8 +18,7 @@ struct Built {
 };
 
 Built BuildIn(const TempDir& dir) {
-  CIniFile ini;
-  ini.SetFileName(dir.File("adv_config.ini"));
+  const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
   test::StatusRecorder status;
   Built built;

@@ -3,14 +3,19 @@
 # make test  - install what is missing, build, run every test, then run them
 #              all again in an AddressSanitizer/UBSan build
 # make bench - build and run the benchmarks (inside a private network namespace)
+# make test-tsan - the threaded tests (engine, send loop, programs) under
+#              ThreadSanitizer; slow, so not part of make test
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
+TSAN_BUILD  ?= build-tsan
+# The test executables that run threads.
+TSAN_TESTS  ?= engine_tests tidewell_tests
 BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize bench demo clean
+.PHONY: all deps configure build test test-sanitize test-tsan bench demo clean
 
 all: build
 
@@ -33,6 +38,11 @@ test-sanitize: deps
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	scripts/netns-run ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/netns-run ctest --test-dir $(TSAN_BUILD) --output-on-failure -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
+
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
@@ -40,4 +50,4 @@ demo: build
 	DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

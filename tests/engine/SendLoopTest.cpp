@@ -272,5 +272,28 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
   }
 }
 
+TEST(SteadyPacingClockTest, SleepsToItsDeadlineAndAnInterruptWakesItAtOnce) {
+  SteadyPacingClock clock;
+  const auto due = clock.Now() + std::chrono::milliseconds(5);
+  clock.SleepUntil(due);
+  EXPECT_GE(clock.Now(), due);
+
+  // An endless sleep ends when another thread interrupts, and later sleeps
+  // return at once until the clock is rearmed.
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clock.SleepUntil(PacingClock::kForever);
+    woke.store(true);
+  });
+  clock.Interrupt();
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+  clock.SleepUntil(PacingClock::kForever);  // returns: still interrupted
+  clock.Rearm();
+  const auto next = clock.Now() + std::chrono::milliseconds(2);
+  clock.SleepUntil(next);
+  EXPECT_GE(clock.Now(), next);
+}
+
 }  // namespace
 }  // namespace plakor

@@ -2,25 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace plakor::bench {
 
 // The pacing rule on an ideal clock (sends take no time, sleeps end exactly
-// at their deadline): the time, in nanoseconds after the first datagram, at
-// which the n-th datagram (1-based) leaves, when every pass carries
-// `perPass` datagrams at `perSecond` datagrams a second. -1 when it never
-// leaves (rate 0).
-inline std::int64_t RuleTimeOfDatagram(std::int64_t n, std::int64_t perPass, std::int64_t perSecond) {
+// at their deadline): when each of the first `n` datagrams leaves, in
+// nanoseconds after the first, when every pass carries `perPass` datagrams
+// at `perSecond` datagrams a second. Empty for rate 0.
+inline std::vector<std::int64_t> RuleTimes(std::size_t n, std::int64_t perPass,
+                                           std::int64_t perSecond) {
   constexpr std::int64_t kSecond = 1'000'000'000;
-  if (n <= 1) return 0;
-  if (perSecond <= 0) return -1;
+  std::vector<std::int64_t> times;
+  if (perSecond <= 0 || perPass <= 0) return times;
+  times.reserve(n);
   std::int64_t t = 0;
-  std::int64_t count = 0;
-  for (;;) {
+  while (times.size() < n) {
     std::int64_t windowStart = t;  // every pass restarts the window
     std::int64_t sent = 0;
-    for (std::int64_t i = 0; i < perPass; ++i) {
-      if (++count == n) return t;
+    for (std::int64_t i = 0; i < perPass && times.size() < n; ++i) {
+      times.push_back(t);
       ++sent;
       for (;;) {  // wait for the next one
         if (t - windowStart >= kSecond) {
@@ -34,6 +35,7 @@ inline std::int64_t RuleTimeOfDatagram(std::int64_t n, std::int64_t perPass, std
       }
     }
   }
+  return times;
 }
 
 }  // namespace plakor::bench

@@ -1,16 +1,21 @@
-// The paced send loop against its own rule: for each scenario the time the
-// last datagram left is compared with the time the rule, on an ideal clock,
-// lets the same datagram leave (real / rule, 1.0 is perfect). Also the
-// sender's CPU against the floor of one timed sleep and one sendto per
-// datagram, measured in the same run at 100 KB/s.
+// The paced send loop against its own rule: for each scenario every
+// datagram's send time is compared with the time the rule, on an ideal
+// clock, lets the same datagram leave. The lag that stays (the smallest lag
+// over the last tenth of the run: a single late wake-up is not a lasting
+// loss) gives real / rule, 1.0 being perfect. Also the sender's CPU against
+// the floor of one timed sleep and one sendto per datagram, measured in the
+// same run at 100 KB/s.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "EngineBenchSupport.h"
 #include "PacingRule.h"
@@ -24,26 +29,32 @@ using plakor::AdStream;
 
 struct Result {
   std::uint64_t datagrams = 0;
-  double firstToLast = 0;  // seconds from the first datagram to the last
+  std::vector<std::int64_t> times;  // ns after the first datagram
   double seconds = 0;
   double cpuSeconds = 0;
 };
 
-// Notes when the first and the latest datagram went out.
+std::int64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Notes when each datagram went out.
 class TimingSink final : public sink::DatagramSink {
  public:
-  explicit TimingSink(sink::DatagramSink& to) : to_(to) {}
+  explicit TimingSink(sink::DatagramSink& to) : to_(to) { times.reserve(1 << 20); }
   int SendDatagram(std::span<const std::uint8_t> d) override {
-    last = plakor::bench::MonotonicSeconds();  // when the sender let it go
-    if (count++ == 0) first = last;
+    const std::int64_t now = MonotonicNanos();  // when the sender let it go
+    if (times.empty()) first_ = now;
+    times.push_back(now - first_);
     return to_.SendDatagram(d);
   }
-  std::uint64_t count = 0;
-  double first = 0;
-  double last = 0;
+  std::vector<std::int64_t> times;
 
  private:
   sink::DatagramSink& to_;
+  std::int64_t first_ = 0;
 };
 
 // As a run sends: one pacer for the run, passes back to back.
@@ -67,8 +78,8 @@ Result RunPaced(const AdStream& stream, double seconds) {
   stop.store(true);
   clock.Interrupt();
   sender.join();
-  result.datagrams = timing.count;
-  result.firstToLast = timing.last - timing.first;
+  result.datagrams = timing.times.size();
+  result.times = std::move(timing.times);
   return result;
 }
 
@@ -143,14 +154,19 @@ int main() {
       const std::int64_t perPass = DatagramsPerPass(stream);
       const Result r = RunPaced(stream, seconds);
       const std::int64_t perSecond = DatagramsPerSecond(rate);
-      const double rule = static_cast<double>(
-                              bench::RuleTimeOfDatagram(static_cast<std::int64_t>(r.datagrams), perPass, perSecond)) * 1e-9;
+      const std::vector<std::int64_t> ruleTimes = bench::RuleTimes(r.times.size(), perPass, perSecond);
+      std::int64_t lag = INT64_MAX;
+      for (std::size_t i = r.times.size() - r.times.size() / 10 - 1; i < r.times.size(); ++i) {
+        lag = std::min(lag, r.times[i] - ruleTimes[i]);
+      }
+      const double ruleSeconds = static_cast<double>(ruleTimes.back()) * 1e-9;
+      const double realSeconds = ruleSeconds + static_cast<double>(lag) * 1e-9;
       const double intervals = static_cast<double>(r.datagrams - 1);
       const double cpu = 100.0 * r.cpuSeconds / r.seconds;
       if (rate == 100 && s.sections == 1) cpuAt100 = cpu;
       std::printf("%-16s %8d %10lld %10llu %12.1f %12.1f %10.5f %7.3f%%\n", s.name, rate,
                   static_cast<long long>(perPass), static_cast<unsigned long long>(r.datagrams),
-                  intervals / r.firstToLast, intervals / rule, rule / r.firstToLast, cpu);
+                  intervals / realSeconds, intervals / ruleSeconds, ruleSeconds / realSeconds, cpu);
       std::fflush(stdout);
     }
   }

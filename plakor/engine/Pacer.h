@@ -39,10 +39,11 @@ class Pacer {
 
   std::int64_t PerSecond() const { return perSecond_; }
 
-  // How late a wake-up may come and still count as on time. One tick of
-  // the window's own granularity: more means the machine really stalled,
-  // and the window then starts from the clock as it is.
-  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(1);
+  // How late a wake-up may come and still count as on time: about one tick
+  // of the system tick count the window rule was made for, and more than a
+  // busy machine's scheduling delay. Later than that the machine really
+  // stalled, and the window starts from the clock as it is.
+  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(10);
 
  private:
   static constexpr PacingClock::Nanos kWindow = std::chrono::seconds(1);

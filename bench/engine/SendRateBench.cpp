@@ -1,8 +1,9 @@
 // The paced send loop against its own rule: for each scenario every
 // datagram's send time is compared with the time the rule, on an ideal
 // clock, lets the same datagram leave. The lag that stays (the smallest lag
-// over the last tenth of the run: a single late wake-up is not a lasting
-// loss) gives real / rule, 1.0 being perfect. Also the sender's CPU against
+// over the last tenth of the run against that over the first tenth: a
+// single late wake-up is not a lasting loss) gives real / rule, 1.0 being
+// perfect. Also the sender's CPU against
 // the floor of one timed sleep and one sendto per datagram, measured in the
 // same run at 100 KB/s.
 #include <netinet/in.h>
@@ -155,10 +156,17 @@ int main() {
       const Result r = RunPaced(stream, seconds);
       const std::int64_t perSecond = DatagramsPerSecond(rate);
       const std::vector<std::int64_t> ruleTimes = bench::RuleTimes(r.times.size(), perPass, perSecond);
-      std::int64_t lag = INT64_MAX;
-      for (std::size_t i = r.times.size() - r.times.size() / 10 - 1; i < r.times.size(); ++i) {
-        lag = std::min(lag, r.times[i] - ruleTimes[i]);
+      // Lasting lag: the smallest lag near the end, less the smallest near
+      // the start (a first datagram that left late moves the origin).
+      const std::size_t tenth = r.times.size() / 10 + 1;
+      std::int64_t startLag = INT64_MAX;
+      std::int64_t endLag = INT64_MAX;
+      for (std::size_t i = 0; i < tenth; ++i) {
+        startLag = std::min(startLag, r.times[i] - ruleTimes[i]);
+        const std::size_t j = r.times.size() - 1 - i;
+        endLag = std::min(endLag, r.times[j] - ruleTimes[j]);
       }
+      const std::int64_t lag = endLag - startLag;
       const double ruleSeconds = static_cast<double>(ruleTimes.back()) * 1e-9;
       const double realSeconds = ruleSeconds + static_cast<double>(lag) * 1e-9;
       const double intervals = static_cast<double>(r.datagrams - 1);

@@ -29,20 +29,27 @@ void Pacer::StartPass() {
   haveReadyAt_ = false;
 }
 
+PacingClock::Nanos Pacer::DueOfNext() const {
+  const std::int64_t due = ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
+  return windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
+}
+
 void Pacer::AfterDatagram() {
   ++sentInWindow_;
   if (clock_ == nullptr) return;
-  haveReadyAt_ = false;
   if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
     --credit_;
+    readyAt_ = DueOfNext();
+    haveReadyAt_ = true;
     return;
   }
+  haveReadyAt_ = false;
   bool slept = false;
   PacingClock::Nanos deadline{};
   while (!stop_.load(std::memory_order_relaxed)) {
     const PacingClock::Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
     if (now - windowStart_ >= kWindow) {
-      windowStart_ = now;
+      windowStart_ = OnTime(now, windowStart_ + kWindow);
       sentInWindow_ = 0;
     }
     if (perSecond_ == 0) {  // rate 0: nothing more until stopped
@@ -59,7 +66,8 @@ void Pacer::AfterDatagram() {
     if (elapsed * perSecond_ >= needed || emptyWindowNeverOpens) {
       const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
       credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
-      readyAt_ = now;
+      // When the rule let it go; earlier than now when the sender is behind.
+      readyAt_ = emptyWindowNeverOpens ? now : std::min(now, DueOfNext());
       haveReadyAt_ = true;
       return;
     }

@@ -22,10 +22,11 @@ std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes);
 // datagram a second) lets its first datagram leave at once, so any rate
 // above 0 keeps sending.
 //
-// It sleeps to absolute deadlines, and a wake-up that comes a little late
-// counts as on time: the new window of the next pass, or of the next second,
-// starts at the deadline rather than at the late reading of the clock, so
-// the sleep's overshoot is not lost at every pass. Keep one Pacer for a run.
+// It sleeps to absolute deadlines, and a sender that is a little late (a
+// sleep's overshoot, a busy machine) counts as on time: the new window of
+// the next pass, or of the next second, starts where the rule would have
+// started it rather than at the late reading of the clock, so the delay is
+// not lost at every pass. Keep one Pacer for a run.
 class Pacer {
  public:
   // No clock: no pacing (the raw TS dump).
@@ -51,6 +52,8 @@ class Pacer {
   // the window that far behind; small, so the window still rolls on time.
   static constexpr std::int64_t kMaxCredit = 16;
 
+  // When the rule lets the next datagram of the current window leave.
+  PacingClock::Nanos DueOfNext() const;
   // The clock reading, taken as `deadline` when it is only a little past it.
   PacingClock::Nanos OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const;
 

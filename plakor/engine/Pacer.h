@@ -40,11 +40,13 @@ class Pacer {
 
   std::int64_t PerSecond() const { return perSecond_; }
 
-  // How late a wake-up may come and still count as on time: about one tick
-  // of the system tick count the window rule was made for, and more than a
-  // busy machine's scheduling delay. Later than that the machine really
-  // stalled, and the window starts from the clock as it is.
-  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(10);
+  // How late the sender may be and still count as on time: a tenth of the
+  // window, well above a busy machine's scheduling delays (a shared machine
+  // easily holds a thread back 10 ms and more). Inside a window the rule
+  // lets a late sender catch up anyway; this lets it do so across a pass or
+  // second boundary too. Later than that the machine really stalled, and
+  // the window starts from the clock as it is.
+  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(100);
 
  private:
   static constexpr PacingClock::Nanos kWindow = std::chrono::seconds(1);

@@ -20,10 +20,6 @@ std::uint32_t InetAddr(std::string_view text);
 // other text becomes its dotted-decimal address, or 0 when it does not parse.
 std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current);
 
-// Whether the text names a sending adapter: "Default" (exact) or a strict
-// dotted-decimal IPv4 address. Command lines refuse anything else.
-bool IsAdapterText(std::string_view text);
-
 // Dotted-decimal form of a network-order address.
 std::string FormatIpv4(std::uint32_t networkOrder);
 

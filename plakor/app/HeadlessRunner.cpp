@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "app/QueuedStatusPrinter.h"
-#include "config/IniSnapshot.h"
+#include "config/CIniFile.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"

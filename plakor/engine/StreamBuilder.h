@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "config/IniSnapshot.h"
 #include "engine/AdStream.h"
 #include "engine/PictureReader.h"
 
 namespace plakor {
 
-class IniSnapshot;
 class StatusLineTarget;
 
 enum class StreamBuildOutcome {

@@ -40,15 +40,5 @@ TEST(Ipv4Address, AdapterTextRule) {
   EXPECT_EQ(FormatIpv4(Dotted("192.168.1.20")), "192.168.1.20");
 }
 
-TEST(Ipv4AddressTest, AdapterTextIsDefaultOrADottedAddress) {
-  for (const char* good : {"Default", "192.168.1.20", "0.0.0.0", "10.0.0.1"}) {
-    EXPECT_TRUE(IsAdapterText(good)) << good;
-  }
-  for (const char* bad : {"default", "", "eth0", "10.1", "0x0a000001", "1.2.3.4 ", "256.1.1.1"}) {
-    EXPECT_FALSE(IsAdapterText(bad)) << bad;
-  }
-  EXPECT_FALSE(IsAdapterText(std::string_view("1.2.3.4\0", 8)));
-}
-
 }  // namespace
 }  // namespace sink

@@ -8,16 +8,21 @@
 # make package - build the Debian package (prefix /usr) in $(PKG_BUILD) and check it
 # make screenshots - render the windows offscreen into docs/screenshots
 # make demo-gui    - open the windows on the sample data (needs a desktop)
+# make test-tsan - the threaded tests (engine, send loop, programs) under
+#              ThreadSanitizer; slow, so not part of make test
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
+TSAN_BUILD  ?= build-tsan
+# The test executables that run threads.
+TSAN_TESTS  ?= engine_tests tidewell_tests
 BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 PKG_BUILD   ?= build-package
 
-.PHONY: all deps configure build test test-sanitize bench demo install package screenshots demo-gui clean
+.PHONY: all deps configure build test test-sanitize test-tsan bench demo install package screenshots demo-gui clean
 
 all: build
 
@@ -40,6 +45,11 @@ test-sanitize: deps
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	scripts/netns-run ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/netns-run ctest --test-dir $(TSAN_BUILD) --output-on-failure -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
+
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
@@ -60,6 +70,7 @@ package: deps
 	@rm -f $(PKG_BUILD)/*.deb
 	cd $(PKG_BUILD) && cpack
 	tests/install/check-deb $$(grep -q '^HEADEND_BUILD_UI:BOOL=ON' $(PKG_BUILD)/CMakeCache.txt && echo --ui) $(PKG_BUILD)/*.deb
+
 screenshots: build
 	scripts/screenshots $(BUILD) docs/screenshots
 
@@ -67,4 +78,4 @@ demo-gui: build
 	scripts/demo-gui $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(PKG_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(PKG_BUILD)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EngineBenchSupport.h"
-#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/StreamBuilder.h"
 
 int main() {
@@ -33,12 +33,11 @@ int main() {
   }
 
   const double rssBefore = bench::PeakRssMegabytes();
-  CIniFile ini;
-  ini.SetFileName(dir + "/adv_config.ini");
   FilePictureReader pictures(dir);
   AdStream stream;
   const double t0 = bench::MonotonicSeconds();
   const double cpu0 = bench::ThreadCpuSeconds();
+  const IniSnapshot ini = IniSnapshot::FromFile(dir + "/adv_config.ini");
   const StreamBuildOutcome outcome = BuildAdStream(ini, pictures, stream, nullptr);
   const double seconds = bench::MonotonicSeconds() - t0;
   const double cpu = bench::ThreadCpuSeconds() - cpu0;

@@ -42,9 +42,10 @@ inline double PeakRssMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB on Linux
 }
 
-// A store of `ads` ads of `sections` full sections each: a long pass, so
-// the per-pass restart of the pacing window does not show.
-inline AdStream FullStream(int ads, int sections, std::int32_t rate) {
+// A store of `ads` ads of `sections` sections each, every section carrying
+// `chunkBytes` picture bytes (full ones by default).
+inline AdStream FullStream(int ads, int sections, std::int32_t rate,
+                           std::size_t chunkBytes = kChunkBytes) {
   AdStream stream;
   stream.settings.adCount = ads;
   stream.settings.rate = rate;
@@ -57,8 +58,8 @@ inline AdStream FullStream(int ads, int sections, std::int32_t rate) {
     slot.path = "ad" + std::to_string(i) + ".jpg";
     slot.statusLine = "Sending :" + slot.path + " ...";
     for (int k = 0; k < sections; ++k) {
-      const std::size_t n =
-          BuildAdSection(slot.attributes, {ads, 1}, i, k, sections - 1, chunk, buffer);
+      const std::size_t n = BuildAdSection(slot.attributes, {ads, 1}, i, k, sections - 1,
+                                           std::span(chunk).first(chunkBytes), buffer);
       slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
       slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
                                buffer.begin() + static_cast<std::ptrdiff_t>(n));

@@ -35,8 +35,8 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
   Figures f;
   const double cpu0 = bench::ThreadCpuSeconds();
   const double t0 = bench::MonotonicSeconds();
+  Pacer pacer(&clock, stream.settings.rate, stop);
   while (bench::MonotonicSeconds() - t0 < seconds) {
-    Pacer pacer(&clock, stream.settings.rate, stop);
     SendStreamPass(stream, counting, counter, pacer, stop, nullptr);
   }
   f.seconds = bench::MonotonicSeconds() - t0;

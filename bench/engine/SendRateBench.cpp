@@ -1,27 +1,68 @@
-// Achieved datagrams per second of the paced send loop against the
-// configured (rate x 1024) / 564, with the sender's CPU time.
+// The paced send loop against its own rule: for each scenario every
+// datagram's send time is compared with the time the rule, on an ideal
+// clock, lets the same datagram leave. The lag that stays (the smallest lag
+// over the last tenth of the run against that over the first tenth: a
+// single late wake-up is not a lasting loss) gives real / rule, 1.0 being
+// perfect. Also the sender's CPU against
+// the floor of one timed sleep and one sendto per datagram, measured in the
+// same run at 100 KB/s.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "EngineBenchSupport.h"
+#include "PacingRule.h"
 #include "engine/Pacer.h"
 #include "engine/PacingClock.h"
 #include "engine/SendLoop.h"
 
 namespace {
 
+using plakor::AdStream;
+
 struct Result {
   std::uint64_t datagrams = 0;
+  std::vector<std::int64_t> times;  // ns after the first datagram
   double seconds = 0;
   double cpuSeconds = 0;
 };
 
-Result RunAtRate(std::int32_t rate, double seconds) {
+std::int64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Notes when each datagram went out.
+class TimingSink final : public sink::DatagramSink {
+ public:
+  explicit TimingSink(sink::DatagramSink& to) : to_(to) { times.reserve(1 << 20); }
+  int SendDatagram(std::span<const std::uint8_t> d) override {
+    const std::int64_t now = MonotonicNanos();  // when the sender let it go
+    if (times.empty()) first_ = now;
+    times.push_back(now - first_);
+    return to_.SendDatagram(d);
+  }
+  std::vector<std::int64_t> times;
+
+ private:
+  sink::DatagramSink& to_;
+  std::int64_t first_ = 0;
+};
+
+// As a run sends: one pacer for the run, passes back to back.
+Result RunPaced(const AdStream& stream, double seconds) {
   using namespace plakor;
-  const AdStream stream = bench::FullStream(20, 100, rate);  // 36000 datagrams a pass
   sink::UdpDatagramSink socket(bench::BenchUdpOptions());
-  bench::CountingSink counting(socket);
+  TimingSink timing(socket);
   SteadyPacingClock clock;
   std::atomic<bool> stop{false};
   ts::ContinuityCounter counter;
@@ -29,36 +70,118 @@ Result RunAtRate(std::int32_t rate, double seconds) {
   std::thread sender([&] {
     const double cpu0 = bench::ThreadCpuSeconds();
     const double t0 = bench::MonotonicSeconds();
-    while (!stop.load()) {
-      Pacer pacer(&clock, stream.settings.rate, stop);
-      SendStreamPass(stream, counting, counter, pacer, stop, nullptr);
-    }
+    Pacer pacer(&clock, stream.settings.rate, stop);
+    while (!stop.load()) SendStreamPass(stream, timing, counter, pacer, stop, nullptr);
     result.seconds = bench::MonotonicSeconds() - t0;
     result.cpuSeconds = bench::ThreadCpuSeconds() - cpu0;
-    result.datagrams = counting.count;
   });
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop.store(true);
   clock.Interrupt();
   sender.join();
+  result.datagrams = timing.times.size();
+  result.times = std::move(timing.times);
   return result;
+}
+
+// The floor: an absolute-deadline sleep and one sendto per datagram.
+Result RunFloor(std::int64_t perSecond, double seconds) {
+  const sink::UdpOptions options = plakor::bench::BenchUdpOptions();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const unsigned char ttl = 128;
+  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = options.destination;
+  to.sin_port = htons(options.port);
+  std::array<std::uint8_t, 564> datagram{};
+  datagram.fill(0x47);
+  Result r;
+  const double cpu0 = plakor::bench::ThreadCpuSeconds();
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::int64_t startNs = start.tv_sec * 1'000'000'000LL + start.tv_nsec;
+  const auto total = static_cast<std::int64_t>(seconds * static_cast<double>(perSecond));
+  for (std::int64_t i = 0; i < total; ++i) {
+    const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
+    const timespec due{static_cast<time_t>(dueNs / 1'000'000'000LL), static_cast<long>(dueNs % 1'000'000'000LL)};
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+             sizeof to);
+    ++r.datagrams;
+  }
+  timespec end{};
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  r.seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+              static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+  r.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
+  ::close(fd);
+  return r;
+}
+
+std::int64_t DatagramsPerPass(const AdStream& stream) {
+  std::int64_t n = 0;
+  for (const auto& slot : stream.slots) {
+    for (int k = 0; k < slot.SectionCount(); ++k) {
+      // The first packet carries the pointer field: 183 section bytes, then 184 each.
+      const auto bytes = static_cast<std::int64_t>(slot.Section(k).size());
+      const std::int64_t packets = bytes <= 183 ? 1 : 1 + (bytes - 183 + 183) / 184;
+      n += plakor::kRepetitions * ((packets + plakor::kPacketsPerDatagram - 1) / plakor::kPacketsPerDatagram);
+    }
+  }
+  return n;
 }
 
 }  // namespace
 
 int main() {
-  const double seconds = plakor::bench::BenchSeconds(10);
-  std::printf("paced send loop, %.1f s per rate, 564-byte datagrams to 224.1.1.1:10001 on lo\n",
+  using namespace plakor;
+  const double seconds = bench::BenchSeconds(4);
+  std::printf("paced send loop against its rule on an ideal clock, %.1f s per scenario, lo only\n",
               seconds);
-  std::printf("%10s %12s %12s %9s %10s %9s\n", "KB/s", "target dg/s", "achieved", "ratio", "cpu s",
-              "cpu %");
-  for (const std::int32_t rate : {100, 1000, 10000, 100000}) {
-    const Result r = RunAtRate(rate, seconds);
-    const double target = static_cast<double>(plakor::DatagramsPerSecond(rate));
-    const double achieved = static_cast<double>(r.datagrams) / r.seconds;
-    std::printf("%10d %12.0f %12.1f %8.4f %10.3f %8.2f%%\n", rate, target, achieved,
-                achieved / target, r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds);
-    std::fflush(stdout);
+  std::printf("%-16s %8s %10s %10s %12s %12s %10s %8s\n", "catalogue", "KB/s", "dg/pass",
+              "sent", "real dg/s", "rule dg/s", "real/rule", "cpu %");
+  struct Scenario {
+    const char* name;
+    int ads;
+    int sections;
+    std::size_t chunk;
+  };
+  const Scenario scenarios[] = {{"small (40 ads)", 40, 1, 100}, {"large (20x100)", 20, 100, kChunkBytes}};
+  double cpuAt100 = 0;
+  for (const Scenario& s : scenarios) {
+    for (const std::int32_t rate : {100, 1000, 10000, 100000}) {
+      const AdStream stream = bench::FullStream(s.ads, s.sections, rate, s.chunk);
+      const std::int64_t perPass = DatagramsPerPass(stream);
+      const Result r = RunPaced(stream, seconds);
+      const std::int64_t perSecond = DatagramsPerSecond(rate);
+      const std::vector<std::int64_t> ruleTimes = bench::RuleTimes(r.times.size(), perPass, perSecond);
+      // Lasting lag: the smallest lag near the end, less the smallest near
+      // the start (a first datagram that left late moves the origin).
+      const std::size_t tenth = r.times.size() / 10 + 1;
+      std::int64_t startLag = INT64_MAX;
+      std::int64_t endLag = INT64_MAX;
+      for (std::size_t i = 0; i < tenth; ++i) {
+        startLag = std::min(startLag, r.times[i] - ruleTimes[i]);
+        const std::size_t j = r.times.size() - 1 - i;
+        endLag = std::min(endLag, r.times[j] - ruleTimes[j]);
+      }
+      const std::int64_t lag = endLag - startLag;
+      const double ruleSeconds = static_cast<double>(ruleTimes.back()) * 1e-9;
+      const double realSeconds = ruleSeconds + static_cast<double>(lag) * 1e-9;
+      const double intervals = static_cast<double>(r.datagrams - 1);
+      const double cpu = 100.0 * r.cpuSeconds / r.seconds;
+      if (rate == 100 && s.sections == 1) cpuAt100 = cpu;
+      std::printf("%-16s %8d %10lld %10llu %12.1f %12.1f %10.5f %7.3f%%\n", s.name, rate,
+                  static_cast<long long>(perPass), static_cast<unsigned long long>(r.datagrams),
+                  intervals / realSeconds, intervals / ruleSeconds, ruleSeconds / realSeconds, cpu);
+      std::fflush(stdout);
+    }
   }
+  const Result floor = RunFloor(DatagramsPerSecond(100), seconds);
+  const double floorCpu = 100.0 * floor.cpuSeconds / floor.seconds;
+  std::printf("cpu at 100 KB/s: sender %.3f%% of a core, floor (one timed sleep + one sendto per "
+              "datagram) %.3f%%, sender/floor %.2f\n",
+              cpuAt100, floorCpu, cpuAt100 / floorCpu);
   return 0;
 }

@@ -46,6 +46,7 @@ RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
       return RunOutcome::kConfigUnreadable;
     case StreamBuildOutcome::kNoAdCount:
       return RunOutcome::kNoAdCount;
+    case StreamBuildOutcome::kStopped:  // the dump is never stopped
     case StreamBuildOutcome::kBuilt:
       break;
   }
@@ -121,15 +122,15 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
 
 int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
-  CIniFile ini;
-  ini.SetFileName(platform::JoinPath(folder, std::string(kConfigFileName)));
+  const std::string configPath = platform::JoinPath(folder, std::string(kConfigFileName));
+  const IniSnapshot config = IniSnapshot::FromFile(configPath);
   FilePictureReader pictures(folder);
   DirectStatusPrinter status(out);
   AdStream stream;
-  const StreamBuildOutcome built = BuildAdStream(ini, pictures, stream, &status);
+  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &status);
   const RunOutcome outcome = OutcomeOfBuild(built, stream);
   if (outcome != RunOutcome::kSending) {
-    std::fprintf(err, "plakor: %s\n", WhyNothingIsSent(outcome, ini.FileName()).c_str());
+    std::fprintf(err, "plakor: %s\n", WhyNothingIsSent(outcome, configPath).c_str());
     return 1;
   }
 

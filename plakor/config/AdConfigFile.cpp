@@ -166,19 +166,25 @@ int AdConfigFile::HighestAdSection() const {
 
 bool AdConfigFile::DeleteAd(int n) {
   if (n < 1) return false;
-  const int total = GetTotalPic();  // also loads the lines the edits work on
+  int status = CIniFile::kOk;
+  // Also loads the lines the edits below work on.
+  const int total = AtoiText(ini_.GetString(kSystemSection, adkey::kTotalPic, status));
+  if (status == CIniFile::kUnreadable) return false;
+  // Every edit is made in memory and the file is written once, so an
+  // interruption leaves either the old catalogue or the new one, never a
+  // half-renumbered one.
   ini_.DeleteSection(AdSectionName(n));
-  bool ok = ini_.SaveLines();
   // Renaming a section that does not exist changes nothing, so the walk may
   // stop at the highest existing one; a hand-edited huge total_pic then
   // cannot make it run for ages.
   const int last = std::min(total, HighestAdSection());
   for (long long k = static_cast<long long>(n) + 1; k <= last; ++k) {
     const auto from = static_cast<int>(k);
-    ok = ini_.RenameSectionAndSave(AdSectionName(from), AdSectionName(from - 1)) && ok;
+    ini_.RenameSection(AdSectionName(from), AdSectionName(from - 1));
   }
-  ok = SetTotalPic(total == INT_MIN ? total : total - 1) && ok;
-  return ok;
+  ini_.SetString(kSystemSection, adkey::kTotalPic,
+                 std::to_string(total == INT_MIN ? total : total - 1));
+  return ini_.SaveLines();
 }
 
 }  // namespace plakor

@@ -79,9 +79,10 @@ class AdConfigFile {
   // Removes the first piece that reads as the channel position.
   ProgramNoResult RemoveProgramNo(int n, int channelPosition);
 
-  // Removes ad n and closes the gap: deletes [pic-n] and saves, renames each
-  // later [pic-k] to [pic-(k-1)] in increasing k saving after each, then
-  // stores total_pic - 1. Refuses n < 1. Returns whether every save worked.
+  // Removes ad n and closes the gap: deletes [pic-n], renames each later
+  // [pic-k] to [pic-(k-1)] in increasing k and sets total_pic - 1, all in
+  // memory, then saves once (one atomic replace). Refuses n < 1 and an
+  // unreadable file. Returns whether the save worked.
   bool DeleteAd(int n);
 
  private:

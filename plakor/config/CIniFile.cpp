@@ -1,15 +1,15 @@
 #include "config/CIniFile.h"
 
-#include <climits>
-
 #include "config/FileBytes.h"
+#include "config/IniLines.h"
 #include "config/IniText.h"
 
 namespace plakor {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kNotFound = std::string::npos;
+using inilines::FindHeader;
+using inilines::kNotFound;
 
 // `text` has its leading blanks removed already.
 bool IsHeader(std::string_view text) { return !text.empty() && text.front() == '['; }
@@ -26,52 +26,10 @@ KeyLine SplitKeyLine(std::string_view text) {
   return {TrimBlanks(text.substr(0, eq)), TrimBlanks(text.substr(eq + 1))};
 }
 
-std::size_t FindHeader(const std::vector<std::string>& lines, std::string_view section) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto name = HeaderNameOf(lines[i]);
-    if (name && *name == section) return i;
-  }
-  return kNotFound;
-}
-
-std::vector<std::string> SplitLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const auto lf = bytes.find('\n');
-    if (lf == std::string_view::npos) {
-      lines.emplace_back(bytes);  // last line without a line end
-      break;
-    }
-    auto line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    bytes.remove_prefix(lf + 1);
-  }
-  return lines;
-}
-
-std::string Missing() { return std::string(CIniFile::kMissingMarker); }
-
-std::string TokenStep(std::string_view value, std::string_view separator, int& position) {
-  // Positions are ints; a value this long cannot be walked with them.
-  if (value.size() >= static_cast<std::size_t>(INT_MAX)) return Missing();
-  const auto length = static_cast<int>(value.size());
-  std::size_t found = std::string_view::npos;
-  if (position >= 0 && position < length) {
-    found = value.find(separator, static_cast<std::size_t>(position));
-  }
-  if (found != std::string_view::npos && found > 0) {
-    const auto start = static_cast<std::size_t>(position);
-    std::string piece(value.substr(start, found - start));
-    position = static_cast<int>(found) + 1;
-    return piece;
-  }
-  if (position < length) {
-    const auto start = position < 0 ? std::size_t{0} : static_cast<std::size_t>(position);
-    position = -1;
-    return std::string(value.substr(start));
-  }
-  return Missing();
+// A line break inside a section name, key or value would split its line
+// and change the file's structure.
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
 }  // namespace
@@ -79,7 +37,7 @@ std::string TokenStep(std::string_view value, std::string_view separator, int& p
 bool CIniFile::LoadLines() {
   std::string bytes;
   lastOpenResult_ = ReadFileBytes(fileName_, bytes);
-  if (lastOpenResult_) lines_ = SplitLines(bytes);
+  if (lastOpenResult_) lines_ = inilines::SplitLines(bytes);
   return lastOpenResult_;
 }
 
@@ -98,16 +56,7 @@ bool CIniFile::SaveLines() {
 
 std::string CIniFile::GetRawString(std::string_view section, std::string_view key) {
   if (!LoadLines()) return std::string(kUnreadableMarker);
-  const auto header = FindHeader(lines_, section);
-  if (header == kNotFound) return Missing();
-  for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-    const auto text = TrimLeadingBlanks(lines_[i]);
-    if (text.empty() || IsHeader(text)) return Missing();
-    const auto line = SplitKeyLine(text);
-    if (line.key != key) continue;
-    return line.value.empty() ? Missing() : std::string(line.value);
-  }
-  return Missing();
+  return inilines::ValueAfter(lines_, FindHeader(lines_, section), key);
 }
 
 std::string CIniFile::GetString(std::string_view section, std::string_view key, int& status) {
@@ -125,16 +74,7 @@ int CIniFile::GetInt(std::string_view section, std::string_view key) {
 std::string CIniFile::GetRawToken(std::string_view section, std::string_view key,
                                   std::string_view separator, int& position) {
   if (!LoadLines()) return std::string(kUnreadableMarker);
-  const auto header = FindHeader(lines_, section);
-  if (header == kNotFound) return Missing();
-  for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-    const auto text = TrimLeadingBlanks(lines_[i]);
-    if (text.empty()) continue;
-    if (IsHeader(text)) return Missing();
-    const auto line = SplitKeyLine(text);
-    if (line.key == key) return TokenStep(line.value, separator, position);
-  }
-  return Missing();
+  return inilines::TokenAfter(lines_, FindHeader(lines_, section), key, separator, position);
 }
 
 std::string CIniFile::GetToken(std::string_view section, std::string_view key,
@@ -144,7 +84,8 @@ std::string CIniFile::GetToken(std::string_view section, std::string_view key,
   return text;
 }
 
-void CIniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+bool CIniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+  if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) return false;
   std::string newLine;
   newLine.reserve(key.size() + 1 + value.size());
   newLine.append(key).append("=").append(value);
@@ -153,21 +94,22 @@ void CIniFile::SetString(std::string_view section, std::string_view key, std::st
   if (header == kNotFound) {
     lines_.push_back("[" + std::string(section) + "]");
     lines_.push_back(std::move(newLine));
-    return;
+    return true;
   }
   for (std::size_t i = header + 1; i < lines_.size(); ++i) {
     const auto text = TrimLeadingBlanks(lines_[i]);
     if (text.empty()) continue;
     if (IsHeader(text)) {
       lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::move(newLine));
-      return;
+      return true;
     }
     if (SplitKeyLine(text).key == key) {
       lines_[i] = std::move(newLine);
-      return;
+      return true;
     }
   }
   lines_.push_back(std::move(newLine));
+  return true;
 }
 
 void CIniFile::DeleteSection(std::string_view section) {
@@ -186,7 +128,7 @@ void CIniFile::RenameSection(std::string_view oldName, std::string_view newName)
 }
 
 bool CIniFile::StoreString(std::string_view section, std::string_view key, std::string_view value) {
-  SetString(section, key, value);
+  if (!SetString(section, key, value)) return false;
   return SaveLines();
 }
 

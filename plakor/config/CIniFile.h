@@ -54,12 +54,14 @@ class CIniFile {
   std::string GetToken(std::string_view section, std::string_view key,
                        std::string_view separator, int& position, int& status);
 
-  // In-memory edits of the current line list.
-  void SetString(std::string_view section, std::string_view key, std::string_view value);
+  // In-memory edits of the current line list. SetString refuses (false, no
+  // change) a section, key or value holding CR or LF: it would break the line.
+  bool SetString(std::string_view section, std::string_view key, std::string_view value);
   void DeleteSection(std::string_view section);
   void RenameSection(std::string_view oldName, std::string_view newName);
 
-  // Edit, then SaveLines. The result is SaveLines'; callers may ignore it.
+  // Edit, then SaveLines. False when the edit is refused (nothing written)
+  // or the save failed.
   bool StoreString(std::string_view section, std::string_view key, std::string_view value);
   bool StoreInt(std::string_view section, std::string_view key, int value);
   bool RenameSectionAndSave(std::string_view oldName, std::string_view newName);

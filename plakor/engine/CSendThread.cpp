@@ -1,11 +1,17 @@
 #include "engine/CSendThread.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "config/AdConfigFile.h"
+#include "config/FileBytes.h"
+#include "config/IniSnapshot.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
+#include "engine/StatusLineTarget.h"
 #include "platform/ExecutableDirectory.h"
+#include "sink/Ipv4Address.h"
 
 namespace plakor {
 namespace {
@@ -21,6 +27,21 @@ std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+// FNV-1a over what a pass carries: which ads and their section bytes.
+std::uint64_t ContentPrint(const AdStream& stream) {
+  constexpr std::uint64_t kOffset = 14695981039346656037ull;
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t hash = kOffset;
+  const auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * kPrime; };
+  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    const AdSlot& slot = stream.slots[i];
+    if (!slot.loaded) continue;
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(i >> shift));
+    for (const std::uint8_t byte : slot.sectionBytes) mix(byte);
+  }
+  return hash;
+}
+
 }  // namespace
 
 CSendThread::CSendThread(std::string dataFolder)
@@ -28,12 +49,14 @@ CSendThread::CSendThread(std::string dataFolder)
       ownClock_(std::make_unique<SteadyPacingClock>()),
       clock_(*ownClock_),
       sinkFactory_(MakeUdpSink),
+      readConfig_(ReadFileBytes),
       pictures_(dataFolder_) {}
 
 CSendThread::CSendThread(std::string dataFolder, PacingClock& clock, SinkFactory sinkFactory)
     : dataFolder_(std::move(dataFolder)),
       clock_(clock),
       sinkFactory_(std::move(sinkFactory)),
+      readConfig_(ReadFileBytes),
       pictures_(dataFolder_) {}
 
 CSendThread::~CSendThread() { Stop(); }
@@ -73,20 +96,62 @@ int CSendThread::EngineThreadMain() {
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.SleepUntil(PacingClock::kForever);
   }
+  sendReport_.reset();
   destination_.reset();  // each run has its own socket
   destinationCount_ = 0;
+  pacer_.reset();
   return 0;
 }
 
-int CSendThread::BuildStream(const std::string& configPath) {
-  destination_.reset();
-  destinationCount_ = 0;
-  ini_.SetFileName(configPath);
+StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath) {
+  // One reading per build: a save made meanwhile never mixes two versions.
+  std::string bytes;
+  const IniSnapshot config =
+      readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  const StreamBuildOutcome built = BuildAdStream(ini_, pictures_, stream_, status_);
+  PictureReader& pictures = pictureSource_ != nullptr ? *pictureSource_ : pictures_;
+  return BuildAdStream(config, pictures, stream_, status_, &stopRequest_);
+}
+
+void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
+                                              StreamBuildOutcome& built) {
+  const RunContent now{stream_.settings.version, ContentPrint(stream_)};
+  const bool changedUnderSameVersion =
+      lastRun_ && lastRun_->version == now.version && lastRun_->print != now.print;
+  lastRun_ = now;
+  if (!changedUnderSameVersion) return;
+  AdConfigFile file;
+  file.SetFileName(configPath);
+  if (!file.BumpAdVersion()) {
+    if (status_ != nullptr) {
+      status_->AddStatusLine("The ads changed but ad_version " + std::to_string(now.version) +
+                             " could not be raised in " + configPath +
+                             "; boxes may keep their old copy");
+    }
+    return;
+  }
+  built = BuildFromConfig(configPath);
+  if (built != StreamBuildOutcome::kBuilt) return;
+  lastRun_ = RunContent{stream_.settings.version, ContentPrint(stream_)};
+  if (status_ != nullptr) {
+    status_->AddStatusLine("The ads changed while ad_version stayed " +
+                           std::to_string(now.version) + ": ad_version raised to " +
+                           std::to_string(stream_.settings.version));
+  }
+}
+
+int CSendThread::BuildStream(const std::string& configPath) {
+  sendReport_.reset();
+  destination_.reset();
+  pacer_.reset();
+  destinationCount_ = 0;
+  StreamBuildOutcome built = BuildFromConfig(configPath);
+  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, built);
   if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
   if (built == StreamBuildOutcome::kNoAdCount) outcome_.store(RunOutcome::kNoAdCount);
+  if (built == StreamBuildOutcome::kStopped) return kBuildStopped;
   if (built != StreamBuildOutcome::kBuilt) return kNoAdCount;
+  if (stopRequest_.load()) return kBuildStopped;  // no socket for a run that ends now
   destinationCount_ = 1;
   return PrepareSocket();
 }
@@ -108,8 +173,9 @@ int CSendThread::ReadPictureFile(int adIndex) {
     return kPictureUnreadable;
   }
   AdSlot& slot = stream_.slots[static_cast<std::size_t>(adIndex)];
+  PictureReader& pictures = pictureSource_ != nullptr ? *pictureSource_ : pictures_;
   const int result =
-      plakor::ReadPictureFile(slot, adIndex, stream_.settings, pictures_, scratch_, status_);
+      plakor::ReadPictureFile(slot, adIndex, stream_.settings, pictures, scratch_, status_);
   slot.loaded = result >= 0;
   slot.statusLine = slot.loaded ? SendingStatusLine(slot.path) : std::string();
   return result;
@@ -123,7 +189,16 @@ int CSendThread::PrepareSocket() {
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
   sink::SocketSetup setup = sink::SocketSetup::kCreateFailed;
+  errno = 0;
   destination_ = sinkFactory_(options, setup);
+  // The socket's constructor ends with the call that failed, if any.
+  const int error = errno;
+  ReportSocketSetup(setup, error);
+  if (destination_ != nullptr && setup != sink::SocketSetup::kCreateFailed) {
+    sendReport_.emplace(*destination_,
+                        sink::FormatIpv4(options.destination) + ":" + std::to_string(options.port),
+                        status_);
+  }
   switch (setup) {
     case sink::SocketSetup::kReady:
       return kPrepared;
@@ -135,19 +210,38 @@ int CSendThread::PrepareSocket() {
   return kSocketCreateFailed;  // every send fails; the run goes on
 }
 
+void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
+  if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
+  const std::string reason = error != 0 ? SystemReason(error) : std::string("unknown reason");
+  if (setup == sink::SocketSetup::kCreateFailed) {
+    status_->AddStatusLine("Cannot make the sending socket: " + reason +
+                           "; nothing goes out in this run");
+  } else {
+    status_->AddStatusLine("Cannot bind the sending socket to " +
+                           sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
+                           "; the stream may leave by another interface");
+  }
+}
+
 int CSendThread::SendPass() {
   if (destinationCount_ == 0) return kNoDestination;
   if (destination_ == nullptr) {
     lastPassDatagrams_ = 0;
     return kPassDone;
   }
-  SendAdsToDestination(*destination_);
+  if (sendReport_) {
+    SendAdsToDestination(*sendReport_);
+  } else {
+    SendAdsToDestination(*destination_);
+  }
   return kPassDone;
 }
 
 void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
-  Pacer pacer(&clock_, stream_.settings.rate, stopRequest_);
-  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, pacer, stopRequest_, status_);
+  // One pacer for the whole run, so each pass starts where the last one's
+  // final wait was due.
+  if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
+  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_, stopRequest_, status_);
 }
 
 }  // namespace plakor

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "config/CIniFile.h"
 #include "engine/AdStream.h"
+#include "engine/Pacer.h"
 #include "engine/PacingClock.h"
 #include "engine/PictureReader.h"
+#include "engine/SendFailureReport.h"
 #include "engine/StreamBuilder.h"
 #include "sink/DatagramSink.h"
 #include "sink/UdpDatagramSink.h"
@@ -41,9 +43,14 @@ class CSendThread {
   using SinkFactory = std::function<std::unique_ptr<sink::DatagramSink>(
       const sink::UdpOptions& options, sink::SocketSetup& setup)>;
 
+  // Reads the whole configuration file once per build; false when it
+  // cannot be read. Tests pass their own.
+  using ConfigReader = std::function<bool(const std::string& path, std::string& bytes)>;
+
   // Result codes of BuildStream and PrepareSocket.
   static constexpr int kPrepared = 0;
   static constexpr int kNoAdCount = 1;
+  static constexpr int kBuildStopped = 2;  // Stop came during the build: nothing is sent
   static constexpr int kSocketCreateFailed = 4;
   static constexpr int kBindFailed = 5;
   // Result codes of SendPass.
@@ -61,6 +68,9 @@ class CSendThread {
 
   // Set before the first Start.
   void SetStatusLineTarget(StatusLineTarget* target) { status_ = target; }
+  void SetConfigReader(ConfigReader reader) { readConfig_ = std::move(reader); }
+  // Pictures from `reader` instead of the files (tests); null: the files.
+  void SetPictureReader(PictureReader* reader) { pictureSource_ = reader; }
   // Network-order address to bind; 0 = any interface. Read once per run.
   void SetSendingAdapter(std::uint32_t address) { sendingAdapter_.store(address); }
   std::string ConfigPath() const;
@@ -98,14 +108,32 @@ class CSendThread {
   std::atomic<bool> stopRequest_{false};
   std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};
 
+  // A fingerprint of what a run sent, to see a reload change the ads.
+  struct RunContent {
+    std::uint8_t version = 0;
+    std::uint64_t print = 0;
+  };
+
+  StreamBuildOutcome BuildFromConfig(const std::string& configPath);
+  // A reload whose ads differ from the last run's under the same ad_version
+  // would leave boxes with their cached copy: raise the version in the file
+  // and build again.
+  void BumpVersionIfContentChanged(const std::string& configPath, StreamBuildOutcome& built);
+  void ReportSocketSetup(sink::SocketSetup setup, int error);
+
+  ConfigReader readConfig_;
+  PictureReader* pictureSource_ = nullptr;
+
   // Worker-side state of a run.
-  CIniFile ini_;
   FilePictureReader pictures_;
+  std::optional<RunContent> lastRun_;
   AdStream stream_;
   PictureFile scratch_;
   int destinationCount_ = 0;
   std::unique_ptr<sink::DatagramSink> destination_;
+  std::optional<SendFailureReport> sendReport_;  // wraps destination_ once it can send
   std::uint64_t lastPassDatagrams_ = 0;
+  std::optional<Pacer> pacer_;  // made at the first pass of a run
   ts::ContinuityCounter counter_;  // the program's one counter: never reset
 
   std::thread worker_;

@@ -16,10 +16,22 @@ std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes) {
 Pacer::Pacer(PacingClock* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop)
     : clock_(clock), perSecond_(DatagramsPerSecond(rateKilobytes)), stop_(stop) {}
 
+PacingClock::Nanos Pacer::OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const {
+  return (now >= deadline && now - deadline < kOnTimeSlack) ? deadline : now;
+}
+
 void Pacer::StartPass() {
   sentInWindow_ = 0;
   credit_ = 0;
-  if (clock_ != nullptr) windowStart_ = clock_->Now();
+  if (clock_ == nullptr) return;
+  const PacingClock::Nanos now = clock_->Now();
+  windowStart_ = haveReadyAt_ ? OnTime(now, readyAt_) : now;
+  haveReadyAt_ = false;
+}
+
+PacingClock::Nanos Pacer::DueOfNext() const {
+  const std::int64_t due = ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
+  return windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
 }
 
 void Pacer::AfterDatagram() {
@@ -27,12 +39,17 @@ void Pacer::AfterDatagram() {
   if (clock_ == nullptr) return;
   if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
     --credit_;
+    readyAt_ = DueOfNext();
+    haveReadyAt_ = true;
     return;
   }
+  haveReadyAt_ = false;
+  bool slept = false;
+  PacingClock::Nanos deadline{};
   while (!stop_.load(std::memory_order_relaxed)) {
-    const PacingClock::Nanos now = clock_->Now();
+    const PacingClock::Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
     if (now - windowStart_ >= kWindow) {
-      windowStart_ = now;
+      windowStart_ = OnTime(now, windowStart_ + kWindow);
       sentInWindow_ = 0;
     }
     if (perSecond_ == 0) {  // rate 0: nothing more until stopped
@@ -42,13 +59,21 @@ void Pacer::AfterDatagram() {
     // The window allows one more once elapsed x (per second / 1e9 ns) - sent >= 1.
     const std::int64_t elapsed = (now - windowStart_).count();
     const std::int64_t needed = (sentInWindow_ + 1) * kNanosPerSecond;
-    if (elapsed * perSecond_ >= needed) {
+    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
+    // At one datagram a second the rule would never open a fresh window
+    // (it rolls over before its first datagram is due): let that one go.
+    const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
+    if (elapsed * perSecond_ >= needed || emptyWindowNeverOpens) {
       const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
-      credit_ = std::min(allowedByNow - sentInWindow_ - 1, kMaxCredit);
+      credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
+      // When the rule let it go; earlier than now when the sender is behind.
+      readyAt_ = emptyWindowNeverOpens ? now : std::min(now, DueOfNext());
+      haveReadyAt_ = true;
       return;
     }
-    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
-    clock_->SleepUntil(windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond)));
+    deadline = windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
+    clock_->SleepUntil(deadline);
+    slept = true;
   }
 }
 

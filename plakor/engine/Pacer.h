@@ -15,10 +15,18 @@ constexpr std::int64_t kMaxDatagramsPerSecond = 1'000'000'000;  // keeps the ari
 // (rate x 1024) / 564, truncated; 0 for a rate of 0 or below.
 std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes);
 
-// Holds a pass to its rate with a one-second window: once k datagrams are
-// counted in a window, the next leaves when the window is (k + 1) / (datagrams
-// per millisecond) old; the count starts afresh every second. It sleeps to an
-// absolute deadline instead of ticking, so sleep overshoot does not add up.
+// Holds a run to its rate with a one-second window that restarts at every
+// pass: once k datagrams are counted in a window, the next leaves when the
+// window is (k + 1) / (datagrams per millisecond) old; the count starts
+// afresh every second. A window that would otherwise stay empty (one
+// datagram a second) lets its first datagram leave at once, so any rate
+// above 0 keeps sending.
+//
+// It sleeps to absolute deadlines, and a sender that is a little late (a
+// sleep's overshoot, a busy machine) counts as on time: the new window of
+// the next pass, or of the next second, starts where the rule would have
+// started it rather than at the late reading of the clock, so the delay is
+// not lost at every pass. Keep one Pacer for a run.
 class Pacer {
  public:
   // No clock: no pacing (the raw TS dump).
@@ -32,11 +40,24 @@ class Pacer {
 
   std::int64_t PerSecond() const { return perSecond_; }
 
+  // How late the sender may be and still count as on time: a tenth of the
+  // window, well above a busy machine's scheduling delays (a shared machine
+  // easily holds a thread back 10 ms and more). Inside a window the rule
+  // lets a late sender catch up anyway; this lets it do so across a pass or
+  // second boundary too. Later than that the machine really stalled, and
+  // the window starts from the clock as it is.
+  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(100);
+
  private:
   static constexpr PacingClock::Nanos kWindow = std::chrono::seconds(1);
   // Datagrams that may leave without reading the clock once a check found
   // the window that far behind; small, so the window still rolls on time.
   static constexpr std::int64_t kMaxCredit = 16;
+
+  // When the rule lets the next datagram of the current window leave.
+  PacingClock::Nanos DueOfNext() const;
+  // The clock reading, taken as `deadline` when it is only a little past it.
+  PacingClock::Nanos OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const;
 
   PacingClock* clock_;
   std::int64_t perSecond_;
@@ -44,6 +65,9 @@ class Pacer {
   PacingClock::Nanos windowStart_{};
   std::int64_t sentInWindow_ = 0;
   std::int64_t credit_ = 0;
+  // When the last wait was over, on time; where the next pass starts.
+  PacingClock::Nanos readyAt_{};
+  bool haveReadyAt_ = false;
 };
 
 }  // namespace plakor

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 
 namespace plakor {
 
@@ -24,8 +24,9 @@ class PacingClock {
   virtual void Rearm() = 0;
 };
 
-// std::chrono::steady_clock with a condition variable, so Stop wakes the
-// sender at once instead of after its current sleep.
+// std::chrono::steady_clock (CLOCK_MONOTONIC). A sleep is one futex wait
+// with an absolute deadline on the interrupt word, so it costs what a plain
+// timed sleep costs, and Stop wakes the sender at once.
 class SteadyPacingClock final : public PacingClock {
  public:
   Nanos Now() override;
@@ -34,9 +35,7 @@ class SteadyPacingClock final : public PacingClock {
   void Rearm() override;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool interrupted_ = false;
+  std::atomic<std::uint32_t> interrupted_{0};  // the futex word: 1 once interrupted
 };
 
 }  // namespace plakor

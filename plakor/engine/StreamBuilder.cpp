@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "config/AdConfigKeys.h"
 #include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "config/IniText.h"
 #include "engine/StatusLineTarget.h"
 #include "sink/Ipv4Address.h"
@@ -26,7 +28,7 @@ void Say(StatusLineTarget* status, const std::string& line) {
 int NonNegativeOr(int value, int fallback) { return value < 0 ? fallback : value; }
 
 // Texts longer than a slot keeps are cut to their first 255 bytes.
-std::string SlotText(CIniFile& ini, const std::string& section, std::string_view key,
+std::string SlotText(const IniSnapshot& ini, const std::string& section, std::string_view key,
                      StatusLineTarget* status) {
   int code = CIniFile::kOk;
   std::string text = ini.GetString(section, key, code);
@@ -39,12 +41,39 @@ std::string SlotText(CIniFile& ini, const std::string& section, std::string_view
   return text;
 }
 
-void ReadSettings(CIniFile& ini, RunSettings& settings) {
+constexpr std::uint16_t kPidMask = 0x1FFF;
+constexpr std::uint16_t kLastTablePid = 0x000F;
+constexpr std::uint16_t kNullPid = 0x1FFF;
+constexpr int kMaxPort = 65535;
+
+std::string HexPid(std::uint16_t pid) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", pid);
+  return text;
+}
+
+// Whether the port text is a plain decimal number that fits a port.
+bool IsPortText(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 5) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return AtoiText(text) <= kMaxPort;
+}
+
+void ReadSettings(const IniSnapshot& ini, RunSettings& settings, StatusLineTarget* status) {
   const auto sys = adkey::kSystemSection;
   settings.version =
       static_cast<std::uint8_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdVersion), 0));
-  settings.pid =
-      static_cast<std::uint16_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdvPid), kDefaultPid));
+  const int pidValue = ini.GetInt(sys, adkey::kAdvPid);
+  settings.pid = static_cast<std::uint16_t>(NonNegativeOr(pidValue, kDefaultPid));
+  const auto wirePid = static_cast<std::uint16_t>(settings.pid & kPidMask);
+  if (pidValue >= 0 && wirePid != kDefaultPid && IsReservedPid(wirePid)) {
+    Say(status, "adv_pid=" + std::to_string(pidValue) + " gives PID " + HexPid(wirePid) +
+                    (wirePid == kNullPid ? ", the null packets PID" : ", a reserved table PID") +
+                    ": boxes will not read the ads; sending goes on");
+  }
   settings.rate = NonNegativeOr(ini.GetInt(sys, adkey::kBitrate), kDefaultRate);
 
   int position = 0;
@@ -52,14 +81,21 @@ void ReadSettings(CIniFile& ini, RunSettings& settings) {
   std::string group = ini.GetToken(sys, adkey::kIp, ",", position, code);
   if (code != CIniFile::kOk || group.empty() || group == ",") group = std::string(kDefaultGroup);
   settings.destination = sink::InetAddr(group);
+  if (settings.destination == sink::kNoneAddress && group != "255.255.255.255") {
+    Say(status, "ip=" + group + " is not an IPv4 address; the stream goes to 255.255.255.255");
+  }
 
   position = 0;
   const std::string port = ini.GetToken(sys, adkey::kPort, ",", position, code);
   settings.port = code != CIniFile::kOk ? kDefaultPort : static_cast<std::uint16_t>(AtoiText(port));
+  if (code == CIniFile::kOk && !IsPortText(port)) {
+    Say(status, "port=" + port + " is not a port number (0 to 65535); the stream goes to port " +
+                    std::to_string(settings.port));
+  }
 }
 
 // Step 8 of a build: the ad's keys into its slot. False when the ad is skipped.
-bool ReadAdEntry(CIniFile& ini, int adNumber, AdSlot& slot, StatusLineTarget* status) {
+bool ReadAdEntry(const IniSnapshot& ini, int adNumber, AdSlot& slot, StatusLineTarget* status) {
   const std::string section = adkey::AdSectionName(adNumber);
   int code = CIniFile::kOk;
   std::string path = ini.GetString(section, adkey::kPath, code);
@@ -148,14 +184,18 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
   return sections;
 }
 
-StreamBuildOutcome BuildAdStream(CIniFile& ini, PictureReader& pictures, AdStream& stream,
-                                 StatusLineTarget* status) {
+bool IsReservedPid(std::uint16_t pid) { return pid <= kLastTablePid || pid == kNullPid; }
+
+StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
+                                 AdStream& stream, StatusLineTarget* status,
+                                 const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   stream = AdStream{};
   const int total = ini.GetInt(adkey::kSystemSection, adkey::kTotalPic);
   if (total == CIniFile::kUnreadable) return StreamBuildOutcome::kConfigUnreadable;
   if (total < 0) return StreamBuildOutcome::kNoAdCount;
   stream.settings.adCount = total;
-  ReadSettings(ini, stream.settings);
+  ReadSettings(ini, stream.settings, status);
 
   if (total > kMaxAds) {
     Say(status, "total_pic is " + std::to_string(total) + "; only ads 1 to 255 are sent");
@@ -163,18 +203,27 @@ StreamBuildOutcome BuildAdStream(CIniFile& ini, PictureReader& pictures, AdStrea
   stream.slots.resize(static_cast<std::size_t>(std::min(total, kMaxAds)));
   std::vector<bool> present(stream.slots.size());
   for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    if (stopped()) break;
     present[i] = ReadAdEntry(ini, static_cast<int>(i) + 1, stream.slots[i], status);
     if (!present[i]) stream.slots[i] = AdSlot{};
   }
 
   PictureFile scratch;
   for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+    if (stopped()) {
+      stream = AdStream{};
+      return StreamBuildOutcome::kStopped;
+    }
     if (!present[i]) continue;
     AdSlot& slot = stream.slots[i];
     const int result =
         ReadPictureFile(slot, static_cast<int>(i), stream.settings, pictures, scratch, status);
     slot.loaded = result >= 0;
     if (slot.loaded) slot.statusLine = SendingStatusLine(slot.path);
+  }
+  if (stopped()) {
+    stream = AdStream{};
+    return StreamBuildOutcome::kStopped;
   }
   return StreamBuildOutcome::kBuilt;
 }

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
+#include "config/IniSnapshot.h"
 #include "engine/AdStream.h"
 #include "engine/PictureReader.h"
 
 namespace plakor {
 
-class CIniFile;
 class StatusLineTarget;
 
 enum class StreamBuildOutcome {
   kBuilt,             // settings read, every ad tried (some may be skipped)
   kConfigUnreadable,  // the file cannot be read: nothing built
   kNoAdCount,         // total_pic missing, empty or negative: nothing built
+  kStopped,           // the stop request came during the build: the store is cleared
 };
 
 // Results of ReadPictureFile besides a section count.
@@ -23,11 +26,18 @@ constexpr int kAttributesDoNotFit = -2;
 // "Sending :" path " ..."
 std::string SendingStatusLine(const std::string& path);
 
-// Builds the whole section store of a run from the ad configuration file
-// (`ini` already names it) and the pictures: pure apart from the reader, no
-// socket. Every skipped or shortened ad is named through `status`.
-StreamBuildOutcome BuildAdStream(CIniFile& ini, PictureReader& pictures, AdStream& stream,
-                                 StatusLineTarget* status);
+// Builds the whole section store of a run from one reading of the ad
+// configuration file and the pictures: pure apart from the reader, no
+// socket. Every skipped or shortened ad, and every setting that cannot be
+// used as written, is named through `status`. `stop`, when given, is
+// checked between ads and between pictures.
+StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
+                                 AdStream& stream, StatusLineTarget* status,
+                                 const std::atomic<bool>* stop = nullptr);
+
+// PIDs the boxes do not take for the ads: the table PIDs 0x0000 to 0x000F
+// and 0x1FFF, the null packets.
+bool IsReservedPid(std::uint16_t pid);
 
 // Reads the picture of `slot` and cuts it into the ad's sections, measuring
 // it on the way. Returns the number of sections, kPictureUnreadable, or

@@ -1,7 +1,10 @@
 #include "config/AdConfigFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -332,6 +335,51 @@ TEST(AdCodes, NamesAndSections) {
   EXPECT_EQ(adkey::AdSectionName(12), "pic-12");
   EXPECT_EQ(AdConfigFile::PathNextTo("/opt/plakor/bin/plakor"), "/opt/plakor/bin/adv_config.ini");
   EXPECT_EQ(AdConfigFile::PathNextTo("plakor"), "adv_config.ini");
+}
+
+// Renames into the folder while `act` runs: each atomic save is one.
+template <typename Act>
+int SavesDuring(const std::string& folder, const std::string& name, Act act) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO), 0);
+  act();
+  int saves = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && name == event->name) ++saves;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(fd);
+  return saves;
+}
+
+TEST_F(AdConfigFileTest, DeleteAdRenumbersInMemoryAndSavesOnce) {
+  constexpr int kAds = 40;
+  std::string before = "[system]\r\ntotal_pic=" + std::to_string(kAds) + "\r\n";
+  std::string after = "[system]\r\ntotal_pic=" + std::to_string(kAds - 1) + "\r\n";
+  for (int n = 1; n <= kAds; ++n) {
+    before += AdSection(n, "p" + std::to_string(n));
+    if (n > 1) after += AdSection(n - 1, "p" + std::to_string(n));
+  }
+  auto& f = With(before);
+  bool ok = false;
+  EXPECT_EQ(SavesDuring(dir_.Path(), std::string(AdConfigFile::kFileName),
+                        [&] { ok = f.DeleteAd(1); }),
+            1);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ReadBytes(path_), after);
+}
+
+TEST_F(AdConfigFileTest, DeleteAdOnAMissingFileWritesNothing) {
+  file_.SetFileName(path_);
+  EXPECT_FALSE(file_.DeleteAd(1));
+  EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 }  // namespace

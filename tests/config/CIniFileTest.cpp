@@ -434,5 +434,28 @@ TEST(IniStatusOf, MarkersOnly) {
   EXPECT_EQ(IniStatusOf(""), 0);
 }
 
+TEST_F(CIniFileTest, LineBreaksInSectionKeyOrValueAreRefused) {
+  const std::string file = "[s]\r\nk=v\r\n";
+  struct Case {
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"s", "k", "a\nb"}, {"s", "k", "a\r"},  {"s", "k\n", "v"},
+      {"s", "\rk", "v"},  {"s\n[x]", "k", "v"}, {"new\r", "k", "v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.section + "|" + c.key + "|" + c.value));
+    auto& ini = With(file);
+    ASSERT_TRUE(ini.LoadLines());
+    EXPECT_FALSE(ini.SetString(c.section, c.key, c.value));
+    EXPECT_EQ(ini.Lines(), (Lines{"[s]", "k=v"}));
+    EXPECT_FALSE(ini.StoreString(c.section, c.key, c.value));
+    EXPECT_EQ(ReadBytes(path_), file);
+  }
+  // Other control bytes are data, as typed.
+  EXPECT_TRUE(With(file).StoreString("s", "k", "a\tb"));
+  EXPECT_EQ(ini_.GetRawString("s", "k"), "a\tb");
+}
+
 }  // namespace
 }  // namespace plakor

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
 #include "EngineTestSupport.h"
 #include "engine/CSendThread.h"
 #include "sink/RecordingSink.h"
@@ -55,25 +59,61 @@ class CSendThreadTest : public testing::Test {
   test::StatusRecorder status_;
 };
 
-TEST_F(CSendThreadTest, StopRightAfterStartReturnsAfterTheBuildWithNothingSent) {
-  // The socket step, last of the build, is held until Stop has asked, so the
-  // stop surely comes while the engine builds.
-  CSendThread* engine = nullptr;
-  auto factory = destinations_.Factory();
-  CSendThread held(dir_.Path(), clock_,
-                   [&](const sink::UdpOptions& options, sink::SocketSetup& setup) {
-                     EXPECT_TRUE(test::WaitFor([&] { return engine->StopRequested(); }));
-                     return factory(options, setup);
-                   });
-  engine = &held;
-  held.SetStatusLineTarget(&status_);
-  ASSERT_TRUE(held.Start());
-  held.Stop();
-  EXPECT_EQ(destinations_.Runs(), 1u) << "the build and the socket were done";
+// Reads pictures from the files, holding the first read until `release` says so.
+class HeldPictures final : public PictureReader {
+ public:
+  HeldPictures(std::string folder, std::function<bool()> release)
+      : files_(std::move(folder)), release_(std::move(release)) {}
+  bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override {
+    if (reads_.fetch_add(1) == 0) EXPECT_TRUE(test::WaitFor(release_));
+    return files_.ReadPicture(path, limit, out);
+  }
+  int Reads() const { return reads_.load(); }
+
+ private:
+  FilePictureReader files_;
+  std::function<bool()> release_;
+  std::atomic<int> reads_{0};
+};
+
+TEST_F(CSendThreadTest, StopDuringTheBuildEndsItAtTheNextPictureAndSendsNothing) {
+  CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
+  HeldPictures pictures(dir_.Path(), [&] { return engine.StopRequested(); });
+  engine.SetPictureReader(&pictures);
+  engine.SetStatusLineTarget(&status_);
+  ASSERT_TRUE(engine.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return pictures.Reads() >= 1; }));  // building
+  engine.Stop();
+  EXPECT_EQ(pictures.Reads(), 1) << "no picture after the one under way";
+  EXPECT_EQ(destinations_.Runs(), 0u) << "no socket for a stopped build";
   EXPECT_EQ(destinations_.Count(), 0u);
-  EXPECT_TRUE(status_.Contains("fopen file error: 'missing.jpg'"));
   EXPECT_FALSE(status_.Contains("Sending :a1.bmp ..."));
-  EXPECT_EQ(held.NextContinuityCounter(), 0);
+  EXPECT_EQ(engine.NextContinuityCounter(), 0);
+}
+
+TEST_F(CSendThreadTest, ABuildReadsTheConfigurationOnceAndNeverMixesTwoSaves) {
+  // Every read after the first sees the next save, as if the window saved
+  // at every keystroke while the engine built.
+  const std::string before = test::IniText(
+      {"[system]", "total_pic=1", "ad_version=3", "bitrate=100000", "[pic-1]", "path=a1.bmp",
+       "text1=old", "pos_x=1"});
+  const std::string after = test::IniText(
+      {"[system]", "total_pic=1", "ad_version=4", "bitrate=100000", "[pic-1]", "path=ro.bin",
+       "text1=new", "pos_x=2"});
+  std::atomic<int> reads{0};
+  CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
+  engine.SetConfigReader([&](const std::string&, std::string& bytes) {
+    bytes = reads.fetch_add(1) == 0 ? before : after;
+    return true;
+  });
+  EXPECT_EQ(engine.BuildStream(engine.ConfigPath()), CSendThread::kPrepared);
+  EXPECT_EQ(reads.load(), 1);
+  const AdStream& stream = engine.Stream();
+  EXPECT_EQ(stream.settings.version, 3);
+  ASSERT_EQ(stream.slots.size(), 1u);
+  EXPECT_EQ(stream.slots[0].path, "a1.bmp");
+  EXPECT_EQ(stream.slots[0].attributes.text1, "old");
+  EXPECT_EQ(stream.slots[0].attributes.x, 1);
 }
 
 TEST_F(CSendThreadTest, StartStopStartReadsAfreshAndTheCounterRunsOn) {
@@ -164,6 +204,128 @@ TEST_F(CSendThreadTest, OperationsOfOneRun) {
   EXPECT_EQ(sections.size(), (1u + 3u) * 3u);
   EXPECT_EQ(engine.BuildStream(dir_.File("nothing-here.ini")), CSendThread::kNoAdCount);
   EXPECT_EQ(engine.SendPass(), CSendThread::kNoDestination);
+}
+
+// A destination whose sends can be made to fail with a given errno.
+class FlakyDestinations {
+ public:
+  CSendThread::SinkFactory Factory(sink::SocketSetup setup, int setupError) {
+    return [this, setup, setupError](const sink::UdpOptions&, sink::SocketSetup& out) {
+      out = setup;
+      errno = setupError;
+      return std::make_unique<Flaky>(*this);
+    };
+  }
+  std::atomic<int> failWith{0};  // errno of every send while set
+  std::atomic<int> sends{0};
+
+ private:
+  class Flaky final : public sink::DatagramSink {
+   public:
+    explicit Flaky(FlakyDestinations& of) : of_(of) {}
+    int SendDatagram(std::span<const std::uint8_t> d) override {
+      ++of_.sends;
+      if (const int error = of_.failWith.load()) {
+        errno = error;
+        return -1;
+      }
+      return static_cast<int>(d.size());
+    }
+
+   private:
+    FlakyDestinations& of_;
+  };
+};
+
+TEST_F(CSendThreadTest, SocketFailuresAreNamedOnceAndSendingGoesOn) {
+  struct Row {
+    sink::SocketSetup setup;
+    int error;
+    const char* line;
+  };
+  const Row rows[] = {
+      {sink::SocketSetup::kBindFailed, EADDRNOTAVAIL,
+       "Cannot bind the sending socket to 10.9.9.9: Cannot assign requested address; the stream "
+       "may leave by another interface"},
+      {sink::SocketSetup::kCreateFailed, EMFILE,
+       "Cannot make the sending socket: Too many open files; nothing goes out in this run"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    FlakyDestinations destinations;
+    test::StatusRecorder status;
+    CSendThread engine(dir_.Path(), clock_, destinations.Factory(row.setup, row.error));
+    engine.SetStatusLineTarget(&status);
+    engine.SetSendingAdapter(0x0909090A);  // 10.9.9.9
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= 30; }));
+    engine.Stop();
+    const auto lines = status.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), row.line), 1);
+    EXPECT_TRUE(status.Contains("Sending :a1.bmp ...")) << "the passes go on";
+  }
+}
+
+TEST_F(CSendThreadTest, SendsThatFailAndRecoverAreNamedOnceEach) {
+  FlakyDestinations destinations;
+  CSendThread engine(dir_.Path(), clock_, destinations.Factory(sink::SocketSetup::kReady, 0));
+  engine.SetStatusLineTarget(&status_);
+  ASSERT_TRUE(engine.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= 10; }));
+  destinations.failWith.store(ENETUNREACH);
+  const int failedFrom = destinations.sends.load();
+  ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= failedFrom + 30; }));
+  destinations.failWith.store(0);
+  const int workedFrom = destinations.sends.load();
+  ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= workedFrom + 30; }));
+  engine.Stop();
+  const auto lines = status_.Lines();
+  const std::string failed =
+      "Sending to 224.1.1.1:10001 fails: Network is unreachable; sending goes on";
+  const std::string works = "Sending to 224.1.1.1:10001 works again";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), works), 1);
+  const auto failedAt = std::find(lines.begin(), lines.end(), failed);
+  EXPECT_LT(failedAt, std::find(lines.begin(), lines.end(), works));
+}
+
+TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
+  CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
+  engine.SetStatusLineTarget(&status_);
+  const auto runUntilSent = [&] {
+    const std::size_t from = destinations_.Count();
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= from + 20; }));
+    engine.Stop();
+  };
+  const auto versionInFile = [&] {
+    const std::string text = [&] {
+      const Bytes bytes = test::ReadFile(dir_.File("adv_config.ini"));
+      return std::string(bytes.begin(), bytes.end());
+    }();
+    const auto at = text.find("ad_version=");
+    return at == std::string::npos ? -100 : std::atoi(text.c_str() + at + 11);
+  };
+  const std::string bumped = "The ads changed while ad_version stayed 3: ad_version raised to 4";
+
+  runUntilSent();
+  runUntilSent();  // nothing changed: nothing raised
+  EXPECT_EQ(versionInFile(), 3);
+  EXPECT_FALSE(status_.Contains(bumped));
+
+  test::WriteFile(dir_.File("a1.bmp"), test::MakeBmp(12, 7));  // replaced on disk
+  const std::size_t secondRunEnd = destinations_.Count();
+  runUntilSent();
+  EXPECT_EQ(versionInFile(), 4);
+  EXPECT_TRUE(status_.Contains(bumped));
+  const auto packets = test::PacketsOf(destinations_.Datagrams());
+  const auto sections = test::SectionsOf(packets);
+  ASSERT_FALSE(sections.empty());
+  EXPECT_EQ(sections.back().bytes[5], 0xC1 | (4 << 1)) << "the new run sends the new version";
+  EXPECT_GT(destinations_.Count(), secondRunEnd);
+
+  runUntilSent();  // the raised version is now the last run's: no second raise
+  EXPECT_EQ(versionInFile(), 4);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
 #include "sink/RecordingSink.h"
@@ -13,8 +13,7 @@ using test::Bytes;
 
 AdStream BuildStandard(const testsupport::TempDir& dir) {
   test::WriteStandardCatalogue(dir);
-  CIniFile ini;
-  ini.SetFileName(dir.File("adv_config.ini"));
+  const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
   AdStream stream;
   EXPECT_EQ(BuildAdStream(ini, pictures, stream, nullptr), StreamBuildOutcome::kBuilt);
@@ -195,6 +194,105 @@ TEST(PacingTest, RateZeroSendsOneDatagramThenWaitsForStop) {
   clock.Interrupt();
   sender.join();
   EXPECT_EQ(sink.times.size(), 6u) << "the first datagram, then the rest of its repetition unpaced";
+}
+
+// Every sleep wakes 60 us after its deadline, as a loaded machine does;
+// one thread only.
+class LateClock final : public PacingClock {
+ public:
+  static constexpr Nanos kLate = std::chrono::microseconds(60);
+  Nanos Now() override { return now_; }
+  void SleepUntil(Nanos deadline) override { now_ = std::max(now_, deadline + kLate); }
+  void Interrupt() override {}
+  void Rearm() override {}
+
+ private:
+  Nanos now_{std::chrono::seconds(3)};
+};
+
+TEST(PacingTest, LateWakeUpsAreNotLostAtPassBoundaries) {
+  // A pass of 18 datagrams at 1815 a second: the rule lets pass p start at
+  // p x 19 / 1815 s. Late wake-ups delay single datagrams but never the
+  // passes after them.
+  constexpr std::int32_t kRate = 1000;
+  const std::int64_t perSecond = DatagramsPerSecond(kRate);
+  const AdStream stream = FullSections(1, kRate);  // 18 datagrams a pass
+  LateClock clock;
+  const auto t0 = clock.Now();
+  std::atomic<bool> stop{false};
+  TimingSink sink(clock, stop, 0);
+  Pacer pacer(&clock, kRate, stop);  // one pacer for the run
+  ts::ContinuityCounter counter;
+  constexpr int kPasses = 40;  // about 0.4 s: one window would do, but passes restart it
+  for (int p = 0; p < kPasses; ++p) SendStreamPass(stream, sink, counter, pacer, stop, nullptr);
+  ASSERT_EQ(sink.times.size(), 18u * kPasses);
+
+  const auto ruleAfter = [perSecond](std::int64_t k) {  // k-th wait of a window, from its start
+    return (k * 1'000'000'000 + perSecond - 1) / perSecond;
+  };
+  std::int64_t passStart = 0;
+  for (int p = 0; p < kPasses; ++p) {
+    for (int i = 0; i < 18; ++i) {
+      const std::int64_t rule = passStart + (i == 0 ? 0 : ruleAfter(i + 1));
+      const std::int64_t real = (sink.times[static_cast<std::size_t>(p * 18 + i)] - t0).count();
+      ASSERT_GE(real, rule) << "pass " << p << " datagram " << i;
+      ASSERT_LE(real - rule, LateClock::kLate.count()) << "pass " << p << " datagram " << i;
+    }
+    passStart += ruleAfter(19);
+  }
+}
+
+TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
+  struct Row {
+    std::int32_t rate;
+    std::vector<std::int64_t> millis;  // when the first datagrams leave
+  };
+  const Row rows[] = {
+      // 1 datagram a second: one per window, for ever.
+      {1, {0, 1000, 2000, 3000, 4000}},
+      // 3 a second: the window allows 2 (at 2/3 s, the third would be due at
+      // its end), the next window opens at 1 s and lets one go 1/3 s in.
+      {2, {0, 666, 1333, 1666, 2333, 2666}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("rate " + std::to_string(row.rate));
+    test::FakeClock clock;
+    const auto t0 = clock.Now();
+    std::atomic<bool> stop{false};
+    TimingSink sink(clock, stop, row.millis.size());
+    Pacer pacer(&clock, row.rate, stop);
+    ts::ContinuityCounter counter;
+    SendStreamPass(FullSections(1, row.rate), sink, counter, pacer, stop, nullptr);
+    ASSERT_GE(sink.times.size(), row.millis.size());
+    for (std::size_t i = 0; i < row.millis.size(); ++i) {
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(sink.times[i] - t0).count(),
+                row.millis[i])
+          << "datagram " << i;
+    }
+  }
+}
+
+TEST(SteadyPacingClockTest, SleepsToItsDeadlineAndAnInterruptWakesItAtOnce) {
+  SteadyPacingClock clock;
+  const auto due = clock.Now() + std::chrono::milliseconds(5);
+  clock.SleepUntil(due);
+  EXPECT_GE(clock.Now(), due);
+
+  // An endless sleep ends when another thread interrupts, and later sleeps
+  // return at once until the clock is rearmed.
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clock.SleepUntil(PacingClock::kForever);
+    woke.store(true);
+  });
+  clock.Interrupt();
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+  clock.SleepUntil(PacingClock::kForever);  // returns: still interrupted
+  clock.Rearm();
+  const auto next = clock.Now() + std::chrono::milliseconds(2);
+  clock.SleepUntil(next);
+  EXPECT_GE(clock.Now(), next);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/StreamBuilder.h"
 
 namespace plakor {
@@ -18,8 +18,7 @@ struct Built {
 };
 
 Built BuildIn(const TempDir& dir) {
-  CIniFile ini;
-  ini.SetFileName(dir.File("adv_config.ini"));
+  const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
   test::StatusRecorder status;
   Built built;
@@ -229,6 +228,81 @@ TEST(StreamBuilderTest, LimitsShapeTheStore) {
   EXPECT_EQ(built.stream.slots[0].attributes.text1.size(), 255u);
   EXPECT_EQ(built.stream.slots[1].attributes.channelPositions.size(), 300u);
   EXPECT_EQ(built.stream.slots[0].Section(0)[13], static_cast<std::uint8_t>(299));
+}
+
+TEST(StreamBuilderTest, SettingsThatCannotBeUsedAsWrittenAreNamed) {
+  struct Row {
+    std::string setting;  // one [system] line
+    std::string line;     // the status line, or empty for none
+  };
+  const Row rows[] = {
+      {"ip=abc", "ip=abc is not an IPv4 address; the stream goes to 255.255.255.255"},
+      {"ip=224.1.1.300,224.1.1.2",
+       "ip=224.1.1.300 is not an IPv4 address; the stream goes to 255.255.255.255"},
+      {"port=abc", "port=abc is not a port number (0 to 65535); the stream goes to port 0"},
+      {"port=70000", "port=70000 is not a port number (0 to 65535); the stream goes to port 4464"},
+      {"port=-1", "port=-1 is not a port number (0 to 65535); the stream goes to port 65535"},
+      {"adv_pid=8191",
+       "adv_pid=8191 gives PID 0x1FFF, the null packets PID: boxes will not read the ads; sending "
+       "goes on"},
+      {"adv_pid=65535",
+       "adv_pid=65535 gives PID 0x1FFF, the null packets PID: boxes will not read the ads; "
+       "sending goes on"},
+      {"adv_pid=16",
+       ""},
+      {"adv_pid=0",
+       "adv_pid=0 gives PID 0x0000, a reserved table PID: boxes will not read the ads; sending "
+       "goes on"},
+      {"adv_pid=8192",
+       "adv_pid=8192 gives PID 0x0000, a reserved table PID: boxes will not read the ads; sending "
+       "goes on"},
+      {"adv_pid=3", ""},  // the boxes' own default
+      {"ip=239.1.2.3", ""},
+      {"port=10002,x", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    TempDir dir;
+    test::WriteFile(dir.File("adv_config.ini"),
+                    test::IniText({"[system]", row.setting, "total_pic=0"}));
+    const Built built = BuildIn(dir);
+    ASSERT_EQ(built.outcome, StreamBuildOutcome::kBuilt);
+    if (row.line.empty()) {
+      EXPECT_TRUE(built.lines.empty()) << testing::PrintToString(built.lines);
+    } else {
+      EXPECT_EQ(built.lines, std::vector<std::string>{row.line});
+    }
+  }
+}
+
+// Counts picture reads and sets the stop request at the first.
+class StoppingPictures final : public PictureReader {
+ public:
+  StoppingPictures(std::string folder, std::atomic<bool>& stop)
+      : files_(std::move(folder)), stop_(stop) {}
+  bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override {
+    ++reads;
+    stop_.store(true);
+    return files_.ReadPicture(path, limit, out);
+  }
+  int reads = 0;
+
+ private:
+  FilePictureReader files_;
+  std::atomic<bool>& stop_;
+};
+
+TEST(StreamBuilderTest, AStopRequestEndsTheBuildBetweenPictures) {
+  TempDir dir;
+  test::WriteStandardCatalogue(dir);
+  std::atomic<bool> stop{false};
+  StoppingPictures pictures(dir.Path(), stop);
+  AdStream stream;
+  EXPECT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream,
+                          nullptr, &stop),
+            StreamBuildOutcome::kStopped);
+  EXPECT_EQ(pictures.reads, 1);
+  EXPECT_FALSE(stream.HasSections()) << "a stopped build leaves nothing to send";
 }
 
 }  // namespace

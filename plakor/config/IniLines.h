@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plakor::inilines {
+
+// The line rules shared by CIniFile (which reads the file at every lookup)
+// and IniSnapshot (which reads it once). `header` is the index of the
+// section's first header line.
+inline constexpr std::size_t kNotFound = std::string::npos;
+
+// A line ends at LF; a CR right before the LF is dropped.
+std::vector<std::string> SplitLines(std::string_view bytes);
+// Index of the first header naming `section`, or kNotFound.
+std::size_t FindHeader(const std::vector<std::string>& lines, std::string_view section);
+// The value of `key` in the section whose header is at `header`, or the
+// "error2" marker: an empty line or the next header ends the search, and
+// an empty value is missing.
+std::string ValueAfter(const std::vector<std::string>& lines, std::size_t header,
+                       std::string_view key);
+// The next piece of `key`'s value: empty lines inside the section are
+// skipped, and the token step decides about an empty value.
+std::string TokenAfter(const std::vector<std::string>& lines, std::size_t header,
+                       std::string_view key, std::string_view separator, int& position);
+
+}  // namespace plakor::inilines

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "sink/DatagramSink.h"
+
+namespace plakor {
+
+class StatusLineTarget;
+
+// Passes datagrams on and names, once each, the moment sends start failing
+// (with the system's reason) and the moment they work again. Sending goes on
+// either way; a failed send still counts for the pacing.
+class SendFailureReport final : public sink::DatagramSink {
+ public:
+  // `where` names the destination in the lines, e.g. "224.1.1.1:10001".
+  SendFailureReport(sink::DatagramSink& to, std::string where, StatusLineTarget* status)
+      : to_(to), where_(std::move(where)), status_(status) {}
+
+  int SendDatagram(std::span<const std::uint8_t> datagram) override;
+  bool Failing() const { return failing_; }
+
+ private:
+  sink::DatagramSink& to_;
+  std::string where_;
+  StatusLineTarget* status_;
+  bool failing_ = false;
+};
+
+// The system's words for an errno value; thread-safe.
+std::string SystemReason(int error);
+
+}  // namespace plakor

@@ -128,7 +128,7 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(about, &QShortcut::activated, this, &TidewellDialog::ShowAbout);
 
   WriteFields();
-  LoadAndShow();
+  LoadAndShow(true);
   StartBroadcast();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -206,6 +206,7 @@ void TidewellDialog::BuildControls() {
     listWidth += kColumns[i].width;
   }
   list_->setHorizontalHeaderLabels(headings);
+  list_->horizontalHeader()->setMinimumSectionSize(0);  // "NO." is 25 pixels wide
   for (int i = 0; i < kColumnCount; ++i) list_->setColumnWidth(i, kColumns[i].width);
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   list_->horizontalHeader()->setHighlightSections(false);
@@ -334,18 +335,28 @@ class BoxMessages : public MessageSink {
 };
 }  // namespace
 
-void TidewellDialog::LoadAndShow() {
+void TidewellDialog::LoadAndShow(bool atStart) {
   filling_ = true;
   list_->setRowCount(0);  // a failed read shows no channels
   filling_ = false;
   BoxMessages messages([this](const QString& text) { ShowMessage(text); });
   ChannelListRead read;
   LoadChannelList(setup_.configPath, read, messages);
-  table_.Reload(read);
+  if (atStart) {
+    table_.Reload(read);
+  } else {
+    // The version goes on from the one on the air: the file's may be behind
+    // it, and a reloaded table must reach the boxes as a new version.
+    table_.Change([&read](ChannelList& list) {
+      const std::uint8_t onAir = list.version;
+      read.ApplyTo(list);
+      list.version = onAir;
+    });
+  }
   RefreshChannelList(false);
 }
 
-void TidewellDialog::ReloadConfig() { LoadAndShow(); }
+void TidewellDialog::ReloadConfig() { LoadAndShow(false); }
 
 std::size_t TidewellDialog::RefreshChannelList(bool save) {
   const ChannelList snapshot = table_.Snapshot();

@@ -83,7 +83,8 @@ class TidewellDialog : public QDialog {
   void StopBroadcast();
 
   // Loads the channel list file into the table (one change) and shows it.
-  void LoadAndShow();
+  // At start the file's version is taken; later it is not (see there).
+  void LoadAndShow(bool atStart);
   // Shows the table and writes the settings into the controls; with `save`
   // writes the channel list file. Returns the count.
   std::size_t RefreshChannelList(bool save);

@@ -182,6 +182,7 @@ void TidewellDialog::BuildControls() {
   addressEdit_->setFixedWidth(numberEdit_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
   portEdit_ = MakeEdit("portEdit", 6, programList);
   remarkEdit_ = MakeEdit("remarkEdit", 22, programList);
+  remarkEdit_->setMaximumWidth(QWIDGETSIZE_MAX);  // takes the rest of the row
   auto* addressLabel = new QLabel(QStringLiteral("Multicast"), programList);
   addressLabel->setBuddy(addressEdit_);
   auto* portLabel = new QLabel(QStringLiteral("Port"), programList);

@@ -4,6 +4,7 @@
 
 #include "sink/Ipv4Address.h"
 #include "sink/UdpDatagramSink.h"
+#include "tidewell/BroadcastGroup.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
@@ -14,9 +15,6 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* kGroupAddress = "224.1.1.1";
-constexpr std::uint16_t kGroupPort = 10001;
-constexpr int kMulticastTtl = 128;
 constexpr auto kSignalPoll = std::chrono::milliseconds(500);
 
 // Reads the file and shows it, as start-up and "Reload Config." do: one
@@ -37,12 +35,8 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
   ChannelTable table;
   Reload(configPath, table, messages);
 
-  sink::UdpOptions options;
-  options.localAddress = sink::ApplyAdapterText(adapterText, sink::kAnyAddress);
-  options.destination = sink::InetAddr(kGroupAddress);
-  options.port = kGroupPort;
-  options.multicastTtl = kMulticastTtl;
-  sink::UdpDatagramSink socket(options);
+  sink::UdpDatagramSink socket(
+      BroadcastSocketOptions(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)));
 
   BroadcastLoop loop(table, socket, clock, log);
   loop.Start([&socket] { socket.Shutdown(); });

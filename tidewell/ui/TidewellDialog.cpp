@@ -22,6 +22,7 @@
 
 #include "sink/Ipv4Address.h"
 #include "sink/UdpDatagramSink.h"
+#include "tidewell/BroadcastGroup.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/SystemLocalClock.h"
 #include "tidewell/ui/AdapterSetting.h"
@@ -32,10 +33,6 @@
 
 namespace tidewell::ui {
 namespace {
-
-constexpr const char* kGroupAddress = "224.1.1.1";
-constexpr std::uint16_t kGroupPort = 10001;
-constexpr int kMulticastTtl = 128;
 
 constexpr int kCaptionMajor = 3;
 constexpr int kCaptionMinor = 12;
@@ -96,15 +93,20 @@ QLineEdit* MakeEdit(const char* name, int widthChars, QWidget* parent) {
   return edit;
 }
 
+// The reader's messages become message boxes owned by the window.
+class BoxMessages : public MessageSink {
+ public:
+  explicit BoxMessages(std::function<void(const QString&)> show) : show_(std::move(show)) {}
+  void ShowMessage(std::string_view text) override { show_(DecodeMessage(text)); }
+
+ private:
+  std::function<void(const QString&)> show_;
+};
+
 }  // namespace
 
 BroadcastOutput OpenGroupSocket(std::uint32_t localAddress) {
-  sink::UdpOptions options;
-  options.localAddress = localAddress;
-  options.destination = sink::InetAddr(kGroupAddress);
-  options.port = kGroupPort;
-  options.multicastTtl = kMulticastTtl;
-  auto socket = std::make_unique<sink::UdpDatagramSink>(options);
+  auto socket = std::make_unique<sink::UdpDatagramSink>(BroadcastSocketOptions(localAddress));
   sink::UdpDatagramSink* raw = socket.get();
   return {std::move(socket), [raw] { raw->Shutdown(); }};
 }
@@ -323,18 +325,6 @@ void TidewellDialog::done(int result) {
   StopBroadcast();
   QDialog::done(result);
 }
-
-// The reader's messages become message boxes owned by the window.
-namespace {
-class BoxMessages : public MessageSink {
- public:
-  explicit BoxMessages(std::function<void(const QString&)> show) : show_(std::move(show)) {}
-  void ShowMessage(std::string_view text) override { show_(DecodeMessage(text)); }
-
- private:
-  std::function<void(const QString&)> show_;
-};
-}  // namespace
 
 void TidewellDialog::LoadAndShow(bool atStart) {
   filling_ = true;

@@ -55,7 +55,8 @@ constexpr Column kColumns[] = {
     {"Port", 60}, {"Remark", 100}, {"Group", 50}, {"is HD", 80},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
-constexpr int kNumberColumn = 1;
+enum ColumnIndex { kRowColumn, kNumberColumn, kNameColumn, kAddressColumn, kPortColumn,
+                   kRemarkColumn, kGroupColumn, kHdColumn };
 
 // Log pane height in text lines, as tall as the three buttons beside it.
 constexpr int kLogPaneLines = 6;
@@ -409,13 +410,14 @@ void TidewellDialog::OnRowSelected() {
   clickedRow_ = static_cast<std::size_t>(row);
   clickedEntry_ = shown_[*clickedRow_];
 
-  numberEdit_->setText(list_->item(row, kNumberColumn)->text());
-  nameEdit_->setText(list_->item(row, 2)->text());
-  addressEdit_->SetAddress(list_->item(row, 3)->text());
-  portEdit_->setText(list_->item(row, 4)->text());
-  remarkEdit_->setText(list_->item(row, 5)->text());
-  groupEdit_->setText(list_->item(row, 6)->text());
-  hdBox_->setChecked(list_->item(row, 7)->text().toInt() > 0);
+  const auto cell = [this, row](int column) { return list_->item(row, column)->text(); };
+  numberEdit_->setText(cell(kNumberColumn));
+  nameEdit_->setText(cell(kNameColumn));
+  addressEdit_->SetAddress(cell(kAddressColumn));
+  portEdit_->setText(cell(kPortColumn));
+  remarkEdit_->setText(cell(kRemarkColumn));
+  groupEdit_->setText(cell(kGroupColumn));
+  hdBox_->setChecked(cell(kHdColumn).toInt() > 0);
   // The fields now hold the row; the window's values follow where they read.
   if (const auto v = ParseUnsigned(numberEdit_->text(), kMaxStoredNumber)) number_ = *v;
   if (const auto v = ParseUnsigned(portEdit_->text(), kMaxStoredNumber)) port_ = *v;

@@ -65,10 +65,6 @@ class TidewellDialog : public QDialog {
   explicit TidewellDialog(TidewellWindowSetup setup, QWidget* parent = nullptr);
   ~TidewellDialog() override;
 
-  // The address the broadcast socket was bound to (network order).
-  std::uint32_t SendingAdapter() const { return sendingAdapter_; }
-  bool Broadcasting() const { return loop_ != nullptr; }
-
  public slots:
   void ReloadConfig();
   void done(int result) override;

@@ -117,7 +117,8 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   Open({Entry(101, "News"), hd}, 3);
 
   EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Ravendel_QLM_3300_Edit_V3.12"));
-  const char* headings[] = {"NO.", "Number", "Name", "Multicast", "Port", "Remark", "Group", "is HD"};
+  const char* headings[] = {"NO.",  "Number", "Name",  "Multicast",
+                            "Port", "Remark", "Group", "is HD"};
   const int widths[] = {25, 50, 220, 110, 60, 100, 50, 80};
   ASSERT_EQ(List()->columnCount(), 8);
   for (int c = 0; c < 8; ++c) {
@@ -149,9 +150,11 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
 
   auto* log = Find<QPlainTextEdit>("logPane");
   ASSERT_TRUE(QTest::qWaitFor([&] { return log->blockCount() > 2; }, kWaitMs));
-  EXPECT_TRUE(log->toPlainText().startsWith(QStringLiteral("play list:update,section(04):1,0,len:")))
+  EXPECT_TRUE(
+      log->toPlainText().startsWith(QStringLiteral("play list:update,section(04):1,0,len:")))
       << log->toPlainText().toStdString();
-  EXPECT_TRUE(log->toPlainText().section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("sent:0,")));
+  EXPECT_TRUE(
+      log->toPlainText().section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("sent:0,")));
   EXPECT_TRUE(boxes_.Seen().empty());
 }
 
@@ -174,8 +177,10 @@ TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
       {"modifyButton", 1, "5", "", "5000", "Multicastis empty"},
       {"modifyButton", 1, "5", "224.1.1.6", "0", "Port is empty"},
       {"modifyButton", 1, "0", "224.1.1.6", "5000", "Number is empty"},
-      {"modifyButton", 1, "102", "224.1.1.5", "5000", "Same program address:1::224.1.1.5:5000,Exist"},
-      {"modifyButton", -1, "102", "224.1.1.7", "5000", "Click the channel to modify in the list first."},
+      {"modifyButton", 1, "102", "224.1.1.5", "5000",
+       "Same program address:1::224.1.1.5:5000,Exist"},
+      {"modifyButton", -1, "102", "224.1.1.7", "5000",
+       "Click the channel to modify in the list first."},
   };
   for (const Case& c : cases) {
     Open({Entry(101, "A", "224.1.1.5"), Entry(102, "B", "224.1.1.6")});
@@ -197,7 +202,8 @@ TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
 TEST_F(TidewellDialogTest, AddRefusesThe301stChannel) {
   std::vector<ChannelEntry> full;
   for (int i = 0; i < 300; ++i)
-    full.push_back(Entry(i + 1, "c", "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
+    full.push_back(
+        Entry(i + 1, "c", "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
   Open(full);
   ASSERT_EQ(Rows(), 300);
   const std::string before = FileText();
@@ -291,17 +297,21 @@ TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) 
   EXPECT_EQ(Cell(1, 2), QStringLiteral("C"));
 
   // A click below the last row changes nothing.
-  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(20, List()->viewport()->height() - 5));
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                    QPoint(20, List()->viewport()->height() - 5));
   EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B3"));
 
   // After a reload that no longer holds the channel, Modify refuses.
-  test::WriteFile(Config(), test::ChannelListText({Entry(103, "C", "224.1.1.7"), Entry(104, "D", "224.1.1.8")}));
+  test::WriteFile(Config(), test::ChannelListText(
+                                {Entry(103, "C", "224.1.1.7"), Entry(104, "D", "224.1.1.8")}));
   Press("reloadButton");
   const std::string before = FileText();
   Press("modifyButton");
   const auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text, QStringLiteral("The channel clicked last is no longer in the list; click the channel to modify."));
+  EXPECT_EQ(seen[0].text,
+            QStringLiteral(
+                "The channel clicked last is no longer in the list; click the channel to modify."));
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(Cell(0, 2), QStringLiteral("C"));
 }
@@ -328,8 +338,8 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
     const char* keeps;
   };
   const Case cases[] = {
-      {"portEdit", "Port", "abc", "10001"},   {"portEdit", "Port", "", "10001"},
-      {"numberEdit", "Number", "-1", "0"},    {"groupEdit", "Group", "1.5", "0"},
+      {"portEdit", "Port", "abc", "10001"},       {"portEdit", "Port", "", "10001"},
+      {"numberEdit", "Number", "-1", "0"},        {"groupEdit", "Group", "1.5", "0"},
       {"groupEdit", "Group", "99999999999", "0"},
   };
   for (const Case& c : cases) {
@@ -339,8 +349,9 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
     Press("addButton");
     const auto seen = boxes_.Take();
     ASSERT_EQ(seen.size(), 1u) << c.text;
-    EXPECT_EQ(seen[0].text,
-              QStringLiteral("Please enter a positive whole number for %1.").arg(QLatin1String(c.label)));
+    EXPECT_EQ(
+        seen[0].text,
+        QStringLiteral("Please enter a positive whole number for %1.").arg(QLatin1String(c.label)));
     EXPECT_EQ(Find<QLineEdit>(c.field)->text(), QLatin1String(c.keeps));
     EXPECT_EQ(FileText(), before);
     EXPECT_EQ(Rows(), 1);
@@ -362,7 +373,8 @@ TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystroke) {
   QTest::keyClick(period, Qt::Key_Backspace);  // the field is empty now
   const auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text, QStringLiteral("Please enter a positive whole number for Send Rate(ms)."));
+  EXPECT_EQ(seen[0].text,
+            QStringLiteral("Please enter a positive whole number for Send Rate(ms)."));
   EXPECT_EQ(period->text(), QStringLiteral("1"));
   EXPECT_NE(FileText().find("@freq:1#"), std::string::npos);
 }
@@ -377,21 +389,29 @@ TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
   const Case cases[] = {
       {"a:b", "", "Name cannot hold ':' or '#': the channel list file uses them to end a field."},
       {"a#b", "", "Name cannot hold ':' or '#': the channel list file uses them to end a field."},
-      {"ok", "x:y", "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
-      {"ok", "x#y", "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"ok", "x:y",
+       "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"ok", "x#y",
+       "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
       {"a\tb", "", "Name cannot hold a line break or another control character."},
       {"ok", "a\nb", "Remark cannot hold a line break or another control character."},
-      {QString(128, QLatin1Char('x')), "", "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
-      {chinese64, "", "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
-      {"ok", QString(128, QLatin1Char('r')), "Remark is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
-      {QStringLiteral("\U0001F600"), "", "Name holds a character the GBK code page of the boxes cannot hold."},
+      {QString(128, QLatin1Char('x')), "",
+       "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {chinese64, "",
+       "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {"ok", QString(128, QLatin1Char('r')),
+       "Remark is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {QStringLiteral("\U0001F600"), "",
+       "Name holds a character the GBK code page of the boxes cannot hold."},
   };
   for (const bool modify : {false, true}) {
     for (const Case& c : cases) {
       Open({Entry(1, "A", "224.1.1.5")});
       const std::string before = FileText();
-      if (modify) ClickRow(0);
-      else Set("numberEdit", QStringLiteral("2"));
+      if (modify)
+        ClickRow(0);
+      else
+        Set("numberEdit", QStringLiteral("2"));
       Set("nameEdit", c.name);
       Set("remarkEdit", c.remark);
       Press(modify ? "modifyButton" : "addButton");
@@ -439,7 +459,8 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
          SetAddress(QStringLiteral("224.1.1.5"));
          Press("deleteButton");
        }},
-      {"order", [&] { QTest::mouseClick(Find<QCheckBox>("orderBox"), Qt::LeftButton, {}, QPoint(4, 4)); }},
+      {"order",
+       [&] { QTest::mouseClick(Find<QCheckBox>("orderBox"), Qt::LeftButton, {}, QPoint(4, 4)); }},
       {"period",
        [&] {
          QLineEdit* period = Find<QLineEdit>("periodEdit");
@@ -522,7 +543,8 @@ TEST_F(TidewellDialogTest, AboutFromTheContextMenuAndF1) {
   EXPECT_EQ(seen[0].text, QStringLiteral("Tidewell 1.1 Version"));
 
   boxes_.QueueMenuAction(QStringLiteral("&About Tidewell..."));
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog_->mapToGlobal(QPoint(5, 5)));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          dialog_->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(dialog_.get(), &event);
   ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Seen().size() >= 2; }, kWaitMs));
   seen = boxes_.Take();
@@ -549,7 +571,8 @@ TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNo
   setup.configPath = Config();
   setup.listAdapters = [] { return QStringList{}; };
   setup.openOutput = [&stalling](std::uint32_t) {
-    return BroadcastOutput{std::make_unique<test::ForwardingSink>(stalling), [&stalling] { stalling.Interrupt(); }};
+    return BroadcastOutput{std::make_unique<test::ForwardingSink>(stalling),
+                           [&stalling] { stalling.Interrupt(); }};
   };
   dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
   dialog_->show();

@@ -58,7 +58,8 @@ class Converter {
 
 QString DecodeGbk(std::string_view bytes) {
   Converter converter("UTF-8", kTextCodePage);
-  if (!converter.Open()) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!converter.Open())
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   const auto utf8 = converter.Run(bytes, true, "\xEF\xBF\xBD");
   return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
 }

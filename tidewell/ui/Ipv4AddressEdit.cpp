@@ -88,7 +88,8 @@ void Ipv4AddressEdit::Clear() {
 
 void Ipv4AddressEdit::SetOctets(const std::array<int, kOctets>& values) {
   for (int i = 0; i < kOctets; ++i)
-    octets_[static_cast<std::size_t>(i)]->setText(QString::number(values[static_cast<std::size_t>(i)]));
+    octets_[static_cast<std::size_t>(i)]->setText(
+        QString::number(values[static_cast<std::size_t>(i)]));
 }
 
 int Ipv4AddressEdit::IndexOf(QObject* watched) const {
@@ -109,8 +110,8 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
-  if (key->key() == Qt::Key_Backspace && octet->cursorPosition() == 0 && !octet->hasSelectedText() &&
-      index > 0) {
+  if (key->key() == Qt::Key_Backspace && octet->cursorPosition() == 0 &&
+      !octet->hasSelectedText() && index > 0) {
     Octet(index - 1)->setFocus();
     Octet(index - 1)->end(false);
     return true;

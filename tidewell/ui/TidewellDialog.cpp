@@ -51,12 +51,20 @@ struct Column {
   int width;
 };
 constexpr Column kColumns[] = {
-    {"NO.", 25},  {"Number", 50}, {"Name", 220}, {"Multicast", 110},
+    {"NO.", 25},  {"Number", 50},  {"Name", 220}, {"Multicast", 110},
     {"Port", 60}, {"Remark", 100}, {"Group", 50}, {"is HD", 80},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
-enum ColumnIndex { kRowColumn, kNumberColumn, kNameColumn, kAddressColumn, kPortColumn,
-                   kRemarkColumn, kGroupColumn, kHdColumn };
+enum ColumnIndex {
+  kRowColumn,
+  kNumberColumn,
+  kNameColumn,
+  kAddressColumn,
+  kPortColumn,
+  kRemarkColumn,
+  kGroupColumn,
+  kHdColumn
+};
 
 // Log pane height in text lines, as tall as the three buttons beside it.
 constexpr int kLogPaneLines = 6;
@@ -122,7 +130,8 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
 
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::asprintf("Ravendel_QLM_3300_Edit_V%d.%02d", kCaptionMajor, kCaptionMinor));
+  setWindowTitle(
+      QString::asprintf("Ravendel_QLM_3300_Edit_V%d.%02d", kCaptionMajor, kCaptionMinor));
   setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
   BuildControls();
   FillAdapterList();
@@ -304,8 +313,8 @@ void TidewellDialog::FillAdapterList() {
   if (index < 0) return;
   adapterBox_->setCurrentIndex(index);
   const QByteArray text = stored->toLatin1();
-  sendingAdapter_ = sink::ApplyAdapterText(std::string_view(text.constData(), text.size()),
-                                           sink::kAnyAddress);
+  sendingAdapter_ =
+      sink::ApplyAdapterText(std::string_view(text.constData(), text.size()), sink::kAnyAddress);
 }
 
 void TidewellDialog::StartBroadcast() {
@@ -361,9 +370,14 @@ std::size_t TidewellDialog::RefreshChannelList(bool save) {
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     const ChannelEntry& entry = shown_[i];
     const QString texts[kColumnCount] = {
-        IntText(static_cast<std::int64_t>(i) + 1), IntText(entry.number), DecodeGbk(entry.name),
-        DecodeGbk(entry.address),                  IntText(entry.port),   DecodeGbk(entry.remark),
-        IntText(entry.group),                      IntText(entry.hd),
+        IntText(static_cast<std::int64_t>(i) + 1),
+        IntText(entry.number),
+        DecodeGbk(entry.name),
+        DecodeGbk(entry.address),
+        IntText(entry.port),
+        DecodeGbk(entry.remark),
+        IntText(entry.group),
+        IntText(entry.hd),
     };
     for (int c = 0; c < kColumnCount; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
@@ -447,7 +461,8 @@ bool TidewellDialog::ReadForm() {
 void TidewellDialog::WriteFields() {
   const auto write = [](QLineEdit* field, std::uint32_t value) {
     // Only when it differs, so typing in a field keeps its caret.
-    if (ParseUnsigned(field->text(), kMaxSendPeriod) != value) field->setText(QString::number(value));
+    if (ParseUnsigned(field->text(), kMaxSendPeriod) != value)
+      field->setText(QString::number(value));
   };
   write(numberEdit_, number_);
   write(portEdit_, port_);
@@ -491,7 +506,8 @@ void TidewellDialog::OnAdd() {
     return;
   }
   if (addressEdit_->IsBlank()) {
-    ShowMessage(QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
+    ShowMessage(
+        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
     return;
   }
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
@@ -519,7 +535,8 @@ void TidewellDialog::OnAdd() {
 void TidewellDialog::OnDelete() {
   if (!ReadForm()) return;
   if (addressEdit_->IsBlank()) {
-    ShowMessage(QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
+    ShowMessage(
+        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
     return;
   }
   if (port_ == 0) {
@@ -544,7 +561,8 @@ void TidewellDialog::OnDelete() {
 void TidewellDialog::OnModify() {
   if (!ReadForm()) return;
   if (addressEdit_->IsBlank()) {
-    ShowMessage(QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
+    ShowMessage(
+        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
     return;
   }
   if (port_ == 0) {
@@ -567,8 +585,7 @@ void TidewellDialog::OnModify() {
   ChannelEntry entry;
   if (!EntryFromFields(entry)) return;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i == *row || entries[i].address != entry.address || entries[i].port != entry.port)
-      continue;
+    if (i == *row || entries[i].address != entry.address || entries[i].port != entry.port) continue;
     ShowMessage(QStringLiteral("%1:%2::%3:%4,%5")
                     .arg(QStringLiteral("Same program address"))
                     .arg(i + 1)

@@ -99,8 +99,7 @@ class TidewellDialog : public QDialog {
 
   // Reads a number field; refuses anything but an unsigned whole number up
   // to `max` with a message, putting the field back to `value`.
-  bool ReadNumber(QLineEdit* field, const QString& label, std::uint32_t& value,
-                  std::uint32_t max);
+  bool ReadNumber(QLineEdit* field, const QString& label, std::uint32_t& value, std::uint32_t max);
   // Reads the number fields (program number, port, group, send period) and
   // the HD box into the window's values; false when one was refused.
   bool ReadForm();
@@ -126,9 +125,9 @@ class TidewellDialog : public QDialog {
   std::uint32_t port_ = 10001;
   std::uint32_t group_ = 0;
   std::uint32_t sendPeriodMs_ = 10;
-  std::vector<ChannelEntry> shown_;            // the rows of the list
-  std::optional<ChannelEntry> clickedEntry_;   // the channel last clicked
-  std::optional<std::size_t> clickedRow_;      // and its row then
+  std::vector<ChannelEntry> shown_;           // the rows of the list
+  std::optional<ChannelEntry> clickedEntry_;  // the channel last clicked
+  std::optional<std::size_t> clickedRow_;     // and its row then
   bool filling_ = false;
 
   QLineEdit* numberEdit_ = nullptr;

@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   dialog.findChild<QTableWidget*>(QStringLiteral("channelList"))->selectRow(1);
   QApplication::processEvents();
 
-  const QString out = QDir(QString::fromLocal8Bit(argv[1])).filePath(
-      QStringLiteral("tidewell_channel_list.png"));
+  const QString out =
+      QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("tidewell_channel_list.png"));
   QDir().mkpath(QString::fromLocal8Bit(argv[1]));
   if (!dialog.grab().save(out)) {
     std::fprintf(stderr, "tidewell_screenshots: cannot write %s\n", qPrintable(out));

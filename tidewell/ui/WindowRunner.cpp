@@ -29,9 +29,10 @@ bool HasDisplay() {
 int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
                       char** argv) {
   if (!HasDisplay()) {
-    std::fputs("tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
-               "use --headless to broadcast without a window\n",
-               stderr);
+    std::fputs(
+        "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+        "use --headless to broadcast without a window\n",
+        stderr);
     return 1;
   }
   QApplication app(argc, argv);

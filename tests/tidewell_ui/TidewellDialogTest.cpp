@@ -40,8 +40,9 @@ class TidewellDialogTest : public testing::Test {
   std::string Config() const { return dir_.File("config.txt"); }
   std::string FileText() const { return test::ReadFile(Config()); }
 
-  void Open(const std::vector<ChannelEntry>& entries, int version = 0, int index = 1) {
-    test::WriteFile(Config(), test::ChannelListText(entries, 20, version, index));
+  void Open(const std::vector<ChannelEntry>& entries, int version = 0, int index = 1,
+            int freq = 20) {
+    test::WriteFile(Config(), test::ChannelListText(entries, freq, version, index));
     Open();
   }
   void Open() {
@@ -114,7 +115,8 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   hd.remark = "city";
   hd.group = 4;
   hd.hd = 1;
-  Open({Entry(101, "News"), hd}, 3);
+  // A slow period: the log lines are read before the 20-line rule empties the pane.
+  Open({Entry(101, "News"), hd}, 3, 1, 200);
 
   EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Ravendel_QLM_3300_Edit_V3.12"));
   const char* headings[] = {"NO.",  "Number", "Name",  "Multicast",
@@ -136,7 +138,7 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   EXPECT_EQ(Find<QLineEdit>("portEdit")->text(), QStringLiteral("10001"));
   EXPECT_EQ(Find<QLineEdit>("groupEdit")->text(), QStringLiteral("0"));
   EXPECT_FALSE(Find<QCheckBox>("hdBox")->isChecked());
-  EXPECT_EQ(Find<QLineEdit>("periodEdit")->text(), QStringLiteral("20"));
+  EXPECT_EQ(Find<QLineEdit>("periodEdit")->text(), QStringLiteral("200"));
   EXPECT_TRUE(Find<QCheckBox>("orderBox")->isChecked());
   EXPECT_EQ(Find<QPushButton>("stopPrintButton")->text(), QStringLiteral("Stop Print"));
 

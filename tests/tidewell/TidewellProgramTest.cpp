@@ -43,7 +43,9 @@ TEST(TidewellProgramTest, CommandLine) {
   const Case cases[] = {
       {{"--version"}, 0, "Tidewell 3.12\n", ""},
       {{"--help"}, 0, "usage: tidewell", ""},
+#ifndef TIDEWELL_WITH_WINDOW
       {{}, 2, "", "tidewell: this build has no window; use --headless"},
+#endif
       {{"--bogus"}, 2, "", "tidewell: unknown argument --bogus\nusage: tidewell"},
       {{"--headless", "--data-dir"}, 2, "", "tidewell: missing value after --data-dir\nusage:"},
       {{"--headless", "--dump-ts", "x.ts"}, 2, "", "tidewell: conflicting option --dump-ts"},

@@ -10,6 +10,9 @@
 #include "tidewell/cli/CommandLine.h"
 #include "tidewell/cli/DumpTsRunner.h"
 #include "tidewell/cli/HeadlessRunner.h"
+#ifdef TIDEWELL_WITH_WINDOW
+#include "tidewell/ui/WindowRunner.h"
+#endif
 
 int main(int argc, char** argv) {
   // Blocks the signals before any thread starts, so all threads inherit it.
@@ -42,7 +45,11 @@ int main(int argc, char** argv) {
     case tidewell::RunMode::kDumpTs:
       return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:
+#ifdef TIDEWELL_WITH_WINDOW
+      return tidewell::ui::RunTidewellWindow(configPath, signals, argc, argv);
+#else
       break;
+#endif
   }
   std::fprintf(stderr, "tidewell: this build has no window; use --headless\n%s",
                tidewell::UsageText().c_str());

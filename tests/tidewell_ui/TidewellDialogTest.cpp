@@ -1,0 +1,625 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "sink/Ipv4Address.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "tidewell/ui/Ipv4AddressEdit.h"
+#include "tidewell/ui/TidewellDialog.h"
+
+namespace tidewell::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BoxAnswerer;
+using test::Entry;
+using test::kWaitMs;
+
+const std::string kGbkZonghe = "\xD7\xDB\xBA\xCF";  // "综合"
+
+class TidewellDialogTest : public testing::Test {
+ protected:
+  void SetUp() override { QSettings(QStringLiteral("Kestrion"), QStringLiteral("IPTV")).clear(); }
+  void TearDown() override { dialog_.reset(); }
+
+  std::string Config() const { return dir_.File("config.txt"); }
+  std::string FileText() const { return test::ReadFile(Config()); }
+
+  void Open(const std::vector<ChannelEntry>& entries, int version = 0, int index = 1,
+            int freq = 20) {
+    test::WriteFile(Config(), test::ChannelListText(entries, freq, version, index));
+    Open();
+  }
+  void Open() {
+    TidewellWindowSetup setup;
+    setup.configPath = Config();
+    setup.listAdapters = [this] { return adapters_; };
+    setup.openOutput = [this](std::uint32_t local) {
+      boundTo_ = local;
+      return BroadcastOutput{std::make_unique<test::ForwardingSink>(air_), {}};
+    };
+    setup.loopOptions.packetPause = 0ms;
+    dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
+    dialog_->show();
+  }
+
+  template <class T>
+  T* Find(const char* name) {
+    T* widget = dialog_->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QTableWidget* List() { return Find<QTableWidget>("channelList"); }
+  Ipv4AddressEdit* Address() { return Find<Ipv4AddressEdit>("addressEdit"); }
+  void Press(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+  void Set(const char* edit, const QString& text) { Find<QLineEdit>(edit)->setText(text); }
+  void SetAddress(const QString& text) {
+    if (text.isEmpty())
+      Address()->Clear();
+    else
+      Address()->SetAddress(text);
+  }
+  void ClickRow(int row) {
+    QTableWidget* list = List();
+    const QRect rect = list->visualRect(list->model()->index(row, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  int Rows() { return List()->rowCount(); }
+  QString Cell(int row, int column) { return List()->item(row, column)->text(); }
+  std::vector<int> NumbersShown() {
+    std::vector<int> numbers;
+    for (int r = 0; r < Rows(); ++r) numbers.push_back(Cell(r, 1).toInt());
+    return numbers;
+  }
+
+  std::vector<test::AirSection> Air() { return test::SectionsOnAir(air_.Datagrams()); }
+  // Waits until the newest section on the air carries `version`.
+  bool WaitForVersionOnAir(int version) {
+    return QTest::qWaitFor(
+        [&] {
+          const auto sections = Air();
+          return !sections.empty() && sections.back().version == version;
+        },
+        kWaitMs);
+  }
+  int VersionOnAir() {
+    const auto sections = Air();
+    return sections.empty() ? -1 : sections.back().version;
+  }
+
+  testsupport::TempDir dir_{"tidewell_ui"};
+  QStringList adapters_;
+  std::uint32_t boundTo_ = 0xFFFFFFFFu;
+  sink::RecordingSink air_;
+  BoxAnswerer boxes_;
+  std::unique_ptr<TidewellDialog> dialog_;
+};
+
+TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
+  ChannelEntry hd = Entry(102, "CCTV-1 " + kGbkZonghe, "224.1.1.6");
+  hd.remark = "city";
+  hd.group = 4;
+  hd.hd = 1;
+  // A slow period: the log lines are read before the 20-line rule empties the pane.
+  Open({Entry(101, "News"), hd}, 3, 1, 200);
+
+  EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Ravendel_QLM_3300_Edit_V3.12"));
+  const char* headings[] = {"NO.",  "Number", "Name",  "Multicast",
+                            "Port", "Remark", "Group", "is HD"};
+  const int widths[] = {25, 50, 220, 110, 60, 100, 50, 80};
+  ASSERT_EQ(List()->columnCount(), 8);
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(List()->horizontalHeaderItem(c)->text(), QLatin1String(headings[c]));
+    EXPECT_EQ(List()->columnWidth(c), widths[c]);
+  }
+  ASSERT_EQ(Rows(), 2);
+  const QStringList row2 = {"2", "102", "CCTV-1 综合", "224.1.1.6", "5000", "city", "4", "1"};
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(Cell(1, c), row2[c]);
+
+  // Start values of the fields, the period and flag from the file.
+  EXPECT_EQ(Find<QLineEdit>("numberEdit")->text(), QStringLiteral("0"));
+  EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("Name"));
+  EXPECT_EQ(Address()->Address(), QStringLiteral("224.2.2.1"));
+  EXPECT_EQ(Find<QLineEdit>("portEdit")->text(), QStringLiteral("10001"));
+  EXPECT_EQ(Find<QLineEdit>("groupEdit")->text(), QStringLiteral("0"));
+  EXPECT_FALSE(Find<QCheckBox>("hdBox")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>("periodEdit")->text(), QStringLiteral("200"));
+  EXPECT_TRUE(Find<QCheckBox>("orderBox")->isChecked());
+  EXPECT_EQ(Find<QPushButton>("stopPrintButton")->text(), QStringLiteral("Stop Print"));
+
+  // The first cycle sends the version read; the start raised the update, so
+  // the next cycles send the following one.
+  ASSERT_TRUE(WaitForVersionOnAir(4));
+  const auto air = Air();
+  EXPECT_EQ(air.front().version, 3);
+  EXPECT_EQ(air.back().programs, (std::vector<int>{101, 102}));
+  EXPECT_EQ(air.back().names[1], "CCTV-1 " + kGbkZonghe);
+
+  auto* log = Find<QPlainTextEdit>("logPane");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->blockCount() > 2; }, kWaitMs));
+  EXPECT_TRUE(
+      log->toPlainText().startsWith(QStringLiteral("play list:update,section(04):1,0,len:")))
+      << log->toPlainText().toStdString();
+  EXPECT_TRUE(
+      log->toPlainText().section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("sent:0,")));
+  EXPECT_TRUE(boxes_.Seen().empty());
+}
+
+TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
+  struct Case {
+    const char* button;
+    int clickRow;  // -1: none
+    const char* number;
+    const char* address;  // empty: blank control
+    const char* port;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"addButton", -1, "0", "224.1.1.9", "5000", "Program number should be 1-65535"},
+      {"addButton", -1, "65536", "224.1.1.9", "5000", "Program number should be 1-65535"},
+      {"addButton", -1, "5", "", "5000", "Multicastis empty"},
+      {"deleteButton", -1, "5", "", "5000", "Multicastis empty"},
+      {"deleteButton", -1, "5", "224.1.1.5", "0", "Portis empty"},
+      {"deleteButton", -1, "5", "224.1.1.9", "5000", "Delete Fail"},
+      {"modifyButton", 1, "5", "", "5000", "Multicastis empty"},
+      {"modifyButton", 1, "5", "224.1.1.6", "0", "Port is empty"},
+      {"modifyButton", 1, "0", "224.1.1.6", "5000", "Number is empty"},
+      {"modifyButton", 1, "102", "224.1.1.5", "5000",
+       "Same program address:1::224.1.1.5:5000,Exist"},
+      {"modifyButton", -1, "102", "224.1.1.7", "5000",
+       "Click the channel to modify in the list first."},
+  };
+  for (const Case& c : cases) {
+    Open({Entry(101, "A", "224.1.1.5"), Entry(102, "B", "224.1.1.6")});
+    const std::string before = FileText();
+    if (c.clickRow >= 0) ClickRow(c.clickRow);
+    Set("numberEdit", QLatin1String(c.number));
+    SetAddress(QLatin1String(c.address));
+    Set("portEdit", QLatin1String(c.port));
+    Press(c.button);
+    const auto seen = boxes_.Take();
+    ASSERT_EQ(seen.size(), 1u) << c.message;
+    EXPECT_EQ(seen[0].title, QStringLiteral("Tidewell"));
+    EXPECT_EQ(seen[0].text, QLatin1String(c.message));
+    EXPECT_EQ(NumbersShown(), (std::vector<int>{101, 102})) << c.message;
+    EXPECT_EQ(FileText(), before) << c.message;
+  }
+}
+
+TEST_F(TidewellDialogTest, AddRefusesThe301stChannel) {
+  std::vector<ChannelEntry> full;
+  for (int i = 0; i < 300; ++i)
+    full.push_back(
+        Entry(i + 1, "c", "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
+  Open(full);
+  ASSERT_EQ(Rows(), 300);
+  const std::string before = FileText();
+  Set("numberEdit", QStringLiteral("7"));
+  Press("addButton");
+  const auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Multicast MAX:300"));
+  EXPECT_EQ(Rows(), 300);
+  EXPECT_EQ(FileText(), before);
+}
+
+TEST_F(TidewellDialogTest, DuplicateAddressIsAskedOncePerMatchWithCancelAsDefault) {
+  Open({Entry(1, "A"), Entry(2, "B", "224.1.1.6"), Entry(3, "C")});
+  Set("numberEdit", QStringLiteral("9"));
+  SetAddress(QStringLiteral("224.1.1.5"));
+  Set("portEdit", QStringLiteral("5000"));
+
+  boxes_.Queue(QMessageBox::Cancel);
+  Press("addButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, QStringLiteral("Warning"));
+  EXPECT_EQ(seen[0].text, QStringLiteral("224.1.1.5:5000:has been exist, are you sure to add it?"));
+  EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Cancel"));
+  EXPECT_EQ(Rows(), 3);
+
+  boxes_.Queue(QMessageBox::Ok);
+  boxes_.Queue(QMessageBox::Ok);
+  Press("addButton");
+  EXPECT_EQ(boxes_.Take().size(), 2u);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2, 3, 9}));
+  EXPECT_NE(FileText().find("@mcast:9:Name:224.1.1.5:5000::0:0#\r\n@end#"), std::string::npos);
+}
+
+TEST_F(TidewellDialogTest, OrderByNumberSortsStablyAndIsSaved) {
+  Open({Entry(7, "A", "224.1.1.1"), Entry(9, "B", "224.1.1.2")});
+  auto add = [&](int number, const char* name, const char* address) {
+    Set("numberEdit", QString::number(number));
+    Set("nameEdit", QLatin1String(name));
+    SetAddress(QLatin1String(address));
+    Press("addButton");
+  };
+  add(5, "C", "224.1.1.3");
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{5, 7, 9}));
+  add(7, "D", "224.1.1.4");
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{5, 7, 7, 9}));
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("A"));
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("D"));
+
+  QTest::mouseClick(Find<QCheckBox>("orderBox"), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_NE(FileText().find("@index:0#"), std::string::npos);
+  add(1, "E", "224.1.1.5");
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{5, 7, 7, 9, 1}));
+  QTest::mouseClick(Find<QCheckBox>("orderBox"), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 5, 7, 7, 9}));
+  EXPECT_NE(FileText().find("@index:1#"), std::string::npos);
+  EXPECT_TRUE(boxes_.Seen().empty());
+}
+
+TEST_F(TidewellDialogTest, DeletingTheOnlyChannelEmptiesListFileAndAir) {
+  Open({Entry(1, "A")});
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+  SetAddress(QStringLiteral("224.1.1.5"));
+  Set("portEdit", QStringLiteral("5000"));
+  Press("deleteButton");
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(FileText().find("@mcast"), std::string::npos);
+  ASSERT_TRUE(WaitForVersionOnAir(2));
+  EXPECT_TRUE(Air().back().programs.empty());
+}
+
+TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) {
+  Open({Entry(101, "A", "224.1.1.5"), Entry(102, "B", "224.1.1.6"), Entry(103, "C", "224.1.1.7")});
+  ClickRow(1);
+  EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B"));
+  EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.6"));
+  Set("nameEdit", QStringLiteral("B2"));
+  Press("modifyButton");
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("B2"));
+  EXPECT_NE(FileText().find("@mcast:102:B2:224.1.1.6:5000::0:0#"), std::string::npos);
+
+  // A is deleted: B2 moves up a row, and Modify still changes B2, not C.
+  SetAddress(QStringLiteral("224.1.1.5"));
+  Press("deleteButton");
+  ASSERT_EQ(Rows(), 2);
+  SetAddress(QStringLiteral("224.1.1.6"));
+  Set("nameEdit", QStringLiteral("B3"));
+  Press("modifyButton");
+  EXPECT_EQ(Cell(0, 2), QStringLiteral("B3"));
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("C"));
+
+  // A click below the last row changes nothing.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                    QPoint(20, List()->viewport()->height() - 5));
+  EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B3"));
+
+  // After a reload that no longer holds the channel, Modify refuses.
+  test::WriteFile(Config(), test::ChannelListText(
+                                {Entry(103, "C", "224.1.1.7"), Entry(104, "D", "224.1.1.8")}));
+  Press("reloadButton");
+  const std::string before = FileText();
+  Press("modifyButton");
+  const auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text,
+            QStringLiteral(
+                "The channel clicked last is no longer in the list; click the channel to modify."));
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(Cell(0, 2), QStringLiteral("C"));
+}
+
+TEST_F(TidewellDialogTest, AddressesAreComparedAsTexts) {
+  Open({Entry(1, "A", "224.001.001.001")});
+  ClickRow(0);
+  EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.1"));
+  Press("deleteButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Delete Fail"));
+  Set("numberEdit", QStringLiteral("2"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());  // no duplicate question
+  EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
+  struct Case {
+    const char* field;
+    const char* label;
+    const char* text;
+    const char* keeps;
+  };
+  const Case cases[] = {
+      {"portEdit", "Port", "abc", "10001"},       {"portEdit", "Port", "", "10001"},
+      {"numberEdit", "Number", "-1", "0"},        {"groupEdit", "Group", "1.5", "0"},
+      {"groupEdit", "Group", "99999999999", "0"},
+  };
+  for (const Case& c : cases) {
+    Open({Entry(1, "A")});
+    const std::string before = FileText();
+    Set(c.field, QLatin1String(c.text));
+    Press("addButton");
+    const auto seen = boxes_.Take();
+    ASSERT_EQ(seen.size(), 1u) << c.text;
+    EXPECT_EQ(
+        seen[0].text,
+        QStringLiteral("Please enter a positive whole number for %1.").arg(QLatin1String(c.label)));
+    EXPECT_EQ(Find<QLineEdit>(c.field)->text(), QLatin1String(c.keeps));
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(Rows(), 1);
+  }
+}
+
+TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystroke) {
+  Open({Entry(1, "A")});
+  QLineEdit* period = Find<QLineEdit>("periodEdit");
+  period->setFocus();
+  period->selectAll();
+  for (const char* typed : {"1", "10", "100", "1000"}) {
+    QTest::keyClick(period, typed[std::strlen(typed) - 1]);
+    EXPECT_NE(FileText().find("@freq:" + std::string(typed) + "#"), std::string::npos) << typed;
+  }
+  for (int i = 0; i < 3; ++i) QTest::keyClick(period, Qt::Key_Backspace);
+  EXPECT_NE(FileText().find("@freq:1#"), std::string::npos);
+  EXPECT_TRUE(boxes_.Take().empty());
+  QTest::keyClick(period, Qt::Key_Backspace);  // the field is empty now
+  const auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text,
+            QStringLiteral("Please enter a positive whole number for Send Rate(ms)."));
+  EXPECT_EQ(period->text(), QStringLiteral("1"));
+  EXPECT_NE(FileText().find("@freq:1#"), std::string::npos);
+}
+
+TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
+  struct Case {
+    QString name;
+    QString remark;
+    const char* message;
+  };
+  const QString chinese64 = QString(64, QChar(0x4E2D));  // 128 bytes in GBK
+  const Case cases[] = {
+      {"a:b", "", "Name cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"a#b", "", "Name cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"ok", "x:y",
+       "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"ok", "x#y",
+       "Remark cannot hold ':' or '#': the channel list file uses them to end a field."},
+      {"a\tb", "", "Name cannot hold a line break or another control character."},
+      {"ok", "a\nb", "Remark cannot hold a line break or another control character."},
+      {QString(128, QLatin1Char('x')), "",
+       "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {chinese64, "",
+       "Name is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {"ok", QString(128, QLatin1Char('r')),
+       "Remark is too long: at most 127 bytes in the GBK code page (a Chinese character takes 2)."},
+      {QStringLiteral("\U0001F600"), "",
+       "Name holds a character the GBK code page of the boxes cannot hold."},
+  };
+  for (const bool modify : {false, true}) {
+    for (const Case& c : cases) {
+      Open({Entry(1, "A", "224.1.1.5")});
+      const std::string before = FileText();
+      if (modify)
+        ClickRow(0);
+      else
+        Set("numberEdit", QStringLiteral("2"));
+      Set("nameEdit", c.name);
+      Set("remarkEdit", c.remark);
+      Press(modify ? "modifyButton" : "addButton");
+      const auto seen = boxes_.Take();
+      ASSERT_EQ(seen.size(), 1u) << c.message;
+      EXPECT_EQ(seen[0].text, QString::fromUtf8(c.message));
+      EXPECT_EQ(FileText(), before) << c.message;
+    }
+  }
+  // The longest name that fits, and Chinese stored as GBK bytes.
+  Open({});
+  Set("numberEdit", QStringLiteral("1"));
+  Set("nameEdit", QString(127, QLatin1Char('n')));
+  Press("addButton");
+  Set("numberEdit", QStringLiteral("2"));
+  SetAddress(QStringLiteral("224.1.1.9"));
+  Set("nameEdit", QStringLiteral("综合"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());
+  EXPECT_NE(FileText().find("@mcast:1:" + std::string(127, 'n') + ":"), std::string::npos);
+  EXPECT_NE(FileText().find("@mcast:2:" + kGbkZonghe + ":224.1.1.9:"), std::string::npos);
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("综合"));
+}
+
+TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
+  Open({Entry(1, "A", "224.1.1.5"), Entry(2, "B", "224.1.1.6")});
+  int version = 1;
+  ASSERT_TRUE(WaitForVersionOnAir(version));
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"add",
+       [&] {
+         Set("numberEdit", QStringLiteral("3"));
+         SetAddress(QStringLiteral("224.1.1.7"));
+         Set("portEdit", QStringLiteral("5000"));
+         Press("addButton");
+       }},
+      {"modify",
+       [&] {
+         ClickRow(2);
+         Set("nameEdit", QStringLiteral("C2"));
+         Press("modifyButton");
+       }},
+      {"delete",
+       [&] {
+         SetAddress(QStringLiteral("224.1.1.5"));
+         Press("deleteButton");
+       }},
+      {"order",
+       [&] { QTest::mouseClick(Find<QCheckBox>("orderBox"), Qt::LeftButton, {}, QPoint(4, 4)); }},
+      {"period",
+       [&] {
+         QLineEdit* period = Find<QLineEdit>("periodEdit");
+         period->setFocus();
+         period->end(false);
+         QTest::keyClick(period, Qt::Key_Backspace);  // 20 -> 2
+       }},
+      // The file holds the version of the last save, behind the air's.
+      {"reload", [&] { Press("reloadButton"); }},
+      {"force", [&] { Press("forceButton"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    change();
+    ++version;
+    EXPECT_TRUE(WaitForVersionOnAir(version)) << name << " on air: " << VersionOnAir();
+    for (const auto& box : boxes_.Take()) ADD_FAILURE() << name << ": " << box.text.toStdString();
+  }
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{2, 3}));
+  EXPECT_NE(Air().back().names.back().find("C2"), std::string::npos);
+  EXPECT_TRUE(boxes_.Seen().empty());
+}
+
+TEST_F(TidewellDialogTest, StopPrintDropsLinesAndClearEmptiesThePane) {
+  Open({Entry(1, "A")});
+  auto* log = Find<QPlainTextEdit>("logPane");
+  QPushButton* stop = Find<QPushButton>("stopPrintButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));
+  Press("clearButton");
+  EXPECT_TRUE(log->toPlainText().isEmpty());
+
+  Press("stopPrintButton");
+  EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+  const std::size_t sent = air_.Datagrams().size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return air_.Datagrams().size() > sent + 5; }, kWaitMs));
+  QTest::qWait(0);
+  EXPECT_TRUE(log->toPlainText().isEmpty());
+
+  Press("stopPrintButton");
+  EXPECT_EQ(stop->text(), QStringLiteral("Running"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));
+  EXPECT_LE(log->blockCount(), 20);
+}
+
+TEST_F(TidewellDialogTest, AdapterChoiceIsStoredAndTakesEffectAtTheNextStart) {
+  adapters_ = {QStringLiteral("10.1.2.3"), QStringLiteral("10.9.9.9")};
+  Open({});
+  auto* box = Find<QComboBox>("adapterBox");
+  ASSERT_EQ(box->count(), 3);
+  EXPECT_EQ(box->currentText(), QStringLiteral("Default"));
+  EXPECT_EQ(boundTo_, sink::kAnyAddress);
+
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down);
+  EXPECT_EQ(box->currentText(), QStringLiteral("10.1.2.3"));
+  QSettings settings(QStringLiteral("Kestrion"), QStringLiteral("IPTV"));
+  settings.sync();
+  EXPECT_EQ(settings.value(QStringLiteral("eth")).toString(), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(boundTo_, sink::kAnyAddress);  // the socket keeps its binding
+
+  Open();
+  EXPECT_EQ(Find<QComboBox>("adapterBox")->currentText(), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(boundTo_, sink::InetAddr("10.1.2.3"));
+
+  // A stored adapter that is gone leaves Default and any address.
+  settings.setValue(QStringLiteral("eth"), QStringLiteral("10.7.7.7"));
+  settings.sync();
+  Open();
+  EXPECT_EQ(Find<QComboBox>("adapterBox")->currentText(), QStringLiteral("Default"));
+  EXPECT_EQ(boundTo_, sink::kAnyAddress);
+}
+
+TEST_F(TidewellDialogTest, AboutFromTheContextMenuAndF1) {
+  Open({});
+  dialog_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  QTest::keyClick(dialog_.get(), Qt::Key_F1);
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, QStringLiteral("About Tidewell"));
+  EXPECT_EQ(seen[0].text, QStringLiteral("Tidewell 1.1 Version"));
+
+  boxes_.QueueMenuAction(QStringLiteral("&About Tidewell..."));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          dialog_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(dialog_.get(), &event);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Seen().size() >= 2; }, kWaitMs));
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text, QStringLiteral("Tidewell 1.1 Version"));
+}
+
+TEST_F(TidewellDialogTest, LoadProblemsAreShownAndTheListStaysEmpty) {
+  test::WriteFile(Config(), "not a channel list\r\n");
+  Open();
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, QStringLiteral("Tidewell"));
+  EXPECT_EQ(seen[0].text, QStringLiteral("错误的配置文件!"));
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(FileText(), "not a channel list\r\n");  // a failed read writes nothing
+}
+
+TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNoThread) {
+  const int threadsBefore = test::ThreadCount();
+  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A")}));
+  test::StallingSink stalling;
+  TidewellWindowSetup setup;
+  setup.configPath = Config();
+  setup.listAdapters = [] { return QStringList{}; };
+  setup.openOutput = [&stalling](std::uint32_t) {
+    return BroadcastOutput{std::make_unique<test::ForwardingSink>(stalling),
+                           [&stalling] { stalling.Interrupt(); }};
+  };
+  dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
+  dialog_->show();
+  ASSERT_TRUE(stalling.WaitUntilStalled(kWaitMs));
+  QElapsedTimer timer;
+  timer.start();
+  Press("exitButton");
+  dialog_.reset();
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_EQ(test::ThreadCount(), threadsBefore);
+}
+
+TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
+  const int threadsBefore = test::ThreadCount();
+  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A")}, 0));
+  Open();
+  auto* log = Find<QPlainTextEdit>("logPane");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));
+  // The loop keeps queueing lines; none is taken before the close.
+  QElapsedTimer timer;
+  timer.start();
+  dialog_->reject();
+  dialog_.reset();
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_EQ(test::ThreadCount(), threadsBefore);
+  QTest::qWait(0);  // the discarded lines deliver nothing
+}
+
+TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {
+  testsupport::TempDir dir("tidewell_ui_nodisplay");
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : names) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  std::string out;
+  std::string err;
+  const auto code = testsupport::RunToEnd(TIDEWELL_BINARY, {"--data-dir", dir.Path()}, &out, &err);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err,
+            "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); use "
+            "--headless to broadcast without a window\n");
+}
+
+}  // namespace
+}  // namespace tidewell::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace tidewell::ui {
+
+// An IPv4 address input of four octet fields (0-255 each), as an IP address
+// control: "." or a full field moves on to the next field, Backspace in an
+// empty field goes back. A control with every field empty is blank; a partly
+// filled one reads its empty fields as 0.
+class Ipv4AddressEdit : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kOctets = 4;
+
+  explicit Ipv4AddressEdit(QWidget* parent = nullptr);
+
+  bool IsBlank() const;
+  // Dotted decimal, empty fields as 0 ("0.0.0.0" when blank).
+  QString Address() const;
+  // Shows an address text. Dotted decimal fields are read as decimal
+  // numbers (224.001.001.001 shows 224.1.1.1); other forms the address
+  // parser takes are shown as the address they spell; anything else clears.
+  void SetAddress(const QString& text);
+  void Clear();
+
+  QLineEdit* Octet(int index) const { return octets_[static_cast<std::size_t>(index)]; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetOctets(const std::array<int, kOctets>& values);
+  int IndexOf(QObject* watched) const;
+
+  std::array<QLineEdit*, kOctets> octets_{};
+};
+
+}  // namespace tidewell::ui

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QStringList>
+
+#include "sink/DatagramSink.h"
+#include "tidewell/BroadcastLoop.h"
+#include "tidewell/ChannelEntry.h"
+#include "tidewell/ChannelTable.h"
+#include "tidewell/LocalClock.h"
+#include "tidewell/ui/QueuedBroadcastLog.h"
+
+class QCheckBox;
+class QComboBox;
+class QContextMenuEvent;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tidewell::ui {
+
+class Ipv4AddressEdit;
+class LogPane;
+
+constexpr const char* kApplicationName = "Tidewell";
+
+// Where the broadcast goes: the sink and how to make a send in progress
+// return when the window closes.
+struct BroadcastOutput {
+  std::unique_ptr<sink::DatagramSink> sink;
+  std::function<void()> interrupt;
+};
+
+// What the window is started with. The defaults are the real machine; tests
+// give fakes.
+struct TidewellWindowSetup {
+  std::string configPath;
+  // The addresses the adapter box offers after "Default".
+  std::function<QStringList()> listAdapters;
+  // Opens the output bound to the sending adapter (network order, 0 = any).
+  std::function<BroadcastOutput(std::uint32_t localAddress)> openOutput;
+  std::function<std::unique_ptr<LocalClock>()> makeClock;
+  BroadcastOptions loopOptions;
+};
+
+// The UDP socket to 224.1.1.1:10001 the channel table goes out on.
+BroadcastOutput OpenGroupSocket(std::uint32_t localAddress);
+
+// The channel list window: keeps the channel table by hand while the
+// broadcast thread keeps it on the air. Every change is saved to the
+// channel list file at once and raises the update request, so the boxes see
+// a new table version.
+class TidewellDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TidewellDialog(TidewellWindowSetup setup, QWidget* parent = nullptr);
+  ~TidewellDialog() override;
+
+ public slots:
+  void ReloadConfig();
+  void done(int result) override;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FillAdapterList();
+  void StartBroadcast();
+  void StopBroadcast();
+
+  // Loads the channel list file into the table (one change) and shows it.
+  // At start the file's version is taken; later it is not (see there).
+  void LoadAndShow(bool atStart);
+  // Shows the table and writes the settings into the controls; with `save`
+  // writes the channel list file. Returns the count.
+  std::size_t RefreshChannelList(bool save);
+  void AppendLog(const QString& line);
+
+  void OnRowSelected();
+  void OnAdd();
+  void OnDelete();
+  void OnModify();
+  void OnOrderByNumber();
+  void OnSendPeriodEdited();
+  void OnForceUpdate();
+  void OnStopPrint();
+  void OnAdapterChosen(int index);
+  void ShowAbout();
+
+  // Reads a number field; refuses anything but an unsigned whole number up
+  // to `max` with a message, putting the field back to `value`.
+  bool ReadNumber(QLineEdit* field, const QString& label, std::uint32_t& value, std::uint32_t max);
+  // Reads the number fields (program number, port, group, send period) and
+  // the HD box into the window's values; false when one was refused.
+  bool ReadForm();
+  // The entry the fields spell; false (with a message) when a text cannot
+  // be stored in the file.
+  bool EntryFromFields(ChannelEntry& entry);
+  void WriteFields();
+  // The table position of the channel last clicked, found again by its
+  // content when the table changed under it.
+  std::optional<std::size_t> RememberedRow(const std::vector<ChannelEntry>& entries) const;
+  void ShowMessage(const QString& text);
+
+  TidewellWindowSetup setup_;
+  ChannelTable table_;
+  std::unique_ptr<LocalClock> clock_;
+  BroadcastOutput output_;
+  QueuedBroadcastLog log_;
+  std::unique_ptr<BroadcastLoop> loop_;
+  std::uint32_t sendingAdapter_ = 0;
+
+  // The values of the input fields.
+  std::uint32_t number_ = 0;
+  std::uint32_t port_ = 10001;
+  std::uint32_t group_ = 0;
+  std::uint32_t sendPeriodMs_ = 10;
+  std::vector<ChannelEntry> shown_;           // the rows of the list
+  std::optional<ChannelEntry> clickedEntry_;  // the channel last clicked
+  std::optional<std::size_t> clickedRow_;     // and its row then
+  bool filling_ = false;
+
+  QLineEdit* numberEdit_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;
+  QPushButton* addButton_ = nullptr;
+  QPushButton* deleteButton_ = nullptr;
+  QPushButton* modifyButton_ = nullptr;
+  QCheckBox* orderBox_ = nullptr;
+  Ipv4AddressEdit* addressEdit_ = nullptr;
+  QLineEdit* portEdit_ = nullptr;
+  QLineEdit* remarkEdit_ = nullptr;
+  QCheckBox* hdBox_ = nullptr;
+  QLineEdit* groupEdit_ = nullptr;
+  QLineEdit* periodEdit_ = nullptr;
+  QPushButton* reloadButton_ = nullptr;
+  QComboBox* adapterBox_ = nullptr;
+  QPushButton* forceButton_ = nullptr;
+  QTableWidget* list_ = nullptr;
+  LogPane* logPane_ = nullptr;
+  QPushButton* exitButton_ = nullptr;
+  QPushButton* stopPrintButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+};
+
+}  // namespace tidewell::ui

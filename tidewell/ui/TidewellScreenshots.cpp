@@ -1,0 +1,78 @@
+// Renders the channel list window with the sample channel list and a few
+// log lines into the folder given as the only argument.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "tidewell/ui/TidewellDialog.h"
+
+namespace {
+
+constexpr int kLogLinesWanted = 4;
+constexpr int kWaitBoundMs = 5000;
+
+// Sends nowhere: the picture needs the log lines, not the datagrams.
+class DiscardSink : public sink::DatagramSink {
+ public:
+  int SendDatagram(std::span<const std::uint8_t> datagram) override {
+    return static_cast<int>(datagram.size());
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tidewell_screenshots OUTPUT_DIR\n");
+    return 2;
+  }
+  QTemporaryDir work;
+  if (!work.isValid()) return 1;
+  // The stored adapter choice of whoever runs this must not show.
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(work.path()).constData(), 1);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QLatin1String(tidewell::ui::kApplicationName));
+
+  const QString config = work.filePath(QStringLiteral("config.txt"));
+  if (!QFile::copy(QStringLiteral(TIDEWELL_SAMPLE_DIR "/config.txt"), config)) {
+    std::fprintf(stderr, "tidewell_screenshots: no sample channel list\n");
+    return 1;
+  }
+  tidewell::ui::TidewellWindowSetup setup;
+  setup.configPath = QFile::encodeName(config).toStdString();
+  setup.listAdapters = [] { return QStringList{QStringLiteral("192.168.10.20")}; };
+  setup.openOutput = [](std::uint32_t) {
+    return tidewell::ui::BroadcastOutput{std::make_unique<DiscardSink>(), {}};
+  };
+  setup.loopOptions.packetPause = std::chrono::milliseconds(0);
+  tidewell::ui::TidewellDialog dialog(std::move(setup));
+  dialog.show();
+
+  auto* log = dialog.findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+  QDeadlineTimer deadline(kWaitBoundMs);
+  while (log->blockCount() <= kLogLinesWanted && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  // Show a clicked row, as an operator sees the window while editing.
+  dialog.findChild<QTableWidget*>(QStringLiteral("channelList"))->selectRow(1);
+  QApplication::processEvents();
+
+  const QString out =
+      QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("tidewell_channel_list.png"));
+  QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+  if (!dialog.grab().save(out)) {
+    std::fprintf(stderr, "tidewell_screenshots: cannot write %s\n", qPrintable(out));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(out));
+  dialog.reject();
+  return 0;
+}

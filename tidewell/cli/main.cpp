@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:
 #ifdef TIDEWELL_WITH_WINDOW
-      return tidewell::ui::RunTidewellWindow(configPath, signals, argc, argv);
+      return tidewell::ui::RunTidewellWindow(configPath(), signals, argc, argv);
 #else
       break;
 #endif

@@ -1,8 +1,10 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/ArgumentParser.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
 #include "tidewell/ChannelListFile.h"
@@ -11,16 +13,15 @@
 #include "tidewell/cli/HeadlessRunner.h"
 
 int main(int argc, char** argv) {
-  // Blocks the signals before any thread starts, so all threads inherit it.
+  // First of all, before any thread: every thread inherits the blocked
+  // signals, so an early SIGHUP is waited for, never fatal.
   platform::SignalWaiter signals;
+  std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the broadcast
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto line = tidewell::ParseCommandLine(args, error);
-  if (!line) {
-    std::fprintf(stderr, "tidewell: %s\n%s", error.c_str(), tidewell::UsageText().c_str());
-    return 2;
-  }
+  if (!line) return cli::ReportUsageError("tidewell", error);
   const std::string folder = line->dataDir.value_or(platform::ExecutableDirectory());
   const std::string configPath = platform::JoinPath(folder, tidewell::kChannelListFileName);
 
@@ -38,7 +39,5 @@ int main(int argc, char** argv) {
     case tidewell::RunMode::kWindow:
       break;
   }
-  std::fprintf(stderr, "tidewell: this build has no window; use --headless\n%s",
-               tidewell::UsageText().c_str());
-  return 2;
+  return cli::ReportUsageError("tidewell", "this build has no window; give --headless or --dump-ts");
 }

@@ -1,15 +1,11 @@
 #include "tidewell/ChannelListFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <vector>
 
+#include "files/AtomicFileSave.h"
+#include "files/BoundedFileReader.h"
 #include "tidewell/ChannelListFormatter.h"
 #include "tidewell/ChannelListParser.h"
 
@@ -18,66 +14,35 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0644;  // readable by Plakor, which reads this file too
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
-  const std::filesystem::path target(path);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  const std::string pattern = folder + "/." + target.filename().string() + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return SaveResult::kCreateFailed;
-
-  // Keep the old file's permissions; mkstemp would leave it private.
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : kNewFileMode;
-  bool ok = ::fchmod(fd, mode) == 0;
-  ok = ok && WriteAll(fd, FormatChannelList(list));
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(name.data());
-    return SaveResult::kWriteFailed;
+  switch (files::SaveFileAtomically(path, FormatChannelList(list), kNewFileMode).fault) {
+    case files::SaveFault::kNone:
+      return SaveResult::kSaved;
+    case files::SaveFault::kCreateFailed:
+      return SaveResult::kCreateFailed;
+    case files::SaveFault::kWriteFailed:
+      return SaveResult::kWriteFailed;
+    case files::SaveFault::kRenameFailed:
+      break;
   }
-  if (std::rename(name.data(), path.c_str()) != 0) {
-    ::unlink(name.data());
-    return SaveResult::kRenameFailed;
-  }
-  // Makes the rename itself durable; the file is in place either way.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return SaveResult::kSaved;
+  return SaveResult::kRenameFailed;
 }
 
 std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages) {
   out = {};
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return 0;
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
-  std::FILE* f = file.get();
-  auto next = [f]() -> int { return std::getc(f); };
+  std::string bytes;
+  const files::ReadOutcome read = files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes);
+  if (!read.Ok()) {
+    // A missing file stays silent; a FIFO, a device or a huge file is named.
+    if (read.fault != files::ReadFault::kOpenFailed) messages.ShowMessage(read.Describe(path));
+    return 0;
+  }
+  std::size_t at = 0;
+  auto next = [&bytes, &at]() -> int {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF;
+  };
   return RunChannelListParser(next, path, out, messages);
 }
 

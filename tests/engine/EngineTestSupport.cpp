@@ -1,25 +1,21 @@
 #include "EngineTestSupport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "support/TestFiles.h"
 #include "ts/Section.h"
 
 namespace plakor::test {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFile(path, bytes);
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+void WriteFile(const std::string& path, const Bytes& bytes) { testsupport::WriteFile(path, bytes); }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = testsupport::ReadFile(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 std::string IniText(const std::vector<std::string>& lines) {

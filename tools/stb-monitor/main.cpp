@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     status = RunNetwork(command, monitor);
   }
   if (status != 0) return status;
+  monitor.CheckSomethingReceived();
+  monitor.CheckTexts(*decoder);
 
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);

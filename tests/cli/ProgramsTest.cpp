@@ -30,14 +30,14 @@ struct Program {
 };
 const Program kPrograms[] = {{"plakor", kPlakor}, {"tidewell", kTidewell}, {"stb-monitor", kMonitor}};
 
-struct Run {
+struct ProgramRun {
   std::optional<int> code;
   std::string out;
   std::string err;
 };
 
-Run RunProgram(const std::string& binary, const std::vector<std::string>& args) {
-  Run run;
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args) {
+  ProgramRun run;
   run.code = RunToEnd(binary, args, &run.out, &run.err);
   return run;
 }
@@ -56,7 +56,7 @@ void CopySample(const TempDir& dir) {
 TEST(ProgramsTest, OneCommandLineStyle) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    Run run = RunProgram(p.binary, {"--bogus"});
+    ProgramRun run = RunProgram(p.binary, {"--bogus"});
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, p.name + ": unknown option '--bogus'\n" + TryHelp(p.name));
     EXPECT_EQ(run.out, "");
@@ -86,7 +86,7 @@ TEST(ProgramsTest, AdapterIsAnAddressOrDefault) {
   for (const Program& p : {kPrograms[0], kPrograms[1]}) {
     for (const std::string bad : {"eth0", "1.2.3", "", "default", "1.2.3.4 "}) {
       SCOPED_TRACE(p.name + " --adapter '" + bad + "'");
-      const Run run = RunProgram(p.binary, {"--headless", "--adapter=" + bad});
+      const ProgramRun run = RunProgram(p.binary, {"--headless", "--adapter=" + bad});
       EXPECT_EQ(run.code, 2);
       EXPECT_EQ(run.err, p.name + ": --adapter: '" + bad +
                              "' is neither an IPv4 address nor Default\n" + TryHelp(p.name));
@@ -103,13 +103,13 @@ TEST(ProgramsTest, DumpsWithEqualsValuesAndNamesFileErrors) {
   EXPECT_EQ(RunProgram(kPlakor, {"--dump-ts=" + plakorDump, "--data-dir=" + kSample + "/plakor"}).code, 0);
   EXPECT_EQ(RunProgram(kTidewell, {"--dump-ts=" + tidewellDump, "--data-dir=" + kSample + "/tidewell"}).code, 0);
   for (const std::string& dump : {plakorDump, tidewellDump}) {
-    const Run run = RunProgram(kMonitor, {"--file=" + dump, "--strict"});
+    const ProgramRun run = RunProgram(kMonitor, {"--file=" + dump, "--strict"});
     EXPECT_EQ(run.code, 0) << run.out;
   }
 
   const std::string nowhere = dir.File("missing/out.ts");
   const std::string reason = ": No such file or directory\n";
-  Run run = RunProgram(kPlakor, {"--dump-ts", nowhere, "--data-dir", kSample + "/plakor"});
+  ProgramRun run = RunProgram(kPlakor, {"--dump-ts", nowhere, "--data-dir", kSample + "/plakor"});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "plakor: cannot create " + nowhere + reason);
   run = RunProgram(kTidewell, {"--dump-ts", nowhere, "--data-dir", kSample + "/tidewell"});
@@ -131,7 +131,7 @@ TEST(ProgramsTest, DataFilesThatAreNotRegularFilesAreRefused) {
   TempDir dir("programs-cli");
   ASSERT_EQ(::mkfifo(dir.File("adv_config.ini").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(dir.File("config.txt").c_str(), 0600), 0);
-  Run run = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+  ProgramRun run = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find(dir.File("adv_config.ini") + " is not a regular file"), std::string::npos)
       << run.err;
@@ -153,14 +153,14 @@ TEST(ProgramsTest, MonitorFailsStrictWhenNothingWasReceived) {
   TempDir dir("programs-cli");
   const std::string empty = dir.File("empty.ts");
   testsupport::WriteFile(empty, std::string_view());
-  const Run run = RunProgram(kMonitor, {"--file", empty, "--strict"});
+  const ProgramRun run = RunProgram(kMonitor, {"--file", empty, "--strict"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("received: nothing received\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("fault [nothing_received]"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("rate ("), std::string::npos) << run.out;
 
   // A silent group: the same verdict.
-  const Run silent = RunProgram(kMonitor, {"--seconds", "0.2", "--strict", "--group", "239.255.9.9:20999",
+  const ProgramRun silent = RunProgram(kMonitor, {"--seconds", "0.2", "--strict", "--group", "239.255.9.9:20999",
                                            "--interface", "127.0.0.1"});
   EXPECT_EQ(silent.code, 1) << silent.out << silent.err;
   EXPECT_NE(silent.out.find("received: nothing received\n"), std::string::npos) << silent.out;
@@ -177,7 +177,7 @@ TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
   ASSERT_TRUE(tidewell.ReadLine()) << tidewell.Err();
 
   for (const Program& p : {kPrograms[0], kPrograms[1]}) {
-    const Run second = RunProgram(p.binary, {"--headless", "--data-dir", dir.Path()});
+    const ProgramRun second = RunProgram(p.binary, {"--headless", "--data-dir", dir.Path()});
     EXPECT_EQ(second.code, 1) << p.name;
     EXPECT_NE(second.err.find(p.name + ": another " + p.name + " already uses the data folder " +
                               dir.Path()),
@@ -204,7 +204,8 @@ bool BlocksStopAndReload(const std::string& statusFile) {
 }
 
 // The signals are blocked before any thread starts, so no thread can take a
-// SIGHUP with its default action (ending the process).
+// SIGHUP with its default action (ending the process). The main thread is
+// left out: it waits for them (sigtimedwait opens its mask while it waits).
 TEST(ProgramsTest, EveryThreadOfTheSendersBlocksTheSignals) {
   TempDir dir("programs-cli");
   CopySample(dir);
@@ -217,10 +218,11 @@ TEST(ProgramsTest, EveryThreadOfTheSendersBlocksTheSignals) {
     const std::string tasks = "/proc/" + std::to_string(child->Pid()) + "/task";
     int threads = 0;
     for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      if (task.path().filename() == std::to_string(child->Pid())) continue;
       EXPECT_TRUE(BlocksStopAndReload(task.path().string() + "/status")) << task.path();
       ++threads;
     }
-    EXPECT_GE(threads, 2);
+    EXPECT_GE(threads, 1);
   }
   plakor.Signal(SIGHUP);  // reload, not death
   EXPECT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();

@@ -25,34 +25,7 @@ using testsupport::kHangGuard;
 
 const std::string kProgram = PLAKOR_BINARY;
 
-TEST(PlakorProgramTest, CommandLine) {
-  struct Row {
-    std::vector<std::string> args;
-    int exitCode;
-    bool onStdout;
-    const char* text;
-  };
-  const Row rows[] = {
-      {{"--version"}, 0, true, "Plakor V1.07\n"},
-      {{"--help"}, 0, true, "Usage: plakor --headless"},
-      {{"--bogus"}, 2, false, "Usage: plakor --headless"},
-      {{"--data-dir"}, 2, false, "Usage: plakor --headless"},
-      {{"--headless", "--dump-ts", "x.ts"}, 2, false, "Usage: plakor --headless"},
-      {{}, 2, false, "no window yet; run it with --headless"},
-      {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", "/nonexistent-dir"},
-       1,
-       false,
-       "nothing is sent: /nonexistent-dir/adv_config.ini is missing"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.args));
-    ChildProcess child(kProgram, row.args);
-    ASSERT_TRUE(child.Started());
-    EXPECT_EQ(child.WaitExit(), row.exitCode);
-    EXPECT_NE((row.onStdout ? child.Out() : child.Err()).find(row.text), std::string::npos)
-        << "stdout: " << child.Out() << "\nstderr: " << child.Err();
-  }
-}
+// The command line itself is tested with the other programs' in tests/cli.
 
 TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
   testsupport::TempDir dir;

@@ -30,33 +30,7 @@ ChannelList Channels(std::uint8_t version, int count, const std::string& name) {
   return list;
 }
 
-TEST(TidewellProgramTest, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string out;  // expected start of standard output
-    std::string err;  // expected start of standard error
-  };
-  const Case cases[] = {
-      {{"--version"}, 0, "Tidewell 3.12\n", ""},
-      {{"--help"}, 0, "usage: tidewell", ""},
-      {{}, 2, "", "tidewell: this build has no window; use --headless"},
-      {{"--bogus"}, 2, "", "tidewell: unknown argument --bogus\nusage: tidewell"},
-      {{"--headless", "--data-dir"}, 2, "", "tidewell: missing value after --data-dir\nusage:"},
-      {{"--headless", "--dump-ts", "x.ts"}, 2, "", "tidewell: conflicting option --dump-ts"},
-      {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", kSampleDir},
-       1,
-       "",
-       "tidewell: cannot create"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    std::string err;
-    EXPECT_EQ(RunToEnd(kProgram, c.args, &out, &err), c.code) << testing::PrintToString(c.args);
-    EXPECT_TRUE(out.starts_with(c.out)) << out;
-    EXPECT_TRUE(err.starts_with(c.err)) << err;
-  }
-}
+// The command line itself is tested with the other programs' in tests/cli.
 
 TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
   TempDir dir;
@@ -118,7 +92,9 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
 }
 
 TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
-  ChildProcess child(kProgram, {"--headless", "--data-dir", kSampleDir});
+  TempDir dir;  // a folder of its own: the program locks it
+  test::WriteFile(dir.File("config.txt"), test::ReadFile(kSampleDir + "/config.txt"));
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
   const auto line = child.ReadLine(kHangBound);
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->starts_with("play list:update,section(04):1,0,len:")) << *line;

@@ -12,6 +12,7 @@
 
 #include "EngineTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/GroupReceiver.h"
 #include "support/TempDir.h"
 
 namespace plakor {
@@ -54,8 +55,8 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
 TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
   testsupport::TempDir dir;
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
-  ASSERT_TRUE(child.WaitForErr("nothing is sent: " + dir.File("adv_config.ini") +
-                                  " is missing or cannot be read"))
+  ASSERT_TRUE(child.WaitForErr("nothing is sent: cannot open " + dir.File("adv_config.ini") +
+                                  ": No such file or directory"))
       << child.Err();
   test::WriteStandardCatalogue(dir, {"bitrate=1000"});
   child.Signal(SIGHUP);
@@ -66,48 +67,19 @@ TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
       << "said once: " << child.Err();
 }
 
-// A receiver joined to the group on lo (the test runs in its own namespace).
-class GroupReceiver {
- public:
-  GroupReceiver(const char* group, std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const int buffer = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    ip_mreq join{};
-    join.imr_multiaddr.s_addr = ::inet_addr(group);
-    join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = ok_ && ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
+// Receives until `bytes` bytes came (bounded); the datagrams end to end.
+Bytes ReceiveBytes(testsupport::GroupReceiver& receiver, std::size_t bytes,
+                   std::vector<std::size_t>& sizes) {
+  Bytes all;
+  const auto end = Clock::now() + kHangGuard;
+  while (all.size() < bytes && Clock::now() < end) {
+    const auto datagram = receiver.Receive(std::chrono::milliseconds(100));
+    if (datagram.empty()) continue;
+    sizes.push_back(datagram.size());
+    all.insert(all.end(), datagram.begin(), datagram.end());
   }
-  ~GroupReceiver() { ::close(fd_); }
-  bool Ok() const { return ok_; }
-
-  // Receives until `bytes` bytes came; the datagrams end to end.
-  Bytes Receive(std::size_t bytes, std::vector<std::size_t>& sizes) {
-    Bytes all;
-    const auto end = Clock::now() + kHangGuard;
-    std::uint8_t buffer[2048];
-    while (all.size() < bytes && Clock::now() < end) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (::poll(&pfd, 1, 100) <= 0) continue;
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) continue;
-      sizes.push_back(static_cast<std::size_t>(n));
-      all.insert(all.end(), buffer, buffer + n);
-    }
-    return all;
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
+  return all;
+}
 
 TEST(PlakorProgramTest, DumpIsWhatTheNetworkCarriesInOnePass) {
   testsupport::TempDir dir;
@@ -120,11 +92,11 @@ TEST(PlakorProgramTest, DumpIsWhatTheNetworkCarriesInOnePass) {
   ASSERT_EQ(dumped.size() % 188, 0u);
   ASSERT_EQ(test::SectionsOf(test::PacketsOf(dumped)).size(), (1u + 3u) * 3u);
 
-  GroupReceiver receiver("224.1.1.1", 10001);
-  ASSERT_TRUE(receiver.Ok());
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
+  ASSERT_TRUE(receiver.Ready());
   ChildProcess sender(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
   std::vector<std::size_t> sizes;
-  Bytes received = receiver.Receive(dumped.size(), sizes);
+  Bytes received = ReceiveBytes(receiver, dumped.size(), sizes);
   sender.Signal(SIGTERM);
   EXPECT_EQ(sender.WaitExit(), 0);
   ASSERT_GE(received.size(), dumped.size());

@@ -6,6 +6,7 @@
 #include "stbmon/ChannelSection.h"
 #include "stbmon/Printf.h"
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace stbmon {
@@ -228,8 +229,10 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
                                   std::int64_t nowMs) {
   ++sections_;
   const auto bytes = section.bytes;
-  const int tableId = bytes[0];
-  const int sectionNumber = bytes[6];
+  // The reassembler hands over whole sections of at least a long header.
+  const ts::LongSectionHeader header = ts::LongSectionHeader::ReadFrom(bytes).value_or(ts::LongSectionHeader{});
+  const int tableId = header.tableId;
+  const int sectionNumber = header.sectionNumber;
   track.lastTableId = tableId;
   track.lastSectionNumber = sectionNumber;
   if (ts::ComputeCrc32Mpeg2(bytes) != 0) {

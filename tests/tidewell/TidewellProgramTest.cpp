@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TsSections.h"
 #include "tidewell/ChannelListFile.h"
 #include "ts/Crc32Mpeg2.h"
 #include "ts/Section.h"
@@ -41,23 +42,15 @@ TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
 
   const std::string bytes = test::ReadFile(dump);
   ASSERT_EQ(bytes.size() % ts::kPacketBytes, 0u);
-  std::vector<std::uint8_t> section;
-  std::vector<int> numbers;
+  const auto* stream = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t p = 0; p * ts::kPacketBytes < bytes.size(); ++p) {
-    const auto* packet = reinterpret_cast<const std::uint8_t*>(bytes.data()) + p * ts::kPacketBytes;
-    EXPECT_EQ(packet[3], 0x10 | (p % 16));
-    const bool start = packet[1] == 0x40;
-    if (start)
-      section.assign(packet + 5, packet + ts::kPacketBytes);
-    else
-      section.insert(section.end(), packet + 4, packet + ts::kPacketBytes);
-    const std::size_t length = ts::SectionTotalLength(section);
-    if (section.size() >= length) {
-      section.resize(length);
-      EXPECT_EQ(ts::ComputeCrc32Mpeg2(section), 0u);
-      EXPECT_EQ(section[5], 0x41 | (9 << 1));  // one build: the version as read
-      numbers.push_back(section[6]);
-    }
+    EXPECT_EQ(stream[p * ts::kPacketBytes + 3], 0x10 | (p % 16));
+  }
+  std::vector<int> numbers;
+  for (const auto& section : testsupport::SectionsOf({stream, bytes.size()})) {
+    EXPECT_EQ(ts::ComputeCrc32Mpeg2(section.bytes), 0u);
+    EXPECT_EQ(section.bytes[5], 0x41 | (9 << 1));  // one build: the version as read
+    numbers.push_back(section.bytes[6]);
   }
   EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 }

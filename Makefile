@@ -1,5 +1,6 @@
-# make demo  - install what is missing, build, run both senders on the sample
-#              data inside a private network namespace and show what went out
+# make demo  - install what is missing, build the three programs, run both
+#              senders on the sample data inside a private network namespace
+#              and end with one verdict line
 # make test  - install what is missing, build, run every test, then run them
 #              all again in an AddressSanitizer/UBSan build
 # make bench - build and run the benchmarks (inside a private network namespace)
@@ -53,8 +54,10 @@ test-tsan: deps
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
-demo: build
-	DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
+# Only the three programs it runs: no tests, no benchmarks.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target plakor tidewell stb-monitor
+	@DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
 
 # The programs compile the install folder in: installed there, they keep
 # their data per user (see README, "Install and run as a service").

@@ -1,16 +1,12 @@
 #include "tidewell/ChannelListFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <vector>
 
+#include "files/AtomicFileSave.h"
+#include "files/BoundedFileReader.h"
 #include "tidewell/ChannelListFormatter.h"
 #include "tidewell/ChannelListParser.h"
 
@@ -19,88 +15,48 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0644;  // readable by Plakor, which reads this file too
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
-  const std::filesystem::path target(path);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  const std::string pattern = folder + "/." + target.filename().string() + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return SaveResult::kCreateFailed;
-
-  // Keep the old file's permissions; mkstemp would leave it private.
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : kNewFileMode;
-  bool ok = ::fchmod(fd, mode) == 0;
-  ok = ok && WriteAll(fd, FormatChannelList(list));
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(name.data());
-    return SaveResult::kWriteFailed;
+  switch (files::SaveFileAtomically(path, FormatChannelList(list), kNewFileMode).fault) {
+    case files::SaveFault::kNone:
+      return SaveResult::kSaved;
+    case files::SaveFault::kCreateFailed:
+      return SaveResult::kCreateFailed;
+    case files::SaveFault::kWriteFailed:
+      return SaveResult::kWriteFailed;
+    case files::SaveFault::kRenameFailed:
+      break;
   }
-  if (std::rename(name.data(), path.c_str()) != 0) {
-    ::unlink(name.data());
-    return SaveResult::kRenameFailed;
-  }
-  // Makes the rename itself durable; the file is in place either way.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return SaveResult::kSaved;
+  return SaveResult::kRenameFailed;
 }
 
 ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& out,
                                     MessageSink& messages) {
   out = {};
-  // Non-blocking, so that a FIFO in the file's place cannot hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {LoadStatus::kCannotOpen, 0, errno};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return {LoadStatus::kCannotOpen, 0, error};
+  std::string bytes;
+  const files::ReadOutcome read = files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes);
+  // A missing file is said by the caller; what is there but cannot be read
+  // (a FIFO, a device, a huge file) is named here, as the other readers do.
+  if (!read.Ok() && read.fault != files::ReadFault::kOpenFailed)
+    messages.ShowMessage(read.Describe(path));
+  switch (read.fault) {
+    case files::ReadFault::kNone:
+      break;
+    case files::ReadFault::kOpenFailed:
+      return {LoadStatus::kCannotOpen, 0, read.error};
+    case files::ReadFault::kNotRegular:
+      return {LoadStatus::kNotRegularFile, 0, 0};
+    case files::ReadFault::kTooLarge:
+      return {LoadStatus::kTooLarge, 0, 0};
+    case files::ReadFault::kReadFailed:
+      return {LoadStatus::kReadFailed, 0, read.error};
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return {LoadStatus::kNotRegularFile, 0, 0};
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
-  if (!file) {
-    const int error = errno;
-    ::close(fd);
-    return {LoadStatus::kCannotOpen, 0, error};
-  }
-  std::FILE* f = file.get();
-  auto next = [f]() -> int { return std::getc(f); };
+  std::size_t at = 0;
+  auto next = [&bytes, &at]() -> int {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF;
+  };
   const ParseOutcome outcome = ReadChannelListInput(next, path, out, messages);
-  if (std::ferror(f)) {
-    const int error = errno;
-    out = {};
-    return {LoadStatus::kReadFailed, 0, error};
-  }
   switch (outcome.start) {
     case FileStart::kEmpty:
       return {LoadStatus::kEmptyFile, 0, 0};
@@ -124,6 +80,9 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
       break;
     case LoadStatus::kNotRegularFile:
       reason = "not a regular file";
+      break;
+    case LoadStatus::kTooLarge:
+      reason = "larger than " + std::to_string(files::kMaxDataFileBytes) + " bytes";
       break;
     case LoadStatus::kEmptyFile:
       reason = "the file is empty";

@@ -30,6 +30,7 @@ enum class LoadStatus {
   kLoaded,          // read; a refused line may have ended the reading early
   kCannotOpen,      // missing or unreadable (`error` holds the reason)
   kNotRegularFile,  // a folder, FIFO, device...: never read
+  kTooLarge,        // past the bound of a data file: never read
   kReadFailed,      // reading stopped on an error (`error` holds the reason)
   kEmptyFile,
   kBadHeader,

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "sink/Ipv4Address.h"
+#include "text/DecimalText.h"
 #include "ts/Section.h"
 
 namespace tidewell {
@@ -31,10 +32,6 @@ std::string_view WithoutLineEnd(std::string_view line) {
   if (line.ends_with('\n')) line.remove_suffix(1);
   if (line.ends_with('\r')) line.remove_suffix(1);
   return line;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::string LineMessage(std::size_t lineNumber, std::string_view what) {
@@ -78,23 +75,7 @@ std::string HexUpper(unsigned value) {
 }  // namespace
 
 std::int32_t DecimalToInt(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  bool saturated = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    if (value > (kMax - digit) / 10) saturated = true;
-    if (!saturated) value = value * 10 + digit;
-  }
-  if (saturated)
-    value = negative ? std::numeric_limits<std::int64_t>::min() : kMax;
-  else if (negative)
-    value = -value;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+  return text::ReadDecimal(text, text::DecimalOverflow::kWrapToInt32);
 }
 
 ChannelListParser::ChannelListParser(std::string_view path, ChannelListRead& out,

@@ -5,13 +5,14 @@
 
 #include "sink/Ipv4Address.h"
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace tidewell {
 namespace {
 
 constexpr std::uint16_t kTableIdExtension = 0x0001;
-constexpr std::uint8_t kVersionByteBase = 0x41;  // reserved bits 01, current_next 1
+constexpr std::uint8_t kReservedVersionBits = 0x1;  // reserved bits 01 before version_number
 constexpr std::uint8_t kTimeDescriptorTag = 0xBC;
 constexpr std::uint8_t kChannelDescriptorTag = 0xBB;
 constexpr std::uint16_t kReservedLengthBits = 0xF000;
@@ -92,11 +93,13 @@ SectionBuild BuildChannelSections(std::span<const ChannelEntry> entries, std::ui
   build.channelsLeftOut = entries.size() - sent;
   for (std::size_t s = 0; s < sections; ++s) {
     std::uint8_t* out = buffers[s].data();
-    out[0] = kChannelTableId;
-    ts::WriteBigEndian16(out + 3, kTableIdExtension);
-    out[5] = static_cast<std::uint8_t>(kVersionByteBase | ((version & ts::kVersionMask) << 1));
-    out[6] = static_cast<std::uint8_t>(s);
-    out[7] = static_cast<std::uint8_t>(sections - 1);
+    ts::LongSectionHeader{.tableId = kChannelTableId,
+                          .tableIdExtension = kTableIdExtension,
+                          .reservedBits = kReservedVersionBits,
+                          .version = version,
+                          .sectionNumber = static_cast<std::uint8_t>(s),
+                          .lastSectionNumber = static_cast<std::uint8_t>(sections - 1)}
+        .WriteTo(buffers[s]);  // section_length follows once the records are in
     ts::WriteBigEndian16(out + 8, kReservedLengthBits | kTimeDescriptorBytes);
     WriteLocalTimeDescriptor(
         std::span<std::uint8_t, kTimeDescriptorBytes>(out + 10, kTimeDescriptorBytes), time);

@@ -19,6 +19,8 @@ class FileDatagramSink : public DatagramSink {
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
   // Flushes and closes; false when any write failed.
   bool Close();
+  // errno of the first failure (open, write or close), for the message.
+  int Error() const { return error_; }
 
  private:
   struct Closer {
@@ -26,6 +28,7 @@ class FileDatagramSink : public DatagramSink {
   };
   std::unique_ptr<std::FILE, Closer> file_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace sink

@@ -20,6 +20,14 @@ std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current) {
   return addr.s_addr;
 }
 
+bool IsAdapterText(std::string_view text) {
+  if (text == "Default") return true;
+  if (text.find('\0') != std::string_view::npos) return false;
+  in_addr addr{};
+  const std::string copy(text);
+  return ::inet_pton(AF_INET, copy.c_str(), &addr) == 1;
+}
+
 std::string FormatIpv4(std::uint32_t networkOrder) {
   char buffer[INET_ADDRSTRLEN] = {};
   in_addr addr{};

@@ -20,6 +20,10 @@ std::uint32_t InetAddr(std::string_view text);
 // other text becomes its dotted-decimal address, or 0 when it does not parse.
 std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current);
 
+// Whether `text` may name a sending adapter: "Default" or a strict
+// dotted-decimal IPv4 address. A command line refuses anything else.
+bool IsAdapterText(std::string_view text);
+
 // Dotted-decimal form of a network-order address.
 std::string FormatIpv4(std::uint32_t networkOrder);
 

@@ -1,11 +1,13 @@
 #include "app/CommandLine.h"
 
-#include <string_view>
+#include "cli/ArgumentParser.h"
+#include "sink/Ipv4Address.h"
 
 namespace plakor {
 
 std::string UsageText() {
-  return "Usage: plakor --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
+  return "usage: plakor [--data-dir DIR]          (the window)\n"
+         "       plakor --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       plakor --dump-ts FILE [--data-dir DIR]\n"
          "       plakor --help | --version\n"
          "\n"
@@ -17,7 +19,12 @@ std::string UsageText() {
          "  --data-dir DIR   folder of adv_config.ini and of relative picture paths\n"
          "                   (default: the folder of the executable; installed:\n"
          "                   $XDG_DATA_HOME/plakor, normally ~/.local/share/plakor)\n"
-         "  --adapter ADDR   IPv4 address of the sending adapter, or Default (any)\n";
+         "  --adapter ADDR   IPv4 address of the sending adapter, or Default (any)\n"
+         "  --help           show this text\n"
+         "  --version        show the version\n"
+         "\n"
+         "Every option with a value also takes it as --option=VALUE.\n"
+         "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
@@ -28,69 +35,34 @@ CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
   bool help = false;
   bool version = false;
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view arg = arguments[i] != nullptr ? arguments[i] : "";
-    std::string_view name = arg;
-    std::string_view inlineValue;
-    bool hasInlineValue = false;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-      hasInlineValue = true;
+  cli::ArgumentParser parser("plakor");
+  parser.AddFlag({"--headless"}, [&] { headless = true; });
+  parser.AddFlag({"--help", "-h"}, [&] { help = true; });
+  parser.AddFlag({"--version"}, [&] { version = true; });
+  parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
+    if (value.empty()) return std::string("needs a file name");
+    options.dumpFile = value;
+    dump = true;
+    return std::string();
+  });
+  parser.AddValue({"--data-dir"}, options.dataDir);
+  parser.AddValue({"--adapter"}, [&](const std::string& value) {
+    if (!sink::IsAdapterText(value)) {
+      return "'" + value + "' is neither an IPv4 address nor Default";
     }
-    const auto takeValue = [&](std::string& into) {
-      if (hasInlineValue) {
-        into = inlineValue;
-        return true;
-      }
-      if (i + 1 >= arguments.size() || arguments[i + 1] == nullptr) {
-        result.error = std::string(name) + " needs a value";
-        return false;
-      }
-      into = arguments[++i];
-      return true;
-    };
-    const auto flag = [&](bool& into) {
-      if (hasInlineValue) {
-        result.error = std::string(name) + " takes no value";
-        return false;
-      }
-      into = true;
-      return true;
-    };
+    options.adapter = value;
+    return std::string();
+  });
+  result.error = parser.Parse(arguments);
+  if (!result.error.empty()) return result;
 
-    bool good = false;
-    if (name == "--headless") {
-      good = flag(headless);
-    } else if (name == "--help" || name == "-h") {
-      good = flag(help);
-    } else if (name == "--version") {
-      good = flag(version);
-    } else if (name == "--dump-ts") {
-      good = takeValue(options.dumpFile);
-      dump = true;
-    } else if (name == "--data-dir") {
-      good = takeValue(options.dataDir);
-    } else if (name == "--adapter") {
-      good = takeValue(options.adapter);
-    } else {
-      result.error = "unknown argument '" + std::string(arg) + "'";
-    }
-    if (!good) return result;
-  }
-
-  if (headless && dump) {
-    result.error = "--headless and --dump-ts exclude each other";
-    return result;
-  }
-  if (dump && options.dumpFile.empty()) {
-    result.error = "--dump-ts needs a file name";
-    return result;
-  }
   if (help) {
     options.mode = CommandLine::Mode::kHelp;
   } else if (version) {
     options.mode = CommandLine::Mode::kVersion;
+  } else if (headless && dump) {
+    result.error = "--headless and --dump-ts exclude each other";
+    return result;
   } else if (headless) {
     options.mode = CommandLine::Mode::kHeadless;
   } else if (dump) {

@@ -4,12 +4,16 @@
 #include <chrono>
 
 #include "app/QueuedStatusPrinter.h"
+#include "cli/ArgumentParser.h"
 #include "config/CIniFile.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
 #include "platform/DataDirectory.h"
+#include "files/AtomicFileSave.h"
+#include "files/BoundedFileReader.h"
+#include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
 #include "sink/FileDatagramSink.h"
@@ -24,8 +28,12 @@ constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTE
 // Why a run sends nothing, in plain words; empty while it is fine.
 std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) {
   switch (outcome) {
-    case RunOutcome::kConfigUnreadable:
-      return "nothing is sent: " + configPath + " is missing or cannot be read";
+    case RunOutcome::kConfigUnreadable: {
+      std::string bytes;
+      const files::ReadOutcome read = files::ReadWholeFile(configPath, files::kMaxDataFileBytes, bytes);
+      return "nothing is sent: " +
+             (read.Ok() ? configPath + " cannot be read" : read.Describe(configPath));
+    }
     case RunOutcome::kNoAdCount:
       return "nothing is sent: " + configPath + " has no usable total_pic in [system]";
     case RunOutcome::kNothingToSend:
@@ -75,6 +83,15 @@ std::string DataFolderOf(const CommandLine& options) {
 
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
                 std::FILE* err) {
+  const std::string folder = DataFolderOf(options);
+  const files::DataFolderLock lock(folder, "plakor");
+  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
+    std::fprintf(err, "plakor: %s\n", lock.Describe().c_str());
+    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
+  }
+  // Only now, with the folder ours: saves killed midway left these.
+  files::RemoveStaleSaveFiles(platform::JoinPath(folder, std::string(kConfigFileName)));
+
   QueuedStatusPrinter status(out);
   CSendThread engine(DataFolderOf(options));
   engine.SetStatusLineTarget(&status);
@@ -136,7 +153,8 @@ int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
 
   sink::FileDatagramSink file(options.dumpFile);
   if (!file.IsOpen()) {
-    std::fprintf(err, "plakor: cannot create %s\n", options.dumpFile.c_str());
+    std::fprintf(err, "plakor: %s\n",
+                 cli::FileErrorText("cannot create", options.dumpFile, file.Error()).c_str());
     return 1;
   }
   ts::ContinuityCounter counter;  // a fresh program's counter: 0
@@ -144,7 +162,8 @@ int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
   Pacer unpaced(nullptr, stream.settings.rate, stop);
   SendStreamPass(stream, file, counter, unpaced, stop, &status);
   if (!file.Close()) {
-    std::fprintf(err, "plakor: writing %s failed\n", options.dumpFile.c_str());
+    std::fprintf(err, "plakor: %s\n",
+                 cli::FileErrorText("cannot write", options.dumpFile, file.Error()).c_str());
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
+#include "cli/ArgumentParser.h"
 #include "platform/DataDirectory.h"
 #include "platform/SignalWaiter.h"
 #ifdef PLAKOR_WITH_WINDOW
@@ -11,13 +12,16 @@
 #endif
 
 int main(int argc, char** argv) {
+  // First of all, before any thread: every thread inherits the blocked
+  // signals, so an early SIGHUP is waited for, never fatal.
+  platform::SignalWaiter signals;
+  std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the sending
+
   using plakor::CommandLine;
   const auto parsed = plakor::ParseCommandLine(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
-  if (!parsed.ok) {
-    std::fprintf(stderr, "plakor: %s\n%s", parsed.error.c_str(), plakor::UsageText().c_str());
-    return 2;
-  }
+  if (!parsed.ok) return cli::ReportUsageError("plakor", parsed.error);
+
   switch (parsed.options.mode) {
     case CommandLine::Mode::kHelp:
       std::fputs(plakor::UsageText().c_str(), stdout);
@@ -29,19 +33,14 @@ int main(int argc, char** argv) {
       return 0;
     case CommandLine::Mode::kDumpTs:
       return plakor::RunDumpTs(parsed.options, stdout, stderr);
-    case CommandLine::Mode::kHeadless: {
-      platform::SignalWaiter signals;      // before any thread, so every thread inherits the mask
-      std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the sending
+    case CommandLine::Mode::kHeadless:
       return plakor::RunHeadless(parsed.options, signals, stdout, stderr);
-    }
     case CommandLine::Mode::kWindow:
       break;
   }
 #ifdef PLAKOR_WITH_WINDOW
   return plakor::ui::RunPlakorWindow(plakor::DataFolderOf(parsed.options), argc, argv, stderr);
 #else
-  std::fprintf(stderr,
-               "plakor: this build has no window yet; run it with --headless (see --help)\n");
-  return 2;
+  return cli::ReportUsageError("plakor", "this build has no window; give --headless or --dump-ts");
 #endif
 }

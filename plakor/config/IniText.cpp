@@ -1,6 +1,6 @@
 #include "config/IniText.h"
 
-#include <climits>
+#include "text/DecimalText.h"
 
 namespace plakor {
 
@@ -26,22 +26,7 @@ std::optional<std::string_view> HeaderNameOf(std::string_view line) {
 }
 
 int AtoiText(std::string_view text) {
-  text = TrimLeadingBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  // Accumulate the magnitude in a wider type and stop growing once it is past
-  // the int range; the remaining digits still belong to the number.
-  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c - '0');
-  }
-  if (negative) return magnitude >= kLimit ? INT_MIN : static_cast<int>(-magnitude);
-  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+  return text::ReadDecimal(text, text::DecimalOverflow::kClampToInt);
 }
 
 }  // namespace plakor

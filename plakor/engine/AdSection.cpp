@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace plakor {
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::size_t kAdHeaderBytes = 14;    // long header, 5 reserved bytes, last ad index
 constexpr std::size_t kElementHeaderBytes = 3;  // tag + 16-bit length
-constexpr std::uint8_t kVersionByteBase = 0xC1;  // reserved 11, current_next 1
+constexpr std::uint8_t kReservedVersionBits = 0x3;  // reserved 11 before version_number
 
 // Writes tag, length and value bytes; returns the position after them.
 class ElementWriter {
@@ -105,11 +106,13 @@ std::size_t BuildAdSection(const AdAttributes& ad, const AdRunValues& run, int a
   }
 
   std::uint8_t* p = out.data();
-  p[0] = static_cast<std::uint8_t>(adIndex);
-  ts::WriteBigEndian16(p + 3, 0x0000);  // table_id_extension
-  p[5] = static_cast<std::uint8_t>(kVersionByteBase | ((run.adVersion & ts::kVersionMask) << 1));
-  p[6] = static_cast<std::uint8_t>(sectionNumber);
-  p[7] = static_cast<std::uint8_t>(lastSectionNumber);
+  ts::LongSectionHeader{.tableId = static_cast<std::uint8_t>(adIndex),
+                        .tableIdExtension = 0x0000,
+                        .reservedBits = kReservedVersionBits,
+                        .version = static_cast<std::uint8_t>(run.adVersion),
+                        .sectionNumber = static_cast<std::uint8_t>(sectionNumber),
+                        .lastSectionNumber = static_cast<std::uint8_t>(lastSectionNumber)}
+      .WriteTo(out);  // section_length follows once the elements are in
   // bytes 8-12 reserved, already zero
   p[13] = static_cast<std::uint8_t>(run.adCount - 1);
 

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "support/TestFiles.h"
 
 namespace plakor::testing {
 
 inline void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFile(path, bytes);
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadBytes(const std::string& path) { return testsupport::ReadFile(path); }
 
 }  // namespace plakor::testing

@@ -7,6 +7,10 @@ set -uo pipefail
 plakor=$1 tidewell=$2 monitor=$3 sample=$4
 
 work=$(mktemp -d)
+# The senders lock their data folder: a copy of their own, so that parallel
+# tests on the sample never meet.
+cp -r "$sample" "$work/sample"
+sample=$work/sample
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
@@ -39,7 +43,12 @@ grep -q '6 channel(s)' "$work/tidewell-file.txt" || { cat "$work/tidewell-file.t
 # Both senders live, side by side, for a few seconds.
 "$monitor" --seconds 4 --strict --save-dir "$work/live" >"$work/live.txt" 2>&1 &
 monitor_pid=$!
-sleep 0.3
+# The senders start once the monitor has joined 224.1.1.1 (010101E0 as the
+# kernel lists it); bounded at 5 s.
+for ((i = 0; i < 100; i++)); do
+  grep -q 010101E0 /proc/net/igmp && break
+  sleep 0.05
+done
 "$tidewell" --headless --data-dir "$sample/tidewell" >/dev/null 2>&1 &
 pids+=($!)
 "$plakor" --headless --data-dir "$sample/plakor" >/dev/null 2>&1 &

@@ -1,25 +1,22 @@
 #include "EngineTestSupport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "support/TestFiles.h"
+#include "support/TsSections.h"
 #include "ts/Section.h"
 
 namespace plakor::test {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFile(path, bytes);
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+void WriteFile(const std::string& path, const Bytes& bytes) { testsupport::WriteFile(path, bytes); }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = testsupport::ReadFile(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 std::string IniText(const std::vector<std::string>& lines) {
@@ -133,22 +130,11 @@ std::vector<TsPacket> PacketsOf(const std::vector<Bytes>& datagrams) {
 }
 
 std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets) {
+  Bytes stream;
+  for (const TsPacket& p : packets) stream.insert(stream.end(), p.bytes.begin(), p.bytes.end());
   std::vector<ReceivedSection> sections;
-  for (std::size_t i = 0; i < packets.size(); ++i) {
-    const TsPacket& p = packets[i];
-    if (p.start) {
-      sections.push_back(ReceivedSection{{}, i, 0});
-      sections.back().bytes.assign(p.bytes.begin() + 5, p.bytes.end());
-    } else if (!sections.empty()) {
-      sections.back().bytes.insert(sections.back().bytes.end(), p.bytes.begin() + 4, p.bytes.end());
-    } else {
-      continue;
-    }
-    ++sections.back().packetCount;
-  }
-  for (ReceivedSection& s : sections) {
-    const std::size_t length = ts::SectionTotalLength(s.bytes);
-    if (length <= s.bytes.size()) s.bytes.resize(length);
+  for (auto& s : testsupport::SectionsOf(stream)) {
+    sections.push_back(ReceivedSection{std::move(s.bytes), s.firstPacket, s.packetCount});
   }
   return sections;
 }

@@ -13,6 +13,7 @@
 #include "engine/PacingClock.h"
 #include "engine/StatusLineTarget.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace plakor::test {
 
@@ -77,15 +78,10 @@ std::vector<TsPacket> PacketsOf(const std::vector<Bytes>& datagrams);
 std::vector<TsPacket> PacketsOf(const Bytes& stream);
 std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets);
 
-// Waits up to `limit` for `done`, polling; false on time-out (a hang guard).
+// Waits up to `limit` for `done`; false on time-out (a hang guard).
 template <typename Done>
 bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testsupport::WaitUntil(done, limit);
 }
 
 }  // namespace plakor::test

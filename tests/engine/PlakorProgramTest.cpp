@@ -13,6 +13,7 @@
 
 #include "EngineTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/GroupReceiver.h"
 #include "support/TempDir.h"
 
 namespace plakor {
@@ -26,42 +27,7 @@ using testsupport::kHangGuard;
 
 const std::string kProgram = PLAKOR_BINARY;
 
-TEST(PlakorProgramTest, CommandLine) {
-  // No mode option opens the window; without a display it must say so.
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  ::unsetenv("QT_QPA_PLATFORM");
-  struct Row {
-    std::vector<std::string> args;
-    int exitCode;
-    bool onStdout;
-    const char* text;
-  };
-  const Row rows[] = {
-      {{"--version"}, 0, true, "Plakor V1.07\n"},
-      {{"--help"}, 0, true, "Usage: plakor --headless"},
-      {{"--bogus"}, 2, false, "Usage: plakor --headless"},
-      {{"--data-dir"}, 2, false, "Usage: plakor --headless"},
-      {{"--headless", "--dump-ts", "x.ts"}, 2, false, "Usage: plakor --headless"},
-#ifdef PLAKOR_HAS_WINDOW
-      {{}, 1, false, "no display for the window"},
-#else
-      {{}, 2, false, "no window yet; run it with --headless"},
-#endif
-      {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", "/nonexistent-dir"},
-       1,
-       false,
-       "nothing is sent: /nonexistent-dir/adv_config.ini is missing"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.args));
-    ChildProcess child(kProgram, row.args);
-    ASSERT_TRUE(child.Started());
-    EXPECT_EQ(child.WaitExit(), row.exitCode);
-    EXPECT_NE((row.onStdout ? child.Out() : child.Err()).find(row.text), std::string::npos)
-        << "stdout: " << child.Out() << "\nstderr: " << child.Err();
-  }
-}
+// The command line itself is tested with the other programs' in tests/cli.
 
 TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
   testsupport::TempDir dir;
@@ -90,8 +56,8 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
 TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
   testsupport::TempDir dir;
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
-  ASSERT_TRUE(child.WaitForErr("nothing is sent: " + dir.File("adv_config.ini") +
-                                  " is missing or cannot be read"))
+  ASSERT_TRUE(child.WaitForErr("nothing is sent: cannot open " + dir.File("adv_config.ini") +
+                                  ": No such file or directory"))
       << child.Err();
   test::WriteStandardCatalogue(dir, {"bitrate=1000"});
   child.Signal(SIGHUP);
@@ -102,48 +68,19 @@ TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
       << "said once: " << child.Err();
 }
 
-// A receiver joined to the group on lo (the test runs in its own namespace).
-class GroupReceiver {
- public:
-  GroupReceiver(const char* group, std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const int buffer = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    ip_mreq join{};
-    join.imr_multiaddr.s_addr = ::inet_addr(group);
-    join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = ok_ && ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
+// Receives until `bytes` bytes came (bounded); the datagrams end to end.
+Bytes ReceiveBytes(testsupport::GroupReceiver& receiver, std::size_t bytes,
+                   std::vector<std::size_t>& sizes) {
+  Bytes all;
+  const auto end = Clock::now() + kHangGuard;
+  while (all.size() < bytes && Clock::now() < end) {
+    const auto datagram = receiver.Receive(std::chrono::milliseconds(100));
+    if (datagram.empty()) continue;
+    sizes.push_back(datagram.size());
+    all.insert(all.end(), datagram.begin(), datagram.end());
   }
-  ~GroupReceiver() { ::close(fd_); }
-  bool Ok() const { return ok_; }
-
-  // Receives until `bytes` bytes came; the datagrams end to end.
-  Bytes Receive(std::size_t bytes, std::vector<std::size_t>& sizes) {
-    Bytes all;
-    const auto end = Clock::now() + kHangGuard;
-    std::uint8_t buffer[2048];
-    while (all.size() < bytes && Clock::now() < end) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (::poll(&pfd, 1, 100) <= 0) continue;
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) continue;
-      sizes.push_back(static_cast<std::size_t>(n));
-      all.insert(all.end(), buffer, buffer + n);
-    }
-    return all;
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
+  return all;
+}
 
 TEST(PlakorProgramTest, DumpIsWhatTheNetworkCarriesInOnePass) {
   testsupport::TempDir dir;
@@ -156,11 +93,11 @@ TEST(PlakorProgramTest, DumpIsWhatTheNetworkCarriesInOnePass) {
   ASSERT_EQ(dumped.size() % 188, 0u);
   ASSERT_EQ(test::SectionsOf(test::PacketsOf(dumped)).size(), (1u + 3u) * 3u);
 
-  GroupReceiver receiver("224.1.1.1", 10001);
-  ASSERT_TRUE(receiver.Ok());
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
+  ASSERT_TRUE(receiver.Ready());
   ChildProcess sender(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
   std::vector<std::size_t> sizes;
-  Bytes received = receiver.Receive(dumped.size(), sizes);
+  Bytes received = ReceiveBytes(receiver, dumped.size(), sizes);
   sender.Signal(SIGTERM);
   EXPECT_EQ(sender.WaitExit(), 0);
   ASSERT_GE(received.size(), dumped.size());

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "sink/UdpDatagramSink.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace stbmon {
 namespace {
@@ -85,9 +87,11 @@ TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
   constexpr const char* kGroup = "239.255.1.7";
   constexpr std::uint16_t kPort = 20107;
   MonitorRun run;
-  std::thread monitor([&run] {
+  std::atomic<bool> done{false};
+  std::thread monitor([&run, &done] {
     run = RunMonitor({"--seconds", "1", "--json", "--interface", "127.0.0.1", "--group",
                       std::string(kGroup) + ":" + std::to_string(kPort)});
+    done = true;
   });
   sink::UdpOptions options;
   options.localAddress = ::inet_addr("127.0.0.1");
@@ -95,12 +99,13 @@ TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
   options.port = kPort;
   sink::UdpDatagramSink sender(options);
   ts::ContinuityCounter counter;
-  // Keep sending until the monitor has stopped (it runs one second); bounded.
-  for (int i = 0; i < 150; ++i) {
+  // Keep sending, a table every 10 ms, until the monitor has stopped (it runs
+  // one second); bounded.
+  for (int i = 0; i < 1000 && !done; ++i) {
     for (const Bytes& d : test::Datagrams(test::Packets({test::kGoldenAdSection}, 3, counter))) {
       sender.SendDatagram(d);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::WaitUntil([&done] { return done.load(); }, std::chrono::milliseconds(10));
   }
   monitor.join();
   ASSERT_EQ(run.status, 0) << run.out;

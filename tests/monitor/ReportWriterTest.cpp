@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 #include "TestStreams.h"
 
 namespace stbmon {
@@ -54,6 +58,7 @@ TEST_F(ReportWriterTest, JsonDocumentHasTheFields) {
 
   const auto& ad = doc["ad_tables"][0];
   EXPECT_EQ(ad["table_id"], 0);
+  EXPECT_EQ(ad["ad_number"], 1);
   EXPECT_EQ(ad["version"], 3);
   EXPECT_EQ(ad["sections_seen"], std::vector<int>{0});
   EXPECT_TRUE(ad["sections_missing"].empty());
@@ -90,11 +95,34 @@ TEST_F(ReportWriterTest, JsonDocumentHasTheFields) {
   EXPECT_TRUE(fault["file_offset"].is_null());
 }
 
+// Restores the time zone a test changed.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 TEST_F(ReportWriterTest, TextSummaryShowsTablesAndFaults) {
+  const TimeZone zone("CST-8");  // POSIX form: eight hours east of UTC
   const std::string text = ReportWriter::ToText(monitor_, decoder_, source_);
-  for (const char* part : {"group 224.1.1.1:10001", "table 0: version 3", "text1: \"Hi\"",
+  for (const char* part : {"group 224.1.1.1:10001", "table 0 (ad 1): version 3", "text1: \"Hi\"",
                            "channel positions: 101, 102", "224.1.1.5:5000", "\"News\"",
-                           "local time 2016-11-01 03:17:20", "faults: 1", "[crc] PID 0x0010 table_id 0x40 section 0"}) {
+                           "local time 2016-11-01 03:17:20 (UTC+08:00 here)", "faults: 1",
+                           "[crc] PID 0x0010 table_id 0x40 section 0"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
   EXPECT_NE(ReportWriter::SecondLine(monitor_, 0).find("6 datagrams"), std::string::npos)

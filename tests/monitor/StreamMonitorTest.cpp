@@ -227,6 +227,7 @@ TEST_P(DamageTest, IsReportedWithPidTableAndSection) {
   auto packets = DamageBaseStream();
   ASSERT_EQ(packets.size(), 21u);
   c.damage(packets);
+  const std::size_t duplicates = packets.size() > 21 ? packets.size() - 21 : 0;
   StreamMonitor monitor;
   FeedAll(monitor, test::Datagrams(packets));
 
@@ -243,10 +244,17 @@ TEST_P(DamageTest, IsReportedWithPidTableAndSection) {
   }
   ASSERT_EQ(monitor.AdTables().count(1), 1u);
   EXPECT_EQ(monitor.AdTables().at(1).MissingSections(), c.table1Missing);
+  if (c.faults.empty()) EXPECT_EQ(monitor.DuplicatesDropped(), duplicates);
 }
 
 void Swap(std::vector<ts::Packet>& p, std::size_t a, std::size_t b) { std::swap(p[a], p[b]); }
 void Drop(std::vector<ts::Packet>& p, std::size_t at) { p.erase(p.begin() + static_cast<std::ptrdiff_t>(at)); }
+// Puts a copy of packet `at` right after it, `changed` bytes flipped.
+void Repeat(std::vector<ts::Packet>& p, std::size_t at, bool changed = false) {
+  ts::Packet copy = p[at];
+  if (changed) copy[100] ^= 0x01;
+  p.insert(p.begin() + static_cast<std::ptrdiff_t>(at) + 1, copy);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamageTest,
@@ -275,6 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {0}},
         DamageCase{"NoStuffingAfterSection", [](auto& p) { p[19][150] = 0x00; },
                    {{FaultKind::kStuffing, 1, 1, 19}}, {}},
+        // One byte-identical repeat with the same continuity_counter is an
+        // allowed duplicate: dropped, and the section still comes together.
+        DamageCase{"OneDuplicatePacket", [](auto& p) { Repeat(p, 6); }, {}, {}},
+        DamageCase{"OneDuplicateSectionStart", [](auto& p) { Repeat(p, 1); }, {}, {}},
+        DamageCase{"SecondDuplicate", [](auto& p) { Repeat(p, 6); Repeat(p, 6); },
+                   {{FaultKind::kDuplicatePacket, 1, 0, 8}}, {}},
+        DamageCase{"RepeatedCounterOtherContent", [](auto& p) { Repeat(p, 6, true); },
+                   {{FaultKind::kDuplicatePacket, 1, 0, 7}, {FaultKind::kSectionIncomplete, 1, 0, 7}},
+                   {0}},
         DamageCase{"HugeSectionLength", [](auto& p) { p[1][6] = 0xFF; p[1][7] = 0xFF; },
                    {{FaultKind::kSectionLength, 1, 0, 1}}, {0}}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
@@ -389,6 +406,69 @@ TEST(StreamMonitorTest, AdStreamPassIsTimedFromASectionComingBackAround) {
   EXPECT_EQ(monitor.AdPass().Passes(), 2u);
   EXPECT_EQ(monitor.AdPass().LastMs(), 60);
   EXPECT_EQ(monitor.AdPass().LastPackets(), 6);
+}
+
+}  // namespace
+}  // namespace stbmon
+
+namespace stbmon {
+namespace {
+
+// A text the boxes would show wrongly is named with its table and field.
+TEST(StreamMonitorTest, TextsThatDoNotDecodeAreWarningsNamingTableAndField) {
+  const auto withText = [](std::uint8_t tableId, const Bytes& text1) {
+    Bytes attributes;  // in the order a sender writes them
+    if (tableId == 0) test::PutElement(attributes, 0xB1, Bytes{0x00, 0x03});
+    test::PutElement(attributes, 0xB2, Bytes{0x00, 0x01});
+    test::PutElement(attributes, 0xA1, Bytes{0x00, 0x00});
+    test::PutElement(attributes, 0xA4, Bytes{0x00, 0x04});
+    test::PutElement(attributes, 0xA5, text1);
+    return test::AdSection(tableId, 0, 0, 0, attributes, Bytes{1, 2}, 2);
+  };
+  const Bytes gbk = {0xC4, 0xE3, 0xBA, 0xC3};          // "你好" in GBK
+  const Bytes utf8 = {0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD};  // "你好" in UTF-8
+  const Bytes undefined = {'A', 0xFF, 'B'};            // 0xFF is no GBK byte
+  ts::ContinuityCounter counter;
+  StreamMonitor monitor;
+  FeedAll(monitor, test::Datagrams(test::Packets(
+                       {withText(0, gbk), withText(1, utf8), withText(2, undefined)}, kAdPid, counter)));
+  auto decoder = TextDecoder::Open("GBK");
+  ASSERT_TRUE(decoder);
+  monitor.CheckTexts(*decoder);
+
+  std::vector<Fault> entries;  // the sections are minimal: only the text warnings matter
+  for (const Fault& f : monitor.Faults().Entries()) {
+    if (f.kind == FaultKind::kTextEncoding) entries.push_back(f);
+  }
+  ASSERT_EQ(entries.size(), 2u) << Dump(monitor.Faults());
+  for (const Fault& f : entries) EXPECT_EQ(f.severity, Severity::kWarning);
+  EXPECT_EQ(entries[0].tableId, 1);
+  EXPECT_TRUE(entries[0].message.starts_with("text1 of ad 2 (table_id 0x01) does not decode as GBK "
+                                             "(it is UTF-8, not GBK)"))
+      << entries[0].message;
+  EXPECT_EQ(entries[1].tableId, 2);
+  EXPECT_TRUE(entries[1].message.starts_with(
+      "text1 of ad 3 (table_id 0x02) does not decode as GBK (1 byte(s) are not GBK); shown as "
+      "\"A\\xFFB\""))
+      << entries[1].message;
+
+  auto utf8Decoder = TextDecoder::Open("UTF-8");
+  StreamMonitor again;
+  FeedAll(again, test::Datagrams(test::Packets({withText(1, utf8)}, kAdPid, counter)));
+  again.CheckTexts(*utf8Decoder);
+  EXPECT_EQ(again.Faults().CountOf(FaultKind::kTextEncoding), 0u) << Dump(again.Faults());
+}
+
+TEST(StreamMonitorTest, NothingReceivedIsAFault) {
+  StreamMonitor monitor;
+  monitor.CheckSomethingReceived();
+  EXPECT_EQ(KindsOf(monitor.Faults()), std::vector<FaultKind>{FaultKind::kNothingReceived});
+
+  StreamMonitor fed;
+  ts::ContinuityCounter counter;
+  FeedAll(fed, test::Datagrams(test::Packets({test::kGoldenAdSection}, kAdPid, counter)));
+  fed.CheckSomethingReceived();
+  EXPECT_EQ(fed.Faults().FaultCount(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "support/GroupReceiver.h"
+#include "support/WaitUntil.h"
 #include "sink/Ipv4Address.h"
 #include "sink/RecordingSink.h"
 #include "sink/UdpDatagramSink.h"
@@ -171,7 +173,7 @@ TEST_F(BroadcastLoopTest, StopEndsThePacketPause) {
   BroadcastLoop loop(table, sink, clock, log,
                      BroadcastOptions{.packetPause = std::chrono::hours(1)});
   loop.Start();
-  for (int i = 0; i < 200 && Sent().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !Sent().empty(); }, 2s));
   ASSERT_EQ(Sent().size(), 1u);
   loop.Stop();
   EXPECT_EQ(Sent().size(), 1u);
@@ -328,43 +330,8 @@ TEST_F(BroadcastLoopTest, StopThenStartSendsThroughAFreshSink) {
                          }));
 }
 
-// A real receiver joined to the group on lo (the test runs in its own
-// network namespace).
-class GroupReceiver {
- public:
-  GroupReceiver() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(10001);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    ready_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    ip_mreq group{};
-    group.imr_multiaddr.s_addr = sink::InetAddr("224.1.1.1");
-    group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    ready_ = ready_ && ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0;
-    timeval timeout{2, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  }
-  ~GroupReceiver() { ::close(fd_); }
-  bool Ready() const { return ready_; }
-  // One datagram, empty after the timeout.
-  std::vector<std::uint8_t> Receive() {
-    std::vector<std::uint8_t> buffer(2048);
-    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
-    buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return buffer;
-  }
-
- private:
-  int fd_ = -1;
-  bool ready_ = false;
-};
-
 TEST_F(BroadcastLoopTest, OneDatagramPerPacketToTheGroup) {
-  GroupReceiver receiver;
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
   ASSERT_TRUE(receiver.Ready());
   sink::UdpOptions options;
   options.destination = sink::InetAddr("224.1.1.1");
@@ -391,7 +358,7 @@ TEST_F(BroadcastLoopTest, OneDatagramPerPacketToTheGroup) {
 }
 
 TEST_F(BroadcastLoopTest, StopThenStartBroadcastsAgainOnANewSocket) {
-  GroupReceiver receiver;
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
   ASSERT_TRUE(receiver.Ready());
   Fill(0, {MakeEntry(1, "One")});
   table.Change([](ChannelList& list) { list.sendPeriodMs = 3'600'000; });

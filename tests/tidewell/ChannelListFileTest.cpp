@@ -89,10 +89,12 @@ TEST(ChannelListFileTest, UnopenableFileGivesNothingAndNoMessage) {
   ChannelListRead read;
   read.entries.push_back(MakeEntry(1, "stale"));
   EXPECT_EQ(LoadChannelList(dir.File("config.txt"), read, messages), 0u);
-  EXPECT_EQ(LoadChannelList(dir.Path(), read, messages), 0u);  // a folder
   EXPECT_TRUE(read.entries.empty());
   EXPECT_FALSE(read.sendPeriodMs);
   EXPECT_TRUE(messages.messages.empty());
+  // What is there but is no regular file (a folder, a FIFO) is named.
+  EXPECT_EQ(LoadChannelList(dir.Path(), read, messages), 0u);
+  EXPECT_EQ(messages.messages, std::vector<std::string>{dir.Path() + " is not a regular file"});
 }
 
 TEST(ChannelListFileTest, ReadOnlyFileIsRead) {

@@ -1,7 +1,5 @@
 #include "TestSupport.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace tidewell::test {
 
@@ -31,16 +29,6 @@ ChannelEntry MakeEntry(std::int32_t number, std::string name, std::string addres
   entry.address = std::move(address);
   entry.port = port;
   return entry;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tidewell::test

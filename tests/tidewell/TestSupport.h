@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TestFiles.h"
 #include "tidewell/BroadcastLog.h"
 #include "tidewell/BroadcastTimer.h"
 #include "tidewell/ChannelEntry.h"
@@ -72,7 +73,7 @@ constexpr LocalTime kExampleTime{2016, 11, 1, 3, 17, 20};
 ChannelEntry MakeEntry(std::int32_t number, std::string name, std::string address = "224.1.1.5",
                        std::int32_t port = 5000);
 
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 }  // namespace tidewell::test

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TsSections.h"
 #include "tidewell/ChannelListFile.h"
 #include "ts/Crc32Mpeg2.h"
 #include "ts/Section.h"
@@ -33,35 +34,7 @@ ChannelList Channels(std::uint8_t version, int count, const std::string& name) {
   return list;
 }
 
-TEST(TidewellProgramTest, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string out;  // expected start of standard output
-    std::string err;  // expected start of standard error
-  };
-  const Case cases[] = {
-      {{"--version"}, 0, "Tidewell 3.12\n", ""},
-      {{"--help"}, 0, "usage: tidewell", ""},
-#ifndef TIDEWELL_WITH_WINDOW
-      {{}, 2, "", "tidewell: this build has no window; use --headless"},
-#endif
-      {{"--bogus"}, 2, "", "tidewell: unknown argument --bogus\nusage: tidewell"},
-      {{"--headless", "--data-dir"}, 2, "", "tidewell: missing value after --data-dir\nusage:"},
-      {{"--headless", "--dump-ts", "x.ts"}, 2, "", "tidewell: conflicting option --dump-ts"},
-      {{"--dump-ts", "/nonexistent-dir/x.ts", "--data-dir", kSampleDir},
-       1,
-       "",
-       "tidewell: cannot create"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    std::string err;
-    EXPECT_EQ(RunToEnd(kProgram, c.args, &out, &err), c.code) << testing::PrintToString(c.args);
-    EXPECT_TRUE(out.starts_with(c.out)) << out;
-    EXPECT_TRUE(err.starts_with(c.err)) << err;
-  }
-}
+// The command line itself is tested with the other programs' in tests/cli.
 
 TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
   TempDir dir;
@@ -72,23 +45,15 @@ TEST(TidewellProgramTest, DumpWritesEverySectionOnce) {
 
   const std::string bytes = test::ReadFile(dump);
   ASSERT_EQ(bytes.size() % ts::kPacketBytes, 0u);
-  std::vector<std::uint8_t> section;
-  std::vector<int> numbers;
+  const auto* stream = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t p = 0; p * ts::kPacketBytes < bytes.size(); ++p) {
-    const auto* packet = reinterpret_cast<const std::uint8_t*>(bytes.data()) + p * ts::kPacketBytes;
-    EXPECT_EQ(packet[3], 0x10 | (p % 16));
-    const bool start = packet[1] == 0x40;
-    if (start)
-      section.assign(packet + 5, packet + ts::kPacketBytes);
-    else
-      section.insert(section.end(), packet + 4, packet + ts::kPacketBytes);
-    const std::size_t length = ts::SectionTotalLength(section);
-    if (section.size() >= length) {
-      section.resize(length);
-      EXPECT_EQ(ts::ComputeCrc32Mpeg2(section), 0u);
-      EXPECT_EQ(section[5], 0x41 | (9 << 1));  // one build: the version as read
-      numbers.push_back(section[6]);
-    }
+    EXPECT_EQ(stream[p * ts::kPacketBytes + 3], 0x10 | (p % 16));
+  }
+  std::vector<int> numbers;
+  for (const auto& section : testsupport::SectionsOf({stream, bytes.size()})) {
+    EXPECT_EQ(ts::ComputeCrc32Mpeg2(section.bytes), 0u);
+    EXPECT_EQ(section.bytes[5], 0x41 | (9 << 1));  // one build: the version as read
+    numbers.push_back(section.bytes[6]);
   }
   EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 }
@@ -222,7 +187,9 @@ TEST(TidewellProgramTest, DumpFailsOnAListThatCannotBeLoaded) {
 }
 
 TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
-  ChildProcess child(kProgram, {"--headless", "--data-dir", kSampleDir});
+  TempDir dir;  // a folder of its own: the program locks it
+  test::WriteFile(dir.File("config.txt"), test::ReadFile(kSampleDir + "/config.txt"));
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
   const auto line = child.ReadLine(kHangBound);
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->starts_with("play list:update,section(04):1,0,len:")) << *line;

@@ -1,78 +1,86 @@
 #include "tidewell/cli/CommandLine.h"
 
+#include "cli/ArgumentParser.h"
+#include "sink/Ipv4Address.h"
+
 namespace tidewell {
-namespace {
-
-bool SetMode(CommandLine& line, RunMode mode, std::string_view option, std::string& error) {
-  if (line.mode != RunMode::kWindow && line.mode != mode) {
-    error = "conflicting option " + std::string(option);
-    return false;
-  }
-  line.mode = mode;
-  return true;
-}
-
-}  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>& args,
                                             std::string& error) {
   CommandLine line;
+  bool headless = false;
+  bool dump = false;
+  bool help = false;
+  bool version = false;
   bool adapterGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = "missing value after " + std::string(arg);
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      line.mode = RunMode::kHelp;
-      return line;
+
+  cli::ArgumentParser parser("tidewell");
+  parser.AddFlag({"--headless"}, [&] { headless = true; });
+  parser.AddFlag({"--help", "-h"}, [&] { help = true; });
+  parser.AddFlag({"--version"}, [&] { version = true; });
+  parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
+    if (value.empty()) return std::string("needs a file name");
+    line.dumpFile = value;
+    dump = true;
+    return std::string();
+  });
+  parser.AddValue({"--data-dir"}, [&](const std::string& value) {
+    line.dataDir = value;
+    return std::string();
+  });
+  parser.AddValue({"--adapter"}, [&](const std::string& value) {
+    if (!sink::IsAdapterText(value)) {
+      return "'" + value + "' is neither an IPv4 address nor Default";
     }
-    if (arg == "--version") {
-      line.mode = RunMode::kVersion;
-      return line;
-    }
-    if (arg == "--headless") {
-      if (!SetMode(line, RunMode::kHeadless, arg, error)) return std::nullopt;
-    } else if (arg == "--dump-ts") {
-      if (!SetMode(line, RunMode::kDumpTs, arg, error) || !value(line.dumpFile))
-        return std::nullopt;
-    } else if (arg == "--data-dir") {
-      std::string dir;
-      if (!value(dir)) return std::nullopt;
-      line.dataDir = dir;
-    } else if (arg == "--adapter") {
-      if (!value(line.adapter)) return std::nullopt;
-      adapterGiven = true;
-    } else {
-      error = "unknown argument " + std::string(arg);
-      return std::nullopt;
-    }
-  }
-  if (adapterGiven && line.mode == RunMode::kDumpTs) {
+    line.adapter = value;
+    adapterGiven = true;
+    return std::string();
+  });
+
+  std::vector<std::string> owned(args.begin(), args.end());
+  std::vector<const char*> argv;
+  for (const std::string& arg : owned) argv.push_back(arg.c_str());
+  error = parser.Parse(argv);
+  if (!error.empty()) return std::nullopt;
+
+  if (help) {
+    line.mode = RunMode::kHelp;
+  } else if (version) {
+    line.mode = RunMode::kVersion;
+  } else if (headless && dump) {
+    error = "--headless and --dump-ts exclude each other";
+    return std::nullopt;
+  } else if (dump && adapterGiven) {
     error = "--adapter goes with --headless only";
     return std::nullopt;
+  } else if (headless) {
+    line.mode = RunMode::kHeadless;
+  } else if (dump) {
+    line.mode = RunMode::kDumpTs;
   }
   return line;
 }
 
 std::string UsageText() {
-  return "usage: tidewell --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
+  return "usage: tidewell [--data-dir DIR]          (the window)\n"
+         "       tidewell --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       tidewell --dump-ts FILE [--data-dir DIR]\n"
          "       tidewell --help | --version\n"
-         "  --headless   broadcast the channel list in DIR/config.txt to 224.1.1.1:10001,\n"
-         "               one log line per cycle on standard output; SIGHUP reloads the\n"
-         "               file, SIGINT or SIGTERM stops\n"
-         "  --dump-ts    write every section once as 188-byte TS packets to FILE\n"
-         "  --data-dir   folder of config.txt (default: the executable's folder; installed:\n"
-         "               $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell)\n"
-         "  --adapter    local IPv4 address to send from, or Default (any)\n"
+         "\n"
+         "  --headless       broadcast the channel list in DIR/config.txt to 224.1.1.1:10001,\n"
+         "                   one log line per cycle on standard output; SIGHUP reloads the\n"
+         "                   file, SIGINT or SIGTERM stops\n"
+         "  --dump-ts FILE   write every section once as 188-byte TS packets to FILE\n"
+         "  --data-dir DIR   folder of config.txt (default: the executable's folder; installed:\n"
+         "                   $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell)\n"
+         "  --adapter ADDR   local IPv4 address to send from, or Default (any)\n"
+         "  --help           show this text\n"
+         "  --version        show the version\n"
+         "\n"
          "Six sections of 1024 bytes bound the table on the air (about 240 channels with\n"
-         "8-byte names); channels past them are not sent and reported on standard error.\n";
+         "8-byte names); channels past them are not sent and reported on standard error.\n"
+         "Every option with a value also takes it as --option=VALUE.\n"
+         "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 }
 
 }  // namespace tidewell

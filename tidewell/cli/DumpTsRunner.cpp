@@ -1,9 +1,8 @@
 #include "tidewell/cli/DumpTsRunner.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "cli/ArgumentParser.h"
 #include "sink/FileDatagramSink.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
@@ -35,8 +34,8 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
 
   sink::FileDatagramSink file(outputPath);
   if (!file.IsOpen()) {
-    std::fprintf(stderr, "tidewell: cannot create %s: %s\n", outputPath.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "tidewell: %s\n",
+                 cli::FileErrorText("cannot create", outputPath, file.Error()).c_str());
     return 1;
   }
   SystemLocalClock clock;
@@ -51,7 +50,8 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
   ok = file.Close() && ok;
   if (!ok) {
-    std::fprintf(stderr, "tidewell: cannot write %s\n", outputPath.c_str());
+    std::fprintf(stderr, "tidewell: %s\n",
+                 cli::FileErrorText("cannot write", outputPath, file.Error()).c_str());
     return 1;
   }
   return 0;

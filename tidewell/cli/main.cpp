@@ -1,8 +1,10 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/ArgumentParser.h"
 #include "platform/DataDirectory.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
@@ -15,16 +17,15 @@
 #endif
 
 int main(int argc, char** argv) {
-  // Blocks the signals before any thread starts, so all threads inherit it.
+  // First of all, before any thread: every thread inherits the blocked
+  // signals, so an early SIGHUP is waited for, never fatal.
   platform::SignalWaiter signals;
+  std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the broadcast
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto line = tidewell::ParseCommandLine(args, error);
-  if (!line) {
-    std::fprintf(stderr, "tidewell: %s\n%s", error.c_str(), tidewell::UsageText().c_str());
-    return 2;
-  }
+  if (!line) return cli::ReportUsageError("tidewell", error);
   const std::string explicitDir = line->dataDir.value_or("");
   const auto configPath = [&] {  // only the running modes create a per-user folder
     const auto folder = platform::ResolveDataDirectory("tidewell", explicitDir, stderr);
@@ -51,7 +52,5 @@ int main(int argc, char** argv) {
       break;
 #endif
   }
-  std::fprintf(stderr, "tidewell: this build has no window; use --headless\n%s",
-               tidewell::UsageText().c_str());
-  return 2;
+  return cli::ReportUsageError("tidewell", "this build has no window; give --headless or --dump-ts");
 }

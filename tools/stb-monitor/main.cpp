@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ArgumentParser.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/CommandLine.h"
 #include "stbmon/MulticastReceiver.h"
@@ -22,7 +23,6 @@ using stbmon::MonitorCommand;
 using stbmon::StreamMonitor;
 
 constexpr int kExitFaults = 1;
-constexpr int kExitUsage = 2;
 constexpr int kExitIo = 3;
 constexpr int kPollMs = 200;  // how long one wait for a datagram may last
 
@@ -147,21 +147,20 @@ bool SavePictures(const std::string& dir, const StreamMonitor& monitor, stbmon::
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = stbmon::CommandLine::Parse(args);
-  if (!parsed.command) {
-    std::fprintf(stderr, "stb-monitor: %s\n%s", parsed.error.c_str(),
-                 std::string(stbmon::CommandLine::Usage()).c_str());
-    return kExitUsage;
-  }
+  if (!parsed.command) return cli::ReportUsageError("stb-monitor", parsed.error);
   const MonitorCommand& command = *parsed.command;
   if (command.help) {
     std::fputs(std::string(stbmon::CommandLine::Usage()).c_str(), stdout);
     return 0;
   }
+  if (command.version) {
+    std::printf("%s\n", std::string(stbmon::CommandLine::kVersionText).c_str());
+    return 0;
+  }
   auto decoder = stbmon::TextDecoder::Open(command.codePage);
   if (!decoder) {
-    std::fprintf(stderr, "stb-monitor: unknown code page '%s'\n%s", command.codePage.c_str(),
-                 std::string(stbmon::CommandLine::Usage()).c_str());
-    return kExitUsage;
+    return cli::ReportUsageError("stb-monitor",
+                                 "--codepage: '" + command.codePage + "' is not a known code page");
   }
   InstallSignalHandlers();
 
@@ -179,6 +178,8 @@ int main(int argc, char** argv) {
     status = RunNetwork(command, monitor);
   }
   if (status != 0) return status;
+  monitor.CheckSomethingReceived();
+  monitor.CheckTexts(*decoder);
 
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);

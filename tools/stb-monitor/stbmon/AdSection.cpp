@@ -5,6 +5,7 @@
 
 #include "stbmon/Printf.h"
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace stbmon {
@@ -56,15 +57,16 @@ void StoreAttribute(AdSection& out, std::uint8_t tag, std::span<const std::uint8
   }
 }
 
-void CheckHeader(std::span<const std::uint8_t> s, AdSection& out) {
-  if ((s[5] & 0xC1) != 0xC1) {
+void CheckHeader(std::span<const std::uint8_t> s, const ts::LongSectionHeader& header,
+                 AdSection& out) {
+  if (header.reservedBits != 0x3 || !header.currentNext) {
     Problem(out, FaultKind::kSectionHeader,
             Printf("byte 5 is 0x%02X, expected reserved bits 11 and current_next_indicator 1 "
                    "(0xC1 | version << 1)", s[5]));
   }
-  if (s[3] != 0 || s[4] != 0) {
+  if (header.tableIdExtension != 0) {
     Problem(out, FaultKind::kSectionHeader,
-            Printf("table_id_extension 0x%04X, expected 0x0000", ts::ReadBigEndian16(&s[3])));
+            Printf("table_id_extension 0x%04X, expected 0x0000", header.tableIdExtension));
   }
   if (s.size() > AdSection::kLastAdIndexOffset &&
       std::any_of(s.begin() + 8, s.begin() + AdSection::kLastAdIndexOffset,
@@ -82,24 +84,21 @@ void CheckHeader(std::span<const std::uint8_t> s, AdSection& out) {
 
 AdSection ParseAdSection(std::span<const std::uint8_t> s) {
   AdSection out;
+  const auto header = ts::LongSectionHeader::ReadFrom(s);
+  if (header) {
+    out.tableId = header->tableId;
+    out.version = header->version;
+    out.sectionNumber = header->sectionNumber;
+    out.lastSectionNumber = header->lastSectionNumber;
+  }
   if (s.size() < AdSection::kElementsOffset + ts::kCrcBytes) {
     Problem(out, FaultKind::kSectionLength,
             Printf("%zu bytes, an ad section has at least %zu", s.size(),
                    AdSection::kElementsOffset + ts::kCrcBytes));
-    if (s.size() > 7) {
-      out.tableId = s[0];
-      out.version = static_cast<std::uint8_t>((s[5] >> 1) & ts::kVersionMask);
-      out.sectionNumber = s[6];
-      out.lastSectionNumber = s[7];
-    }
     return out;
   }
-  out.tableId = s[0];
-  out.version = static_cast<std::uint8_t>((s[5] >> 1) & ts::kVersionMask);
-  out.sectionNumber = s[6];
-  out.lastSectionNumber = s[7];
   out.lastAdIndex = s[AdSection::kLastAdIndexOffset];
-  CheckHeader(s, out);
+  CheckHeader(s, *header, out);
   if (out.sectionNumber == 0) out.attributes.emplace();
 
   const std::size_t end = s.size() - ts::kCrcBytes;

@@ -2,6 +2,7 @@
 
 #include "stbmon/Printf.h"
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace stbmon {
@@ -74,24 +75,25 @@ void ParseRecords(std::span<const std::uint8_t> records, ChannelSection& out) {
 ChannelSection ParseChannelSection(std::span<const std::uint8_t> s) {
   ChannelSection out;
   const std::size_t minimum = ChannelSection::kRecordsOffset + ts::kCrcBytes;
-  if (s.size() > 7) {
-    out.version = static_cast<std::uint8_t>((s[5] >> 1) & ts::kVersionMask);
-    out.sectionNumber = s[6];
-    out.lastSectionNumber = s[7];
+  const auto header = ts::LongSectionHeader::ReadFrom(s);
+  if (header) {
+    out.version = header->version;
+    out.sectionNumber = header->sectionNumber;
+    out.lastSectionNumber = header->lastSectionNumber;
   }
   if (s.size() < minimum) {
     Problem(out, FaultKind::kSectionLength,
             Printf("%zu bytes, a channel table section has at least %zu", s.size(), minimum));
     return out;
   }
-  if ((s[5] & 0xC1) != 0x41) {
+  if (header->reservedBits != 0x1 || !header->currentNext) {
     Problem(out, FaultKind::kSectionHeader,
             Printf("byte 5 is 0x%02X, expected reserved bits 01 and current_next_indicator 1 "
                    "(0x41 | version << 1)", s[5]));
   }
-  if (ts::ReadBigEndian16(&s[3]) != 0x0001) {
+  if (header->tableIdExtension != 0x0001) {
     Problem(out, FaultKind::kSectionHeader,
-            Printf("table_id_extension 0x%04X, expected 0x0001", ts::ReadBigEndian16(&s[3])));
+            Printf("table_id_extension 0x%04X, expected 0x0001", header->tableIdExtension));
   }
   if (out.sectionNumber > out.lastSectionNumber) {
     Problem(out, FaultKind::kSectionNumber,

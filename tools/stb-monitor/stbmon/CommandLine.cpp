@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "cli/ArgumentParser.h"
 
 namespace stbmon {
 namespace {
@@ -28,6 +31,9 @@ constexpr std::string_view kUsage =
     "  --codepage NAME    code page of the texts (default GBK)\n"
     "  --ad-pid PID       PID of the ad stream, decimal or 0x-hex (default 3)\n"
     "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "Every option with a value also takes it as --option=VALUE.\n"
     "\n"
     "Exit status: 0 done, 1 faults seen with --strict, 2 bad arguments, 3 input could not be\n"
     "opened or a file could not be saved.\n";
@@ -74,52 +80,64 @@ std::string_view CommandLine::Usage() { return kUsage; }
 CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   MonitorCommand command;
   command.group = *ParseIpv4(kDefaultGroup);
-  auto fail = [](std::string message) { return CommandLineResult{std::nullopt, std::move(message)}; };
+  const auto quoted = [](const std::string& value) { return "'" + value + "'"; };
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view option = args[i];
-    if (option == "--json") { command.json = true; continue; }
-    if (option == "--strict") { command.strict = true; continue; }
-    if (option == "--help" || option == "-h") { command.help = true; continue; }
-    const bool takesValue = option == "--group" || option == "--interface" || option == "--seconds" ||
-                            option == "--file" || option == "--save-dir" || option == "--codepage" ||
-                            option == "--ad-pid";
-    if (!takesValue) return fail("unknown option '" + std::string(option) + "'");
-    if (i + 1 >= args.size()) return fail(std::string(option) + " needs a value");
-    const std::string_view value = args[++i];
-
-    if (option == "--group") {
-      const auto colon = value.rfind(':');
-      if (colon == std::string_view::npos) return fail("--group wants ADDR:PORT, got '" + std::string(value) + "'");
-      const auto addr = ParseIpv4(value.substr(0, colon));
-      const auto port = ParseUnsigned(value.substr(colon + 1), 65535);
-      if (!addr || !IsMulticast(*addr)) return fail("--group: '" + std::string(value.substr(0, colon)) + "' is not an IPv4 multicast address");
-      if (!port || *port == 0) return fail("--group: bad port in '" + std::string(value) + "'");
-      command.group = *addr;
-      command.port = static_cast<std::uint16_t>(*port);
-    } else if (option == "--interface") {
-      const auto addr = ParseIpv4(value);
-      if (!addr) return fail("--interface: '" + std::string(value) + "' is not an IPv4 address");
-      command.interface = *addr;
-    } else if (option == "--seconds") {
-      const auto seconds = ParseSeconds(value);
-      if (!seconds) return fail("--seconds: '" + std::string(value) + "' is not a positive number of seconds");
-      command.seconds = *seconds;
-    } else if (option == "--file") {
-      if (value.empty()) return fail("--file needs a path");
-      command.file = std::string(value);
-    } else if (option == "--save-dir") {
-      if (value.empty()) return fail("--save-dir needs a path");
-      command.saveDir = std::string(value);
-    } else if (option == "--codepage") {
-      if (value.empty()) return fail("--codepage needs a name");
-      command.codePage = std::string(value);
-    } else if (option == "--ad-pid") {
-      const auto pid = ParseUnsigned(value, 0x1FFE);
-      if (!pid) return fail("--ad-pid: '" + std::string(value) + "' is not a PID (0 to 8190)");
-      command.adPid = static_cast<std::uint16_t>(*pid);
+  cli::ArgumentParser parser("stb-monitor");
+  parser.AddFlag({"--json"}, [&] { command.json = true; });
+  parser.AddFlag({"--strict"}, [&] { command.strict = true; });
+  parser.AddFlag({"--help", "-h"}, [&] { command.help = true; });
+  parser.AddFlag({"--version"}, [&] { command.version = true; });
+  parser.AddValue({"--group"}, [&](const std::string& value) -> std::string {
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos) return "wants ADDR:PORT, got " + quoted(value);
+    const auto addr = ParseIpv4(std::string_view(value).substr(0, colon));
+    const auto port = ParseUnsigned(std::string_view(value).substr(colon + 1), 65535);
+    if (!addr || !IsMulticast(*addr)) {
+      return quoted(value.substr(0, colon)) + " is not an IPv4 multicast address";
     }
-  }
+    if (!port || *port == 0) return "bad port in " + quoted(value);
+    command.group = *addr;
+    command.port = static_cast<std::uint16_t>(*port);
+    return {};
+  });
+  parser.AddValue({"--interface"}, [&](const std::string& value) -> std::string {
+    const auto addr = ParseIpv4(value);
+    if (!addr) return quoted(value) + " is not an IPv4 address";
+    command.interface = *addr;
+    return {};
+  });
+  parser.AddValue({"--seconds"}, [&](const std::string& value) -> std::string {
+    const auto seconds = ParseSeconds(value);
+    if (!seconds) return quoted(value) + " is not a positive number of seconds";
+    command.seconds = *seconds;
+    return {};
+  });
+  const auto path = [&](std::optional<std::string>& into) {
+    return [&into](const std::string& value) -> std::string {
+      if (value.empty()) return "needs a path";
+      into = value;
+      return {};
+    };
+  };
+  parser.AddValue({"--file"}, path(command.file));
+  parser.AddValue({"--save-dir"}, path(command.saveDir));
+  parser.AddValue({"--codepage"}, [&](const std::string& value) -> std::string {
+    if (value.empty()) return "needs a name";
+    command.codePage = value;
+    return {};
+  });
+  parser.AddValue({"--ad-pid"}, [&](const std::string& value) -> std::string {
+    const auto pid = ParseUnsigned(value, 0x1FFE);
+    if (!pid) return quoted(value) + " is not a PID (0 to 8190)";
+    command.adPid = static_cast<std::uint16_t>(*pid);
+    return {};
+  });
+
+  std::vector<std::string> owned(args.begin(), args.end());
+  std::vector<const char*> argv;
+  for (const std::string& arg : owned) argv.push_back(arg.c_str());
+  std::string error = parser.Parse(argv);
+  if (!error.empty()) return CommandLineResult{std::nullopt, std::move(error)};
   return CommandLineResult{command, {}};
 }
 

@@ -20,6 +20,7 @@ struct MonitorCommand {
   std::string codePage = "GBK";
   std::uint16_t adPid = 3;
   bool help = false;
+  bool version = false;
 };
 
 struct CommandLineResult {
@@ -29,6 +30,7 @@ struct CommandLineResult {
 
 class CommandLine {
  public:
+  static constexpr std::string_view kVersionText = "stb-monitor 1.0";
   static constexpr std::string_view kDefaultGroup = "224.1.1.1";
   static constexpr std::uint16_t kDefaultPort = 10001;
   static constexpr double kMaxSeconds = 365.0 * 24 * 3600;

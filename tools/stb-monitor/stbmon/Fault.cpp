@@ -15,7 +15,8 @@ std::string_view FaultKindName(FaultKind kind) {
       "unexpected_pid",    "unexpected_table",   "section_number",
       "last_section_mismatch", "ad_element",     "chunk_size",
       "channel_record",    "truncated_packet",   "repeat_mismatch",
-      "storage_limit",
+      "storage_limit",     "duplicate_packet",   "text_encoding",
+      "nothing_received",
   };
   const auto index = static_cast<std::size_t>(kind);
   return index < kNames.size() ? kNames[index] : "unknown";

@@ -33,9 +33,12 @@ enum class FaultKind {
   kTruncatedPacket,       // the input ended inside a packet
   kRepeatMismatch,        // the same section, same version, different content
   kStorageLimit,          // picture bytes not kept: memory bound reached
+  kDuplicatePacket,       // a repeated continuity_counter beyond the one allowed duplicate
+  kTextEncoding,          // a text that does not decode in the chosen code page
+  kNothingReceived,       // not a single packet came in
 };
 
-constexpr int kFaultKindCount = static_cast<int>(FaultKind::kStorageLimit) + 1;
+constexpr int kFaultKindCount = static_cast<int>(FaultKind::kNothingReceived) + 1;
 
 std::string_view FaultKindName(FaultKind kind);
 

@@ -7,29 +7,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace stbmon {
 namespace {
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;  // over a second of the fastest stream
 }  // namespace
 
-MulticastReceiver::~MulticastReceiver() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
                                     std::uint32_t interfaceAddress) {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::string("socket: ") + std::strerror(errno);
-  auto fail = [fd](const char* what) {
-    const std::string message = std::string(what) + ": " + std::strerror(errno);
-    ::close(fd);
-    return message;
-  };
+  fd_.Close();
+  files::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket.Valid()) return std::string("socket: ") + std::strerror(errno);
+  const int fd = socket.Get();
+  auto fail = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
   const int on = 1;
   if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return fail("SO_REUSEADDR");
   // Only the joined group, not every group some other socket of this host joined.
@@ -52,17 +43,17 @@ std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
   if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0) {
     return fail("joining the group");
   }
-  fd_ = fd;
+  fd_ = std::move(socket);
   return {};
 }
 
 ReceiveResult MulticastReceiver::Receive(std::span<std::uint8_t> buffer, int timeoutMs) {
-  if (fd_ < 0) return {ReceiveStatus::kError, 0};
-  pollfd p{fd_, POLLIN, 0};
+  if (!fd_.Valid()) return {ReceiveStatus::kError, 0};
+  pollfd p{fd_.Get(), POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready < 0) return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
   if (ready == 0) return {ReceiveStatus::kTimeout, 0};
-  const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+  const ssize_t n = ::recv(fd_.Get(), buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::kTimeout, 0};
     return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};

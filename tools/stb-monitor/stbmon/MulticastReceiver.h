@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "files/UniqueFd.h"
+
 namespace stbmon {
 
 enum class ReceiveStatus {
@@ -28,7 +30,6 @@ class MulticastReceiver {
   static constexpr std::size_t kMaxDatagramBytes = 65536;
 
   MulticastReceiver() = default;
-  ~MulticastReceiver();
   MulticastReceiver(const MulticastReceiver&) = delete;
   MulticastReceiver& operator=(const MulticastReceiver&) = delete;
 
@@ -37,10 +38,10 @@ class MulticastReceiver {
   std::string Open(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress);
   // Receives one datagram into `buffer` (which should hold kMaxDatagramBytes).
   ReceiveResult Receive(std::span<std::uint8_t> buffer, int timeoutMs);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.Valid(); }
 
  private:
-  int fd_ = -1;
+  files::UniqueFd fd_;
 };
 
 }  // namespace stbmon

@@ -1,6 +1,7 @@
 #include "stbmon/ReportWriter.h"
 
 #include <array>
+#include <ctime>
 
 #include "stbmon/Printf.h"
 #include "ts/Crc32Mpeg2.h"
@@ -35,6 +36,27 @@ std::string Address(const ChannelEntry& c) {
 std::string TimeText(const LocalTime& t) {
   return Printf("20%02u-%02u-%02u %02u:%02u:%02u", t.year % 100u, t.month, t.day, t.hour, t.minute,
                 t.second);
+}
+
+// The offset from UTC of this machine's time zone at that local time: the
+// senders send their own local time, so a box shows it as is.
+std::string UtcOffsetText(const LocalTime& t) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(2000 + t.year % 100u) - 1900;
+  local.tm_mon = static_cast<int>(t.month) - 1;
+  local.tm_mday = static_cast<int>(t.day);
+  local.tm_hour = static_cast<int>(t.hour);
+  local.tm_min = static_cast<int>(t.minute);
+  local.tm_sec = static_cast<int>(t.second);
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  std::tm resolved{};
+  if (when == static_cast<std::time_t>(-1) || localtime_r(&when, &resolved) == nullptr) {
+    return "UTC offset unknown";
+  }
+  const long offset = resolved.tm_gmtoff;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  return Printf("UTC%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
 }
 
 std::string SectionList(const std::vector<int>& sections) {
@@ -93,8 +115,8 @@ Json RateJson(const RateMeter& meter) {
 Json NullableMs(std::int64_t ms) { return ms >= 0 ? Json(ms) : Json(nullptr); }
 
 void AppendAdText(std::string& out, const AdTable& t, TextDecoder& decoder) {
-  out += Printf("  table %u: version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
-                t.tableId, t.version, t.SeenSections().size(), t.SectionCount(),
+  out += Printf("  table %u (ad %u): version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
+                t.tableId, t.tableId + 1u, t.version, t.SeenSections().size(), t.SectionCount(),
                 SectionList(t.MissingSections()).c_str(),
                 static_cast<unsigned long long>(t.sectionsReceived),
                 static_cast<unsigned long long>(t.repeats));
@@ -141,6 +163,7 @@ std::string_view ReportWriter::PictureExtension(const AdTable& table) {
 Json ReportWriter::AdAttributesJson(const AdTable& table, TextDecoder& decoder) {
   Json j;
   j["table_id"] = table.tableId;
+  j["ad_number"] = table.tableId + 1;  // N of the catalogue's [pic-N]
   j["version"] = table.version;
   if (!table.attributes) return j;
   const AdAttributes& a = *table.attributes;
@@ -181,7 +204,9 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
   doc["source"] = std::move(src);
 
   doc["counts"] = {{"datagrams", m.Datagrams()}, {"packets", m.Packets()},   {"bytes", m.Bytes()},
-                   {"sections", m.Sections()},   {"bad_sections", m.BadSections()}};
+                   {"sections", m.Sections()},   {"bad_sections", m.BadSections()},
+                   {"duplicates_dropped", m.DuplicatesDropped()},
+                   {"nothing_received", m.Packets() == 0 && m.Bytes() == 0}};
   Json pids = Json::array();
   for (const auto& [pid, count] : m.PacketsPerPid()) pids.push_back({{"pid", pid}, {"packets", count}});
   doc["pids"] = std::move(pids);
@@ -202,6 +227,7 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
   for (const auto& [id, t] : m.AdTables()) {
     Json j;
     j["table_id"] = id;
+    j["ad_number"] = id + 1;
     j["version"] = t.version;
     j["last_section_number"] = t.lastSectionNumber;
     j["last_ad_index"] = t.lastAdIndex;
@@ -235,7 +261,8 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
     c["version_changes"] = table->versionChanges;
     if (table->time) {
       const LocalTime& t = *table->time;
-      c["local_time"] = {{"text", TimeText(t)}, {"year", t.year},   {"month", t.month},
+      c["local_time"] = {{"text", TimeText(t)}, {"utc_offset", UtcOffsetText(t)},
+                         {"year", t.year},   {"month", t.month},
                          {"day", t.day},        {"hour", t.hour},   {"minute", t.minute},
                          {"second", t.second}};
     } else {
@@ -297,18 +324,26 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   } else {
     out += "source: group " + source.group + " on interface " + source.interface + "\n";
   }
-  out += Printf("received: %llu datagrams, %llu packets, %llu bytes, %llu sections (%llu with a bad CRC)\n",
+  if (m.Packets() == 0 && m.Bytes() == 0) {
+    out += "received: nothing received\n";
+  } else {
+    out += Printf("received: %llu datagrams, %llu packets, %llu bytes, %llu sections (%llu with a bad CRC)\n",
                 static_cast<unsigned long long>(m.Datagrams()),
                 static_cast<unsigned long long>(m.Packets()),
                 static_cast<unsigned long long>(m.Bytes()),
                 static_cast<unsigned long long>(m.Sections()),
                 static_cast<unsigned long long>(m.BadSections()));
+    if (m.DuplicatesDropped() > 0) {
+      out += Printf("duplicate packets dropped: %llu\n",
+                    static_cast<unsigned long long>(m.DuplicatesDropped()));
+    }
+  }
   std::string pids;
   for (const auto& [pid, count] : m.PacketsPerPid()) {
     pids += Printf("%s0x%04X: %llu", pids.empty() ? "" : ", ", pid, static_cast<unsigned long long>(count));
   }
   out += "packets per PID: " + (pids.empty() ? std::string("none") : pids) + "\n";
-  if (m.Rate().Started()) {
+  if (m.Rate().Started() && m.Packets() > 0) {
     auto rateLine = [&out](const char* label, const RateMeter& r) {
       out += Printf("%s: %.1f datagrams/s, %.1f KB/s on the wire, %.1f KB/s as the sender counts "
                     "(564 B a datagram), over %.1f s\n",
@@ -330,7 +365,7 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
                     static_cast<unsigned long long>(pass.Passes()),
                     static_cast<long long>(pass.LastPackets()));
     }
-  } else {
+  } else if (m.Packets() > 0) {
     out += "ad stream pass: not measured (no section came around again)\n";
   }
 
@@ -343,7 +378,10 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
                   table->version, table->SeenSections().size(), table->SectionCount(),
                   SectionList(table->MissingSections()).c_str(),
                   static_cast<unsigned long long>(table->sectionsReceived));
-    out += ", local time " + (table->time ? TimeText(*table->time) : std::string("?")) + "\n";
+    out += ", local time " +
+           (table->time ? TimeText(*table->time) + " (" + UtcOffsetText(*table->time) + " here)"
+                        : std::string("?")) +
+           "\n";
     const auto channels = table->Channels();
     out += Printf("  %zu channel(s)\n", channels.size());
     for (const ChannelEntry& e : channels) {

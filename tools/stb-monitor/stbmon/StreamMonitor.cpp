@@ -6,6 +6,7 @@
 #include "stbmon/ChannelSection.h"
 #include "stbmon/Printf.h"
 #include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/Section.h"
 
 namespace stbmon {
@@ -73,11 +74,14 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
     const auto packet = datagram.subspan(i * ts::kPacketBytes).first<ts::kPacketBytes>();
     where.packetIndex = static_cast<std::int64_t>(packets_);
     where.packetInDatagram = static_cast<int>(i);
-    if (!FeedPacket(packet, where, nowMs)) continue;
+    const PacketUse use = FeedPacket(packet, where, nowMs);
+    if (use == PacketUse::kUntrusted) continue;
     const std::uint16_t pid = PidOf(packet);
     if (i == 0) {
       firstPid = pid;
       if (pid == options_.adPid) adRate_.Add(datagram.size(), nowMs);
+    } else if (use == PacketUse::kDuplicate) {
+      continue;
     } else if (pid != firstPid && firstPid >= 0) {
       Report(FaultKind::kDatagramMixesSections, pid, where,
              Printf("packet of PID 0x%04X in a datagram that began with PID 0x%04X", pid,
@@ -108,15 +112,49 @@ void StreamMonitor::FeedTruncatedTail(std::size_t bytes, std::int64_t fileOffset
          Printf("input ends %zu bytes into a packet, expected whole 188-byte packets", bytes));
 }
 
-void StreamMonitor::CheckContinuity(std::uint16_t pid,
+bool StreamMonitor::CheckContinuity(std::uint16_t pid,
                                     std::span<const std::uint8_t, ts::kPacketBytes> packet,
                                     const PacketLocation& where) {
   const auto counter = static_cast<std::int8_t>(packet[3] & 0x0F);
   const std::int8_t previous = lastCounter_[pid];
   lastCounter_[pid] = counter;
-  if (previous < 0) return;
+  LastPacket& last = lastPacket_[pid];
+  const bool repeatsLast = previous >= 0 && std::equal(packet.begin(), packet.end(), last.bytes.begin());
+  const bool wasDuplicated = last.duplicated;
+  std::copy(packet.begin(), packet.end(), last.bytes.begin());
+  last.duplicated = false;
+  if (previous < 0) return true;
   const int expected = (previous + 1) & 0x0F;
-  if (counter == expected) return;
+  if (counter == expected) return true;
+
+  // ISO/IEC 13818-1: a packet carrying payload may be sent twice in a row,
+  // byte for byte with the same continuity_counter; the copy is dropped.
+  const bool carriesPayload = (packet[3] & 0x10) != 0;
+  if (counter == previous && carriesPayload && repeatsLast) {
+    if (!wasDuplicated) {
+      last.duplicated = true;
+      ++duplicatesDropped_;
+      return false;
+    }
+    PidTrack* track = TrackOf(pid);
+    Report(FaultKind::kDuplicatePacket, pid, where,
+           Printf("continuity_counter %d a third time with the same content, expected at most one "
+                  "duplicate", counter),
+           track ? track->reassembler.ContextTableId() : -1,
+           track ? track->reassembler.ContextSectionNumber() : -1);
+    last.duplicated = true;
+    return false;
+  }
+  if (counter == previous) {
+    PidTrack* track = TrackOf(pid);
+    Report(FaultKind::kDuplicatePacket, pid, where,
+           Printf("continuity_counter %d repeated with %s, expected %d", counter,
+                  carriesPayload ? "different content (not a duplicate)" : "no payload", expected),
+           track ? track->reassembler.ContextTableId() : -1,
+           track ? track->reassembler.ContextSectionNumber() : -1);
+    if (track) track->reassembler.Abort(where, "continuity gap", faults_);
+    return true;
+  }
 
   PidTrack* track = TrackOf(pid);
   int tableId = -1;
@@ -141,22 +179,24 @@ void StreamMonitor::CheckContinuity(std::uint16_t pid,
                 expected, lost, context.c_str()),
          tableId, sectionNumber);
   if (track) track->reassembler.Abort(where, "continuity gap", faults_);
+  return true;
 }
 
-bool StreamMonitor::FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
-                               const PacketLocation& where, std::int64_t nowMs) {
+StreamMonitor::PacketUse StreamMonitor::FeedPacket(
+    std::span<const std::uint8_t, ts::kPacketBytes> packet, const PacketLocation& where,
+    std::int64_t nowMs) {
   ++packets_;
   if (packet[0] != ts::kSyncByte) {
     Report(FaultKind::kSyncByte, -1, where,
            Printf("sync byte 0x%02X, expected 0x47", static_cast<unsigned>(packet[0])));
-    return false;
+    return PacketUse::kUntrusted;
   }
   const std::uint16_t pid = PidOf(packet);
   if (pidPackets_.size() < kPidCount) ++pidPackets_[pid];
   if (packet[1] & 0x80) {
     Report(FaultKind::kTransportError, pid, where, "transport_error_indicator set, expected 0");
   }
-  CheckContinuity(pid, packet, where);
+  if (!CheckContinuity(pid, packet, where)) return PacketUse::kDuplicate;
 
   PidTrack* track = TrackOf(pid);
   const unsigned scrambling = (packet[3] >> 6) & 0x03;
@@ -168,7 +208,7 @@ bool StreamMonitor::FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> p
            track ? track->reassembler.ContextTableId() : -1,
            track ? track->reassembler.ContextSectionNumber() : -1);
     if (track) track->reassembler.Abort(where, "unusable packet", faults_);
-    return true;
+    return PacketUse::kUsed;
   }
   if (!track) {
     if (!unexpectedPidReported_[pid]) {
@@ -177,20 +217,22 @@ bool StreamMonitor::FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> p
              Printf("packet of PID 0x%04X, expected the ad PID 0x%04X or the channel PID 0x%04X",
                     pid, options_.adPid, options_.channelPid));
     }
-    return true;
+    return PacketUse::kUsed;
   }
   const auto completed = track->reassembler.Feed(std::span<const std::uint8_t>(packet).subspan(kHeaderBytes),
                                                  UnitStart(packet), where, faults_);
   if (completed) HandleSection(pid, *track, *completed, nowMs);
-  return true;
+  return PacketUse::kUsed;
 }
 
 void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const CompletedSection& section,
                                   std::int64_t nowMs) {
   ++sections_;
   const auto bytes = section.bytes;
-  const int tableId = bytes[0];
-  const int sectionNumber = bytes[6];
+  // The reassembler hands over whole sections of at least a long header.
+  const ts::LongSectionHeader header = ts::LongSectionHeader::ReadFrom(bytes).value_or(ts::LongSectionHeader{});
+  const int tableId = header.tableId;
+  const int sectionNumber = header.sectionNumber;
   track.lastTableId = tableId;
   track.lastSectionNumber = sectionNumber;
   if (ts::ComputeCrc32Mpeg2(bytes) != 0) {
@@ -229,6 +271,89 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
          Printf("table_id 0x%02X on PID 0x%04X, expected %s", static_cast<unsigned>(tableId), pid,
                 pid == options_.channelPid ? "0x40 (channel table)" : "0x00 to 0xFE (ad tables)"),
          tableId, sectionNumber);
+}
+
+}  // namespace stbmon
+
+namespace stbmon {
+namespace {
+
+// Whether the bytes hold non-ASCII text that is well-formed UTF-8: a list
+// saved as UTF-8 but sent to boxes that read another code page.
+bool LooksLikeUtf8(std::span<const std::uint8_t> bytes) {
+  bool nonAscii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::uint8_t b = bytes[i];
+    std::size_t follow = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
+      follow = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      follow = 2;
+    } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
+      follow = 3;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= follow; ++k) {
+      if (i + k >= bytes.size() || (bytes[i + k] & 0xC0) != 0x80) return false;
+    }
+    nonAscii = true;
+    i += follow + 1;
+  }
+  return nonAscii;
+}
+
+bool IsUtf8CodePage(std::string_view name) {
+  std::string lower;
+  for (char c : name) {
+    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return lower == "utf8";
+}
+
+}  // namespace
+
+void StreamMonitor::CheckTexts(TextDecoder& decoder) {
+  const auto check = [&](std::span<const std::uint8_t> bytes, int pid, int tableId,
+                         int sectionNumber, const std::string& field) {
+    const std::string shown = decoder.Decode(bytes);
+    std::string why;
+    if (decoder.LastUndecodable() > 0) {
+      why = Printf("%zu byte(s) are not %s", decoder.LastUndecodable(), decoder.CodePage().c_str());
+    } else if (!IsUtf8CodePage(decoder.CodePage()) && LooksLikeUtf8(bytes)) {
+      why = "it is UTF-8, not " + decoder.CodePage();
+    } else {
+      return;
+    }
+    faults_.Add(Fault{FaultKind::kTextEncoding, Severity::kWarning, pid, tableId, sectionNumber,
+                      PacketLocation{},
+                      field + " does not decode as " + decoder.CodePage() + " (" + why +
+                          "); shown as \"" + shown + "\""});
+  };
+  for (const auto& [id, table] : ads_.Tables()) {
+    if (!table.attributes) continue;
+    const std::string ad = Printf("ad %d (table_id 0x%02X)", id + 1, static_cast<unsigned>(id));
+    if (table.attributes->text1) check(*table.attributes->text1, options_.adPid, id, 0, "text1 of " + ad);
+    if (table.attributes->text2) check(*table.attributes->text2, options_.adPid, id, 0, "text2 of " + ad);
+  }
+  if (const auto& table = channels_.Table()) {
+    for (std::size_t s = 0; s < table->sectionChannels.size(); ++s) {
+      for (const ChannelEntry& e : table->sectionChannels[s]) {
+        check(e.name, options_.channelPid, ChannelSection::kTableId, static_cast<int>(s),
+              Printf("name of channel table program %u", e.programNumber));
+      }
+    }
+  }
+}
+
+void StreamMonitor::CheckSomethingReceived() {
+  if (packets_ > 0 || bytes_ > 0) return;
+  Report(FaultKind::kNothingReceived, -1, PacketLocation{},
+         "nothing received: not a single packet, expected the ad stream and the channel table");
 }
 
 }  // namespace stbmon

@@ -13,6 +13,7 @@
 #include "stbmon/PassTimer.h"
 #include "stbmon/RateMeter.h"
 #include "stbmon/SectionReassembler.h"
+#include "stbmon/TextDecoder.h"
 #include "ts/SectionPacketizer.h"
 
 namespace stbmon {
@@ -45,6 +46,12 @@ class StreamMonitor {
   void StartClock(std::int64_t nowMs);
   // Lets the rate meters close seconds without traffic.
   void AdvanceTo(std::int64_t nowMs);
+  // Warns about every text of the tables received that does not decode in
+  // the decoder's code page, naming the table and the field. Call it once,
+  // at the end.
+  void CheckTexts(TextDecoder& decoder);
+  // A fault when not a single packet came in (an empty file, a silent group).
+  void CheckSomethingReceived();
 
   const MonitorOptions& Options() const { return options_; }
   const FaultLog& Faults() const { return faults_; }
@@ -60,6 +67,8 @@ class StreamMonitor {
   std::uint64_t Bytes() const { return bytes_; }
   std::uint64_t Sections() const { return sections_; }
   std::uint64_t BadSections() const { return badSections_; }
+  // Repeated packets dropped as the one duplicate a PID may carry.
+  std::uint64_t DuplicatesDropped() const { return duplicatesDropped_; }
 
  private:
   struct PidTrack {
@@ -68,10 +77,21 @@ class StreamMonitor {
     int lastSectionNumber = -1;
   };
 
-  // Returns false when the packet's header could not be trusted.
-  bool FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet, const PacketLocation& where,
-                  std::int64_t nowMs);
-  void CheckContinuity(std::uint16_t pid, std::span<const std::uint8_t, ts::kPacketBytes> packet,
+  // The last packet of a PID, to tell a duplicate from a counter fault.
+  struct LastPacket {
+    std::array<std::uint8_t, ts::kPacketBytes> bytes{};
+    bool duplicated = false;  // its one allowed duplicate has come
+  };
+  enum class PacketUse {
+    kUntrusted,  // the header could not be trusted
+    kUsed,
+    kDuplicate,  // dropped: a repeat of the previous packet of its PID
+  };
+
+  PacketUse FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
+                       const PacketLocation& where, std::int64_t nowMs);
+  // False when the packet is to be dropped (a duplicate).
+  bool CheckContinuity(std::uint16_t pid, std::span<const std::uint8_t, ts::kPacketBytes> packet,
                        const PacketLocation& where);
   void HandleSection(std::uint16_t pid, PidTrack& track, const CompletedSection& section,
                      std::int64_t nowMs);
@@ -90,6 +110,8 @@ class StreamMonitor {
   std::array<std::int8_t, kPidCount> lastCounter_;
   std::bitset<kPidCount> unexpectedPidReported_;
   std::map<std::uint16_t, std::uint64_t> pidPackets_;  // at most kPidCount entries
+  std::map<std::uint16_t, LastPacket> lastPacket_;     // at most kPidCount entries
+  std::uint64_t duplicatesDropped_ = 0;
   std::uint64_t datagrams_ = 0;
   std::uint64_t packets_ = 0;
   std::uint64_t bytes_ = 0;

@@ -40,7 +40,9 @@ TextDecoder::~TextDecoder() {
 
 std::string TextDecoder::Decode(std::span<const std::uint8_t> bytes) {
   std::string out;
+  lastUndecodable_ = 0;
   if (handle_ == kNoHandle) {
+    lastUndecodable_ = bytes.size();
     for (std::uint8_t b : bytes) AppendEscaped(out, b);
     return out;
   }
@@ -66,6 +68,7 @@ std::string TextDecoder::Decode(std::span<const std::uint8_t> bytes) {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (a sequence cut off at the end): show the byte and go on.
       AppendEscaped(out, static_cast<std::uint8_t>(*in));
+      ++lastUndecodable_;
       ++in;
       --inLeft;
       ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);

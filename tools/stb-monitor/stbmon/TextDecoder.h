@@ -26,6 +26,9 @@ class TextDecoder {
   ~TextDecoder();
 
   std::string Decode(std::span<const std::uint8_t> bytes);
+  // Bytes of the last Decode that the code page does not define (shown as
+  // \xHH); control bytes do not count.
+  std::size_t LastUndecodable() const { return lastUndecodable_; }
   const std::string& CodePage() const { return codePage_; }
 
  private:
@@ -33,6 +36,7 @@ class TextDecoder {
 
   iconv_t handle_;
   std::string codePage_;
+  std::size_t lastUndecodable_ = 0;
 };
 
 }  // namespace stbmon

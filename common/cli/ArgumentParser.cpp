@@ -1,0 +1,79 @@
+#include "cli/ArgumentParser.h"
+
+#include <cstring>
+
+namespace cli {
+
+void ArgumentParser::AddFlag(std::vector<std::string> names, std::function<void()> onSeen) {
+  options_.push_back(Option{std::move(names), false, std::move(onSeen), {}});
+}
+
+void ArgumentParser::AddValue(std::vector<std::string> names, ValueHandler onValue) {
+  options_.push_back(Option{std::move(names), true, {}, std::move(onValue)});
+}
+
+void ArgumentParser::AddValue(std::vector<std::string> names, std::string& into) {
+  AddValue(std::move(names), [&into](const std::string& value) {
+    into = value;
+    return std::string();
+  });
+}
+
+const ArgumentParser::Option* ArgumentParser::Find(std::string_view name) const {
+  for (const Option& option : options_) {
+    for (const std::string& known : option.names) {
+      if (known == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::string ArgumentParser::Parse(std::span<const char* const> arguments) const {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view arg = arguments[i] != nullptr ? arguments[i] : "";
+    std::string_view name = arg;
+    const char* inlineValue = nullptr;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        inlineValue = arguments[i] + eq + 1;
+      }
+    }
+    if (!arg.starts_with("-") || arg == "-") {
+      return "unexpected argument '" + std::string(arg) + "'";
+    }
+    const Option* option = Find(name);
+    if (option == nullptr) return "unknown option '" + std::string(name) + "'";
+    if (!option->takesValue) {
+      if (inlineValue != nullptr) return "option '" + std::string(name) + "' takes no value";
+      option->onFlag();
+      continue;
+    }
+    std::string value;
+    if (inlineValue != nullptr) {
+      value = inlineValue;
+    } else if (i + 1 < arguments.size() && arguments[i + 1] != nullptr) {
+      value = arguments[++i];
+    } else {
+      return "option '" + std::string(name) + "' needs a value";
+    }
+    if (std::string refused = option->onValue(value); !refused.empty()) {
+      return std::string(name) + ": " + refused;
+    }
+  }
+  return {};
+}
+
+int ReportUsageError(std::string_view program, std::string_view error, std::FILE* err) {
+  const std::string text = std::string(program) + ": " + std::string(error) + "\nTry '" +
+                           std::string(program) + " --help'.\n";
+  std::fputs(text.c_str(), err);
+  std::fflush(err);
+  return kExitUsage;
+}
+
+std::string FileErrorText(std::string_view what, std::string_view path, int errnoValue) {
+  return std::string(what) + " " + std::string(path) + ": " + std::strerror(errnoValue);
+}
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// Exit status of a bad command line, the same in every program.
+inline constexpr int kExitUsage = 2;
+
+// The one command-line reader of the three programs. Options are long
+// ("--name"), take their value as the next argument or after "=", and may
+// have short aliases ("-h"). Every check a program makes on a value reports
+// through the same error path, so all programs speak alike.
+class ArgumentParser {
+ public:
+  // Returns an error text for a value it refuses, empty when the value is good.
+  using ValueHandler = std::function<std::string(const std::string& value)>;
+
+  explicit ArgumentParser(std::string program) : program_(std::move(program)) {}
+
+  // An option without a value; "--name=x" is refused.
+  void AddFlag(std::vector<std::string> names, std::function<void()> onSeen);
+  // An option with a value ("--name VALUE" or "--name=VALUE").
+  void AddValue(std::vector<std::string> names, ValueHandler onValue);
+  // Shorthand: stores the value as given.
+  void AddValue(std::vector<std::string> names, std::string& into);
+
+  // Parses argv[1..]; empty when every argument was taken, else what was wrong
+  // (the first fault; later arguments are not looked at).
+  std::string Parse(std::span<const char* const> arguments) const;
+
+  const std::string& Program() const { return program_; }
+
+ private:
+  struct Option {
+    std::vector<std::string> names;
+    bool takesValue = false;
+    std::function<void()> onFlag;
+    ValueHandler onValue;
+  };
+  const Option* Find(std::string_view name) const;
+
+  std::string program_;
+  std::vector<Option> options_;
+};
+
+// "PROG: ERROR" and "Try 'PROG --help'." on `err`; returns kExitUsage.
+int ReportUsageError(std::string_view program, std::string_view error, std::FILE* err = stderr);
+
+// "WHAT PATH: REASON" with the system's reason for `errnoValue`, e.g.
+// "cannot create /x/out.ts: No such file or directory".
+std::string FileErrorText(std::string_view what, std::string_view path, int errnoValue);
+
+}  // namespace cli

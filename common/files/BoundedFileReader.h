@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// Largest data file (adv_config.ini, config.txt) a program reads: far above
+// what 255 ads or 300 channels need, far below what would exhaust memory.
+inline constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
+
+enum class ReadFault {
+  kNone,
+  kOpenFailed,  // errno says why (missing, no permission, ...)
+  kNotRegular,  // a folder, FIFO, device or socket: never read
+  kTooLarge,    // above the caller's bound
+  kReadFailed,  // errno says why
+};
+
+struct ReadOutcome {
+  ReadFault fault = ReadFault::kNone;
+  int error = 0;                // errno for kOpenFailed and kReadFailed
+  std::uint64_t fileBytes = 0;  // the file's length when it was opened
+  std::uint64_t limit = 0;      // the bound that applied
+
+  bool Ok() const { return fault == ReadFault::kNone; }
+  // One line naming the path and what was wrong, e.g.
+  // "/d/adv_config.ini is not a regular file".
+  std::string Describe(const std::string& path) const;
+};
+
+// Reads a whole regular file of at most `maxBytes`. The file is opened
+// read-only and without blocking, so a FIFO or device never hangs the
+// caller; it is refused after fstat. `out` is untouched on failure.
+ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out);
+
+// Reads at most the first `limit` bytes of a regular file of any size
+// (fileBytes tells the whole length); for pictures, of which the stream
+// carries only so much.
+ReadOutcome ReadFilePrefix(const std::string& path, std::size_t limit,
+                           std::vector<std::uint8_t>& out);
+
+}  // namespace files

@@ -1,0 +1,69 @@
+#include "cli/ArgumentParser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace cli {
+namespace {
+
+struct Seen {
+  bool flag = false;
+  std::string value;
+};
+
+std::string Parse(std::vector<const char*> args, Seen& seen) {
+  ArgumentParser parser("prog");
+  parser.AddFlag({"--flag", "-f"}, [&] { seen.flag = true; });
+  parser.AddValue({"--value"}, [&](const std::string& v) {
+    if (v == "bad") return std::string("'bad' is refused");
+    seen.value = v;
+    return std::string();
+  });
+  return parser.Parse(args);
+}
+
+TEST(ArgumentParserTest, ValuesComeAfterASpaceOrAnEqualsSign) {
+  struct Row {
+    std::vector<const char*> args;
+    bool flag;
+    std::string value;
+  };
+  const Row rows[] = {
+      {{"--value", "x"}, false, "x"},
+      {{"--value=x"}, false, "x"},
+      {{"--value=a=b"}, false, "a=b"},
+      {{"--value="}, false, ""},
+      {{"--value", "--flag"}, false, "--flag"},  // a value may look like an option
+      {{"-f", "--value", "y"}, true, "y"},
+  };
+  for (const Row& row : rows) {
+    Seen seen;
+    EXPECT_EQ(Parse(row.args, seen), "") << testing::PrintToString(row.args);
+    EXPECT_EQ(seen.flag, row.flag);
+    EXPECT_EQ(seen.value, row.value);
+  }
+}
+
+TEST(ArgumentParserTest, TheFirstFaultIsNamed) {
+  struct Row {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const Row rows[] = {
+      {{"--x"}, "unknown option '--x'"},
+      {{"--x=1"}, "unknown option '--x'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"stray"}, "unexpected argument 'stray'"},
+      {{"--value"}, "option '--value' needs a value"},
+      {{"--flag=1"}, "option '--flag' takes no value"},
+      {{"--value=bad", "--x"}, "--value: 'bad' is refused"},
+  };
+  for (const Row& row : rows) {
+    Seen seen;
+    EXPECT_EQ(Parse(row.args, seen), row.error) << testing::PrintToString(row.args);
+  }
+}
+
+}  // namespace
+}  // namespace cli

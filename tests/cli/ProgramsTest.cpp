@@ -1,0 +1,256 @@
+// plakor, tidewell and stb-monitor run as an operator runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+using testsupport::RunToEnd;
+using testsupport::TempDir;
+
+const std::string kPlakor = PLAKOR_BINARY;
+const std::string kTidewell = TIDEWELL_BINARY;
+const std::string kMonitor = STB_MONITOR_BINARY;
+const std::string kSample = SAMPLE_DIR;
+
+struct Program {
+  std::string name;
+  std::string binary;
+};
+const Program kPrograms[] = {{"plakor", kPlakor}, {"tidewell", kTidewell}, {"stb-monitor", kMonitor}};
+
+struct ProgramRun {
+  std::optional<int> code;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args) {
+  ProgramRun run;
+  run.code = RunToEnd(binary, args, &run.out, &run.err);
+  return run;
+}
+
+std::string TryHelp(const std::string& program) { return "Try '" + program + " --help'.\n"; }
+
+// The sample data of both senders in one folder of their own (the lock and
+// the stale-file cleanup touch the folder).
+void CopySample(const TempDir& dir) {
+  namespace stdfs = std::filesystem;
+  for (const char* part : {"plakor", "tidewell"}) {
+    stdfs::copy(kSample + "/" + part, dir.Path(), stdfs::copy_options::recursive);
+  }
+}
+
+TEST(ProgramsTest, OneCommandLineStyle) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    ProgramRun run = RunProgram(p.binary, {"--bogus"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, p.name + ": unknown option '--bogus'\n" + TryHelp(p.name));
+    EXPECT_EQ(run.out, "");
+
+    run = RunProgram(p.binary, {"--bogus=1"});
+    EXPECT_EQ(run.err, p.name + ": unknown option '--bogus'\n" + TryHelp(p.name));
+
+    run = RunProgram(p.binary, {"--help"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.starts_with("usage: " + p.name + " ")) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    run = RunProgram(p.binary, {"--version"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    const std::string valueOption = p.name == "stb-monitor" ? "--file" : "--data-dir";
+    run = RunProgram(p.binary, {valueOption});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err,
+              p.name + ": option '" + valueOption + "' needs a value\n" + TryHelp(p.name));
+  }
+}
+
+TEST(ProgramsTest, AdapterIsAnAddressOrDefault) {
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    for (const std::string bad : {"eth0", "1.2.3", "", "default", "1.2.3.4 "}) {
+      SCOPED_TRACE(p.name + " --adapter '" + bad + "'");
+      const ProgramRun run = RunProgram(p.binary, {"--headless", "--adapter=" + bad});
+      EXPECT_EQ(run.code, 2);
+      EXPECT_EQ(run.err, p.name + ": --adapter: '" + bad +
+                             "' is neither an IPv4 address nor Default\n" + TryHelp(p.name));
+    }
+  }
+}
+
+// Every option's value may follow "="; file errors name the path and the
+// system's reason.
+TEST(ProgramsTest, DumpsWithEqualsValuesAndNamesFileErrors) {
+  TempDir dir("programs-cli");
+  const std::string plakorDump = dir.File("plakor.ts");
+  const std::string tidewellDump = dir.File("tidewell.ts");
+  EXPECT_EQ(RunProgram(kPlakor, {"--dump-ts=" + plakorDump, "--data-dir=" + kSample + "/plakor"}).code, 0);
+  EXPECT_EQ(RunProgram(kTidewell, {"--dump-ts=" + tidewellDump, "--data-dir=" + kSample + "/tidewell"}).code, 0);
+  for (const std::string& dump : {plakorDump, tidewellDump}) {
+    const ProgramRun run = RunProgram(kMonitor, {"--file=" + dump, "--strict"});
+    EXPECT_EQ(run.code, 0) << run.out;
+  }
+
+  const std::string nowhere = dir.File("missing/out.ts");
+  const std::string reason = ": No such file or directory\n";
+  ProgramRun run = RunProgram(kPlakor, {"--dump-ts", nowhere, "--data-dir", kSample + "/plakor"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "plakor: cannot create " + nowhere + reason);
+  run = RunProgram(kTidewell, {"--dump-ts", nowhere, "--data-dir", kSample + "/tidewell"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "tidewell: cannot create " + nowhere + reason);
+  run = RunProgram(kMonitor, {"--file", nowhere});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.err, "stb-monitor: cannot read " + nowhere + reason);
+  run = RunProgram(kPlakor, {"--dump-ts", dir.File("x.ts"), "--data-dir", dir.File("missing")});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("cannot open " + dir.File("missing") + "/adv_config.ini" + reason),
+            std::string::npos)
+      << run.err;
+}
+
+// A FIFO or a device in place of a data file never hangs a program: it is
+// named and refused.
+TEST(ProgramsTest, DataFilesThatAreNotRegularFilesAreRefused) {
+  TempDir dir("programs-cli");
+  ASSERT_EQ(::mkfifo(dir.File("adv_config.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.File("config.txt").c_str(), 0600), 0);
+  ProgramRun run = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find(dir.File("adv_config.ini") + " is not a regular file"), std::string::npos)
+      << run.err;
+  run = RunProgram(kTidewell, {"--dump-ts", dir.File("t.ts"), "--data-dir", dir.Path()});
+  ASSERT_TRUE(run.code.has_value()) << "tidewell hung on a FIFO";
+  EXPECT_NE(run.err.find(dir.File("config.txt") + " is not a regular file"), std::string::npos)
+      << run.err;
+
+  // A picture linked to a device is skipped with its name.
+  TempDir sample("programs-cli");
+  CopySample(sample);
+  std::filesystem::remove(sample.File("welcome.jpg"));
+  ASSERT_EQ(::symlink("/dev/zero", sample.File("welcome.jpg").c_str()), 0);
+  run = RunProgram(kPlakor, {"--dump-ts", sample.File("p.ts"), "--data-dir", sample.Path()});
+  EXPECT_NE((run.out + run.err).find("welcome.jpg"), std::string::npos) << run.out << run.err;
+}
+
+TEST(ProgramsTest, MonitorFailsStrictWhenNothingWasReceived) {
+  TempDir dir("programs-cli");
+  const std::string empty = dir.File("empty.ts");
+  testsupport::WriteFile(empty, std::string_view());
+  const ProgramRun run = RunProgram(kMonitor, {"--file", empty, "--strict"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("received: nothing received\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("fault [nothing_received]"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("rate ("), std::string::npos) << run.out;
+
+  // A silent group: the same verdict.
+  const ProgramRun silent = RunProgram(kMonitor, {"--seconds", "0.2", "--strict", "--group", "239.255.9.9:20999",
+                                           "--interface", "127.0.0.1"});
+  EXPECT_EQ(silent.code, 1) << silent.out << silent.err;
+  EXPECT_NE(silent.out.find("received: nothing received\n"), std::string::npos) << silent.out;
+}
+
+// Two plakors on one folder would interleave two streams; a plakor and a
+// tidewell on one folder are the normal installation.
+TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  ChildProcess plakor(kPlakor, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(tidewell.ReadLine()) << tidewell.Err();
+
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    const ProgramRun second = RunProgram(p.binary, {"--headless", "--data-dir", dir.Path()});
+    EXPECT_EQ(second.code, 1) << p.name;
+    EXPECT_NE(second.err.find(p.name + ": another " + p.name + " already uses the data folder " +
+                              dir.Path()),
+              std::string::npos)
+        << second.err;
+  }
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
+}
+
+// Bits of SIGHUP, SIGINT and SIGTERM in /proc's SigBlk mask.
+bool BlocksStopAndReload(const std::string& statusFile) {
+  std::ifstream in(statusFile);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("SigBlk:")) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long wanted =
+        (1ull << (SIGHUP - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+    return (mask & wanted) == wanted;
+  }
+  return false;
+}
+
+// The signals are blocked before any thread starts, so no thread can take a
+// SIGHUP with its default action (ending the process). The main thread is
+// left out: it waits for them (sigtimedwait opens its mask while it waits).
+TEST(ProgramsTest, EveryThreadOfTheSendersBlocksTheSignals) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  ChildProcess plakor(kPlakor, {"--headless", "--data-dir", dir.Path()});
+  ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  ASSERT_TRUE(plakor.ReadLine());  // the engine thread runs by now
+  ASSERT_TRUE(tidewell.ReadLine()) << tidewell.Err();
+  for (const ChildProcess* child : {&plakor, &tidewell}) {
+    const std::string tasks = "/proc/" + std::to_string(child->Pid()) + "/task";
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      if (task.path().filename() == std::to_string(child->Pid())) continue;
+      EXPECT_TRUE(BlocksStopAndReload(task.path().string() + "/status")) << task.path();
+      ++threads;
+    }
+    EXPECT_GE(threads, 1);
+  }
+  plakor.Signal(SIGHUP);  // reload, not death
+  EXPECT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
+}
+
+// A save killed midway leaves its hidden temporary file; the next start of
+// the program that owns the file clears it.
+TEST(ProgramsTest, StaleSaveFilesAreRemovedAtStart) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  const std::vector<std::string> stale = {".adv_config.ini.save-k1LLed", ".config.txt.save-k1LLed"};
+  for (const auto& name : stale) testsupport::WriteFile(dir.File(name), "half a save");
+  testsupport::WriteFile(dir.File(".notes.save-k1LLed"), "not ours");
+
+  ChildProcess plakor(kPlakor, {"--headless", "--data-dir", dir.Path()});
+  ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  ASSERT_TRUE(tidewell.ReadLine()) << tidewell.Err();
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".notes.save-k1LLed")));
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
+}
+
+}  // namespace

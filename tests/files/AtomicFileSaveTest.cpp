@@ -1,0 +1,88 @@
+#include "files/AtomicFileSave.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
+
+namespace files {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(AtomicFileSaveTest, ReplacesTheFileAndKeepsItsPermissions) {
+  TempDir dir("atomic-save");
+  const std::string path = dir.File("config.txt");
+  WriteFile(path, "old");
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(SaveFileAtomically(path, "new").Ok());
+  EXPECT_EQ(ReadFile(path), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config.txt"});
+}
+
+// A data file kept elsewhere and linked into the data folder: the link stays
+// a link and the file it points to gets the new contents.
+TEST(AtomicFileSaveTest, SavesThroughASymlinkIntoItsTarget) {
+  TempDir dir("atomic-save");
+  ASSERT_EQ(::mkdir(dir.File("real").c_str(), 0755), 0);
+  const std::string target = dir.File("real/adv_config.ini");
+  WriteFile(target, "old");
+  const std::string link = dir.File("adv_config.ini");
+  ASSERT_EQ(::symlink("real/adv_config.ini", link.c_str()), 0);
+
+  const SaveOutcome saved = SaveFileAtomically(link, "new");
+  ASSERT_TRUE(saved.Ok()) << saved.Describe(link);
+  EXPECT_EQ(saved.target, dir.Path() + "/real/adv_config.ini");
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
+TEST(AtomicFileSaveTest, AFailedSaveLeavesTheOldFileAndNamesTheReason) {
+  TempDir dir("atomic-save");
+  const std::string path = dir.File("missing-folder/config.txt");
+  const SaveOutcome saved = SaveFileAtomically(path, "new");
+  EXPECT_EQ(saved.fault, SaveFault::kCreateFailed);
+  EXPECT_NE(saved.Describe(path).find(path), std::string::npos);
+  EXPECT_NE(saved.Describe(path).find("No such file or directory"), std::string::npos);
+
+  // A folder where the file should be: the rename fails, nothing is left over.
+  ASSERT_EQ(::mkdir(dir.File("config.txt").c_str(), 0755), 0);
+  WriteFile(dir.File("config.txt/inside"), "x");
+  EXPECT_EQ(SaveFileAtomically(dir.File("config.txt"), "new").fault, SaveFault::kRenameFailed);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config.txt"});
+}
+
+TEST(AtomicFileSaveTest, StaleTemporaryFilesOfOurPatternAreRemoved) {
+  TempDir dir("atomic-save");
+  const std::string path = dir.File("config.txt");
+  WriteFile(path, "list");
+  const std::vector<std::string> stale = {".config.txt.save-Ab12Cd", ".config.txt.save-000000"};
+  const std::vector<std::string> kept = {"config.txt.save-Ab12Cd",  // not hidden
+                                         ".config.txt.save-Ab12C",  // too short
+                                         ".config.txt.save-Ab12Cd~", ".other.txt.save-Ab12Cd",
+                                         "config.txt.bak"};
+  for (const auto& name : stale) WriteFile(dir.File(name), "half");
+  for (const auto& name : kept) WriteFile(dir.File(name), "mine");
+
+  EXPECT_EQ(RemoveStaleSaveFiles(path), 2);
+  std::vector<std::string> expected = kept;
+  expected.push_back("config.txt");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> entries = dir.Entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, expected);
+}
+
+}  // namespace
+}  // namespace files

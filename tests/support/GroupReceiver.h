@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/UniqueFd.h"
+
+namespace testsupport {
+
+// A receiver joined to a multicast group on lo (every test runs in its own
+// network namespace), with a deep queue so a fast sender loses nothing.
+class GroupReceiver {
+ public:
+  GroupReceiver(const std::string& group, std::uint16_t port);
+
+  bool Ready() const { return ready_; }
+  // One datagram; empty when none came within `bound`.
+  std::vector<std::uint8_t> Receive(std::chrono::milliseconds bound = std::chrono::seconds(2));
+
+ private:
+  files::UniqueFd fd_;
+  bool ready_ = false;
+};
+
+}  // namespace testsupport

@@ -594,9 +594,14 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
       EXPECT_EQ(FileText(), c.bytes);  // a failed read writes nothing
     } else {
       EXPECT_TRUE(seen.empty());
-      EXPECT_TRUE(Find<QPlainTextEdit>("logPane")->toPlainText().startsWith(
-          QStringLiteral("cannot load %1: ").arg(QString::fromStdString(Config()))));
     }
+    const QString log = Find<QPlainTextEdit>("logPane")->toPlainText();
+    const QString cannotLoad =
+        QStringLiteral("cannot load %1: ").arg(QString::fromStdString(Config()));
+    EXPECT_TRUE(log.startsWith(cannotLoad)) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(
+        QStringLiteral("; nothing is sent until Reload Config. loads a good file\n")))
+        << log.toStdString();
     EXPECT_EQ(Rows(), 0);
     // No loop, no socket: an empty table never reaches the boxes.
     EXPECT_EQ(socketsOpened_, 0);
@@ -631,6 +636,8 @@ TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
       EXPECT_EQ(seen[0].text, QString::fromUtf8(box));
     }
     EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(Find<QPlainTextEdit>("logPane")->toPlainText().contains(
+        QStringLiteral("; the table on the air stays")));
     const std::size_t sent = air_.Datagrams().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return air_.Datagrams().size() > sent + 3; }, kWaitMs));
     EXPECT_EQ(VersionOnAir(), 4);  // nothing changed on the air

@@ -337,10 +337,14 @@ bool TidewellDialog::LoadAndShow() {
   const ChannelListLoad load =
       ReloadChannelTable(setup_.configPath, table_, messages,
                          loop_ ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
-  // Why the file was not read, where the reader gave no box of its own.
-  if (load.status == LoadStatus::kCannotOpen || load.status == LoadStatus::kNotRegularFile ||
-      load.status == LoadStatus::kReadFailed)
-    AppendLog(QString::fromLocal8Bit(DescribeLoadFailure(setup_.configPath, load)));
+  // Why, and what it means for the air, in the log pane (the reader's boxes
+  // say nothing for a file that could not be opened).
+  if (!load.Loaded()) {
+    const char* consequence = loop_ ? "the table on the air stays"
+                                    : "nothing is sent until Reload Config. loads a good file";
+    AppendLog(QString::fromLocal8Bit(DescribeLoadFailure(setup_.configPath, load) + "; " +
+                                     consequence + "\r\n"));
+  }
   RefreshChannelList(false);
   return load.Loaded();
 }

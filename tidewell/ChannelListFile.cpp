@@ -95,10 +95,19 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
 }
 
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages) {
+                                   MessageSink& messages, ReloadVersion version) {
   ChannelListRead read;
   const ChannelListLoad load = ReadChannelListFile(path, read, messages);
-  if (load.Loaded()) table.Reload(read);
+  if (!load.Loaded()) return load;
+  if (version == ReloadVersion::kFromFile) {
+    table.Reload(read);
+  } else {
+    table.Change([&read](ChannelList& list) {
+      const std::uint8_t onAir = list.version;
+      read.ApplyTo(list);
+      list.version = onAir;
+    });
+  }
   return load;
 }
 

@@ -55,12 +55,20 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
 // "cannot load PATH: REASON" for a load that failed.
 std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load);
 
+// The table version a reload leaves.
+enum class ReloadVersion {
+  kFromFile,   // nothing on the air yet: the file's
+  kKeepOnAir,  // a table on the air: the one on the air goes on (the file's
+               // may be behind it, and the boxes must see a new version)
+};
+
 // Start-up and "Reload Config.": reads the file and, only when it could be
 // loaded, puts what was read into the table as one change (which raises the
 // update request). A failed load leaves the table, and what is on the air,
 // as it was.
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages);
+                                   MessageSink& messages,
+                                   ReloadVersion version = ReloadVersion::kFromFile);
 
 // As ReadChannelListFile; returns the number of entries read (0 when the
 // file could not be loaded).

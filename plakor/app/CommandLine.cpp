@@ -6,11 +6,13 @@
 namespace plakor {
 
 std::string UsageText() {
-  return "usage: plakor [--data-dir DIR]          (the window)\n"
+  return "usage: plakor [--data-dir DIR]\n"
          "       plakor --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       plakor --dump-ts FILE [--data-dir DIR]\n"
          "       plakor --help | --version\n"
          "\n"
+         "  (no mode)        open the ad catalogue window (needs a display); it starts\n"
+         "                   sending at once\n"
          "  --headless       send the ad stream of DIR/adv_config.ini until SIGINT or\n"
          "                   SIGTERM; SIGHUP stops and starts again, reading the file\n"
          "                   and the pictures afresh\n"

@@ -172,6 +172,27 @@ TEST(ChannelListFileTest, EmptyListIsLoadedAndReplacesTheTable) {
   }
 }
 
+TEST(ChannelListFileTest, ReloadTakesTheFilesVersionOrKeepsTheOneOnTheAir) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  ChannelList saved;
+  saved.Append(MakeEntry(3, "saved"));
+  saved.version = 4;
+  ASSERT_EQ(SaveChannelList(path, saved), SaveResult::kSaved);
+  const std::pair<ReloadVersion, int> cases[] = {{ReloadVersion::kFromFile, 4},
+                                                 {ReloadVersion::kKeepOnAir, 9}};
+  for (const auto& [choice, expected] : cases) {
+    ChannelTable table;
+    table.Change([](ChannelList& list) { list.version = 9; });
+    table.TakeUpdateRequest();
+    RecordingMessages messages;
+    ASSERT_TRUE(ReloadChannelTable(path, table, messages, choice).Loaded());
+    EXPECT_EQ(table.Snapshot().version, expected);
+    EXPECT_EQ(table.Snapshot().Count(), 1u);
+    EXPECT_TRUE(table.TakeUpdateRequest());
+  }
+}
+
 TEST(ChannelListTest, WindowOperations) {
   ChannelList list;
   for (int n : {9, 7, 5, 7})

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -49,9 +51,12 @@ class TidewellDialogTest : public testing::Test {
     TidewellWindowSetup setup;
     setup.configPath = Config();
     setup.listAdapters = [this] { return adapters_; };
-    setup.openOutput = [this](std::uint32_t local) {
+    setup.makeBroadcastSink = [this](std::uint32_t local) -> BroadcastSinkFactory {
       boundTo_ = local;
-      return BroadcastOutput{std::make_unique<test::ForwardingSink>(air_), {}};
+      return [this] {
+        ++socketsOpened_;
+        return BroadcastSink{std::make_unique<test::ForwardingSink>(air_), {}};
+      };
     };
     setup.loopOptions.packetPause = 0ms;
     dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
@@ -87,7 +92,14 @@ class TidewellDialogTest : public testing::Test {
     return numbers;
   }
 
-  std::vector<test::AirSection> Air() { return test::SectionsOnAir(air_.Datagrams()); }
+  // The sections sent since the datagram numbered `airStart_`.
+  std::vector<test::AirSection> Air() {
+    auto datagrams = air_.Datagrams();
+    datagrams.erase(datagrams.begin(),
+                    datagrams.begin() + static_cast<std::ptrdiff_t>(
+                                            std::min(airStart_, datagrams.size())));
+    return test::SectionsOnAir(datagrams);
+  }
   // Waits until the newest section on the air carries `version`.
   bool WaitForVersionOnAir(int version) {
     return QTest::qWaitFor(
@@ -105,6 +117,8 @@ class TidewellDialogTest : public testing::Test {
   testsupport::TempDir dir_{"tidewell_ui"};
   QStringList adapters_;
   std::uint32_t boundTo_ = 0xFFFFFFFFu;
+  std::atomic<int> socketsOpened_{0};
+  std::size_t airStart_ = 0;
   sink::RecordingSink air_;
   BoxAnswerer boxes_;
   std::unique_ptr<TidewellDialog> dialog_;
@@ -554,15 +568,102 @@ TEST_F(TidewellDialogTest, AboutFromTheContextMenuAndF1) {
   EXPECT_EQ(seen[1].text, QStringLiteral("Tidewell 1.1 Version"));
 }
 
-TEST_F(TidewellDialogTest, LoadProblemsAreShownAndTheListStaysEmpty) {
-  test::WriteFile(Config(), "not a channel list\r\n");
-  Open();
-  auto seen = boxes_.Take();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].title, QStringLiteral("Tidewell"));
-  EXPECT_EQ(seen[0].text, QStringLiteral("错误的配置文件!"));
-  EXPECT_EQ(Rows(), 0);
-  EXPECT_EQ(FileText(), "not a channel list\r\n");  // a failed read writes nothing
+TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoadsIt) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    const char* box;    // nullptr: no box, the reason is in the log pane
+  };
+  const Case cases[] = {
+      {"bad header", "not a channel list\r\n", "错误的配置文件!"},
+      {"missing", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog_.reset();  // the previous case's loop stops
+    airStart_ = air_.Datagrams().size();
+    socketsOpened_ = 0;
+    std::remove(Config().c_str());
+    if (c.bytes != nullptr) test::WriteFile(Config(), c.bytes);
+    Open();
+    const auto seen = boxes_.Take();
+    if (c.box != nullptr) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].title, QStringLiteral("Tidewell"));
+      EXPECT_EQ(seen[0].text, QString::fromUtf8(c.box));
+      EXPECT_EQ(FileText(), c.bytes);  // a failed read writes nothing
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    const QString log = Find<QPlainTextEdit>("logPane")->toPlainText();
+    const QString cannotLoad =
+        QStringLiteral("cannot load %1: ").arg(QString::fromStdString(Config()));
+    EXPECT_TRUE(log.startsWith(cannotLoad)) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(
+        QStringLiteral("; nothing is sent until Reload Config. loads a good file\n")))
+        << log.toStdString();
+    EXPECT_EQ(Rows(), 0);
+    // No loop, no socket: an empty table never reaches the boxes.
+    EXPECT_EQ(socketsOpened_, 0);
+    EXPECT_EQ(air_.Datagrams().size(), airStart_);
+
+    test::WriteFile(Config(), test::ChannelListText({Entry(7, "G"), Entry(8, "H", "224.1.1.6")},
+                                                    20, 5));
+    Press("reloadButton");
+    EXPECT_EQ(Rows(), 2);
+    // The file's version, then the next one for the reload's update request.
+    EXPECT_TRUE(WaitForVersionOnAir(6)) << VersionOnAir();
+    EXPECT_EQ(Air().front().version, 5);
+    EXPECT_EQ(Air().back().programs, (std::vector<int>{7, 8}));
+    EXPECT_EQ(socketsOpened_, 1);
+    EXPECT_TRUE(boxes_.Take().empty());
+  }
+}
+
+TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
+  Open({Entry(1, "A"), Entry(2, "B", "224.1.1.6")}, 3);
+  ASSERT_TRUE(WaitForVersionOnAir(4));
+  const char* boxes[] = {"错误的配置文件!", nullptr};
+  for (const char* box : boxes) {
+    if (box != nullptr)
+      test::WriteFile(Config(), "IPTV list, but not ours\r\n");
+    else
+      std::remove(Config().c_str());
+    Press("reloadButton");
+    const auto seen = boxes_.Take();
+    ASSERT_EQ(seen.size(), box != nullptr ? 1u : 0u);
+    if (box != nullptr) {
+      EXPECT_EQ(seen[0].text, QString::fromUtf8(box));
+    }
+    EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(Find<QPlainTextEdit>("logPane")->toPlainText().contains(
+        QStringLiteral("; the table on the air stays")));
+    const std::size_t sent = air_.Datagrams().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return air_.Datagrams().size() > sent + 3; }, kWaitMs));
+    EXPECT_EQ(VersionOnAir(), 4);  // nothing changed on the air
+    EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2}));
+  }
+}
+
+TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
+  // A minute's period: without the wake nothing more goes out within the bound.
+  Open({Entry(1, "A")}, 0, 1, 60000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
+
+  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A"), Entry(2, "B", "224.1.1.6")},
+                                                  60000));
+  Press("reloadButton");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Air().back().programs.size() == 2; }, kWaitMs));
+
+  QLineEdit* period = Find<QLineEdit>("periodEdit");
+  period->setFocus();
+  period->selectAll();
+  QTest::keyClick(period, '5');
+  EXPECT_NE(FileText().find("@freq:5#"), std::string::npos);
+  const std::size_t sections = Air().size();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Air().size() >= sections + 3; }, kWaitMs));
+  EXPECT_EQ(socketsOpened_, 1);  // reloads and new periods keep the socket
+  EXPECT_TRUE(boxes_.Seen().empty());
 }
 
 TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNoThread) {
@@ -572,9 +673,11 @@ TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNo
   TidewellWindowSetup setup;
   setup.configPath = Config();
   setup.listAdapters = [] { return QStringList{}; };
-  setup.openOutput = [&stalling](std::uint32_t) {
-    return BroadcastOutput{std::make_unique<test::ForwardingSink>(stalling),
+  setup.makeBroadcastSink = [&stalling](std::uint32_t) -> BroadcastSinkFactory {
+    return [&stalling] {
+      return BroadcastSink{std::make_unique<test::ForwardingSink>(stalling),
                            [&stalling] { stalling.Interrupt(); }};
+    };
   };
   dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
   dialog_->show();

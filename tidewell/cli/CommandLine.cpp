@@ -62,11 +62,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
 }
 
 std::string UsageText() {
-  return "usage: tidewell [--data-dir DIR]          (the window)\n"
+  return "usage: tidewell [--data-dir DIR]\n"
          "       tidewell --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       tidewell --dump-ts FILE [--data-dir DIR]\n"
          "       tidewell --help | --version\n"
          "\n"
+         "  (no mode)        open the channel list window on DIR/config.txt (needs a display)\n"
          "  --headless       broadcast the channel list in DIR/config.txt to 224.1.1.1:10001,\n"
          "                   one log line per cycle on standard output; SIGHUP reloads the\n"
          "                   file, SIGINT or SIGTERM stops\n"

@@ -21,9 +21,8 @@
 #include <QVBoxLayout>
 
 #include "sink/Ipv4Address.h"
-#include "sink/UdpDatagramSink.h"
-#include "tidewell/BroadcastGroup.h"
 #include "tidewell/ChannelListFile.h"
+#include "tidewell/GroupSocket.h"
 #include "tidewell/SystemLocalClock.h"
 #include "tidewell/ui/AdapterSetting.h"
 #include "tidewell/ui/EntryText.h"
@@ -114,18 +113,12 @@ class BoxMessages : public MessageSink {
 
 }  // namespace
 
-BroadcastOutput OpenGroupSocket(std::uint32_t localAddress) {
-  auto socket = std::make_unique<sink::UdpDatagramSink>(BroadcastSocketOptions(localAddress));
-  sink::UdpDatagramSink* raw = socket.get();
-  return {std::move(socket), [raw] { raw->Shutdown(); }};
-}
-
 TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
       log_(this, [this](const QString& line) { AppendLog(line); }) {
   if (!setup_.listAdapters) setup_.listAdapters = EthernetAdapterAddresses;
-  if (!setup_.openOutput) setup_.openOutput = OpenGroupSocket;
+  if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
 
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -140,8 +133,10 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(about, &QShortcut::activated, this, &TidewellDialog::ShowAbout);
 
   WriteFields();
-  LoadAndShow(true);
-  StartBroadcast();
+  // A list that cannot be loaded is never put on the air as an empty table
+  // (it would clear the boxes' lists): the broadcast starts at the first
+  // load that succeeds, here or at a later "Reload Config.".
+  if (LoadAndShow()) StartBroadcast();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -319,16 +314,15 @@ void TidewellDialog::FillAdapterList() {
 
 void TidewellDialog::StartBroadcast() {
   if (loop_) return;
-  output_ = setup_.openOutput(sendingAdapter_);
-  loop_ = std::make_unique<BroadcastLoop>(table_, *output_.sink, *clock_, log_, setup_.loopOptions);
-  loop_->Start(output_.interrupt);
+  loop_ = std::make_unique<BroadcastLoop>(table_, setup_.makeBroadcastSink(sendingAdapter_),
+                                          *clock_, log_, setup_.loopOptions);
+  loop_->Start();
 }
 
 void TidewellDialog::StopBroadcast() {
   if (!loop_) return;
   loop_->Stop();
   loop_.reset();
-  output_ = {};
 }
 
 void TidewellDialog::done(int result) {
@@ -336,28 +330,32 @@ void TidewellDialog::done(int result) {
   QDialog::done(result);
 }
 
-void TidewellDialog::LoadAndShow(bool atStart) {
-  filling_ = true;
-  list_->setRowCount(0);  // a failed read shows no channels
-  filling_ = false;
+bool TidewellDialog::LoadAndShow() {
   BoxMessages messages([this](const QString& text) { ShowMessage(text); });
-  ChannelListRead read;
-  LoadChannelList(setup_.configPath, read, messages);
-  if (atStart) {
-    table_.Reload(read);
-  } else {
-    // The version goes on from the one on the air: the file's may be behind
-    // it, and a reloaded table must reach the boxes as a new version.
-    table_.Change([&read](ChannelList& list) {
-      const std::uint8_t onAir = list.version;
-      read.ApplyTo(list);
-      list.version = onAir;
-    });
+  // Once on the air, the version goes on from the one there: the file's may
+  // be behind it, and a reloaded table must reach the boxes as a new version.
+  const ChannelListLoad load =
+      ReloadChannelTable(setup_.configPath, table_, messages,
+                         loop_ ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+  // Why, and what it means for the air, in the log pane (the reader's boxes
+  // say nothing for a file that could not be opened).
+  if (!load.Loaded()) {
+    const char* consequence = loop_ ? "the table on the air stays"
+                                    : "nothing is sent until Reload Config. loads a good file";
+    AppendLog(QString::fromLocal8Bit(DescribeLoadFailure(setup_.configPath, load) + "; " +
+                                     consequence + "\r\n"));
   }
   RefreshChannelList(false);
+  return load.Loaded();
 }
 
-void TidewellDialog::ReloadConfig() { LoadAndShow(false); }
+void TidewellDialog::ReloadConfig() {
+  if (!LoadAndShow()) return;
+  if (loop_)
+    loop_->Wake();  // the reloaded table goes out now, not after the send period
+  else
+    StartBroadcast();
+}
 
 std::size_t TidewellDialog::RefreshChannelList(bool save) {
   const ChannelList snapshot = table_.Snapshot();
@@ -613,6 +611,7 @@ void TidewellDialog::OnSendPeriodEdited() {
   const std::uint32_t period = sendPeriodMs_;
   table_.Change([period](ChannelList& list) { list.sendPeriodMs = period; });
   RefreshChannelList(true);
+  if (loop_) loop_->Wake();  // the wait under way ends; the new period counts from now
 }
 
 void TidewellDialog::OnForceUpdate() { table_.RaiseUpdateRequest(); }

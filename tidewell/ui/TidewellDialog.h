@@ -11,7 +11,6 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "sink/DatagramSink.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/ChannelTable.h"
@@ -32,27 +31,18 @@ class LogPane;
 
 constexpr const char* kApplicationName = "Tidewell";
 
-// Where the broadcast goes: the sink and how to make a send in progress
-// return when the window closes.
-struct BroadcastOutput {
-  std::unique_ptr<sink::DatagramSink> sink;
-  std::function<void()> interrupt;
-};
-
 // What the window is started with. The defaults are the real machine; tests
 // give fakes.
 struct TidewellWindowSetup {
   std::string configPath;
   // The addresses the adapter box offers after "Default".
   std::function<QStringList()> listAdapters;
-  // Opens the output bound to the sending adapter (network order, 0 = any).
-  std::function<BroadcastOutput(std::uint32_t localAddress)> openOutput;
+  // The broadcast socket for the sending adapter (network order, 0 = any),
+  // made afresh at every start of the loop; GroupSocketFactory by default.
+  std::function<BroadcastSinkFactory(std::uint32_t adapterAddress)> makeBroadcastSink;
   std::function<std::unique_ptr<LocalClock>()> makeClock;
   BroadcastOptions loopOptions;
 };
-
-// The UDP socket to 224.1.1.1:10001 the channel table goes out on.
-BroadcastOutput OpenGroupSocket(std::uint32_t localAddress);
 
 // The channel list window: keeps the channel table by hand while the
 // broadcast thread keeps it on the air. Every change is saved to the
@@ -78,9 +68,11 @@ class TidewellDialog : public QDialog {
   void StartBroadcast();
   void StopBroadcast();
 
-  // Loads the channel list file into the table (one change) and shows it.
-  // At start the file's version is taken; later it is not (see there).
-  void LoadAndShow(bool atStart);
+  // Loads the channel list file into the table (one change) and shows the
+  // table; a file that cannot be loaded leaves the table as it was. The
+  // file's version is taken only while nothing is on the air. True when
+  // the file was loaded.
+  bool LoadAndShow();
   // Shows the table and writes the settings into the controls; with `save`
   // writes the channel list file. Returns the count.
   std::size_t RefreshChannelList(bool save);
@@ -115,7 +107,6 @@ class TidewellDialog : public QDialog {
   TidewellWindowSetup setup_;
   ChannelTable table_;
   std::unique_ptr<LocalClock> clock_;
-  BroadcastOutput output_;
   QueuedBroadcastLog log_;
   std::unique_ptr<BroadcastLoop> loop_;
   std::uint32_t sendingAdapter_ = 0;

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   tidewell::ui::TidewellWindowSetup setup;
   setup.configPath = QFile::encodeName(config).toStdString();
   setup.listAdapters = [] { return QStringList{QStringLiteral("192.168.10.20")}; };
-  setup.openOutput = [](std::uint32_t) {
-    return tidewell::ui::BroadcastOutput{std::make_unique<DiscardSink>(), {}};
+  setup.makeBroadcastSink = [](std::uint32_t) -> tidewell::BroadcastSinkFactory {
+    return [] { return tidewell::BroadcastSink{std::make_unique<DiscardSink>(), {}}; };
   };
   setup.loopOptions.packetPause = std::chrono::milliseconds(0);
   tidewell::ui::TidewellDialog dialog(std::move(setup));

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -155,7 +156,7 @@ void CClassView::LoadCatalogue() {
   }
   // A new entry must never land in a section that exists already: it would
   // inherit that section's keys.
-  if (total > 0) nextAdNumber_ = std::max(nextAdNumber_, total + 1);
+  if (total > 0 && total < INT_MAX) nextAdNumber_ = std::max(nextAdNumber_, total + 1);
   while (sections.contains(nextAdNumber_)) ++nextAdNumber_;
 
   if (config_.StoreEdits(edits, EditRule::kOnlyDifferent, false) == StoreResult::kSaveFailed) {

@@ -339,5 +339,25 @@ TEST_F(CommandTest, RenameStoresTheNameAndEscKeepsIt) {
   EXPECT_EQ(Config().GetAdVersion(), 5) << "renaming does not bump the version";
 }
 
+TEST_F(CommandTest, F2RenamesTheItemSelectedWithTheKeyboard) {
+  WriteIni(Catalogue(2, {Entry(1, "/p/a.jpg", "a.jpg", 0), Entry(2, "/p/b.jpg", "b.jpg", 0)}));
+  Window window(dir_);
+  QTreeWidget* tree = window.Catalogue().Tree();
+  QTreeWidgetItem* node = window.Catalogue().TypeNode(AdType::kChannel);
+  test::LeftClick(tree, node->child(0));
+  QTest::keyClick(tree, Qt::Key_Down);
+  ASSERT_EQ(tree->currentItem(), node->child(1));
+  QTest::keyClick(tree, Qt::Key_F2);
+  auto* box = tree->findChild<QLineEdit*>();
+  ASSERT_NE(box, nullptr);
+  box->selectAll();
+  QTest::keyClicks(box, "late");
+  QTest::keyClick(box, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ChildrenOf(node), (Children{{"a.jpg", 1}, {"late", 2}}));
+  EXPECT_EQ(Config().GetAdName(1), "a.jpg");
+  EXPECT_EQ(Config().GetAdName(2), "late");
+}
+
 }  // namespace
 }  // namespace plakor::ui

@@ -39,16 +39,24 @@ const QString kSaveFailedNote =
 // it into the item; a cancelled edit (Esc) never gets here.
 class LabelEditDelegate : public QStyledItemDelegate {
  public:
-  LabelEditDelegate(std::function<void(const QString&)> onCommit, QObject* parent)
+  using Commit = std::function<void(const QModelIndex&, const QString&)>;
+  LabelEditDelegate(Commit onCommit, QObject* parent)
       : QStyledItemDelegate(parent), onCommit_(std::move(onCommit)) {}
 
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) onCommit_(line->text());
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) onCommit_(index, line->text());
   }
 
  private:
-  std::function<void(const QString&)> onCommit_;
+  Commit onCommit_;
 };
+
+QTreeWidgetItem* ItemOf(const QTreeWidget* tree, const QModelIndex& index) {
+  if (!index.isValid()) return nullptr;
+  if (!index.parent().isValid()) return tree->topLevelItem(index.row());
+  QTreeWidgetItem* parent = ItemOf(tree, index.parent());
+  return parent != nullptr ? parent->child(index.row()) : nullptr;
+}
 
 // The [pic-N] numbers that have a section, from the lines of the last load.
 std::set<int> AdSectionsIn(const std::vector<std::string>& lines) {
@@ -74,7 +82,9 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
   tree_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  tree_->setItemDelegate(new LabelEditDelegate([this](const QString& text) { OnLabelEdited(text); }, tree_));
+  tree_->setItemDelegate(new LabelEditDelegate(
+      [this](const QModelIndex& index, const QString& text) { OnLabelEdited(ItemOf(tree_, index), text); },
+      tree_));
   layout->addWidget(tree_, 1);
   noteLabel_ = new QLabel(this);
   noteLabel_->setObjectName(QStringLiteral("noteLabel"));
@@ -207,7 +217,7 @@ bool CClassView::AddEntryFromPicture(const std::string& name, const std::string&
   return true;
 }
 
-bool CClassView::RelabelEntry(int n, const std::string& name) {
+bool CClassView::ReplaceEntryPicture(int n, const std::string& name) {
   // Every type node: the label must follow the new picture whatever the type.
   for (QTreeWidgetItem* node : typeNodes_) {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -301,11 +311,14 @@ void CClassView::Rename() {
   tree_->editItem(current_, 0);
 }
 
-void CClassView::OnLabelEdited(const QString& text) {
-  if (current_ == nullptr) return;
-  const int n = EntryNumberOf(current_);
+void CClassView::OnLabelEdited(QTreeWidgetItem* item, const QString& text) {
+  // The edited item, not the last clicked one: F2 edits the item selected
+  // with the keyboard, and a click elsewhere ends the edit after the
+  // current item has moved on.
+  if (item == nullptr) return;
+  const int n = EntryNumberOf(item);
   if (n <= 0) {
-    current_->setText(0, text);  // only what is shown; the next start shows the fixed labels
+    item->setText(0, text);  // only what is shown; the next start shows the fixed labels
     return;
   }
   const auto name = HoldsLineBreak(text) ? std::nullopt : EncodeFileName(text);
@@ -317,7 +330,7 @@ void CClassView::OnLabelEdited(const QString& text) {
     SetNote(kSaveFailedNote);
     return;
   }
-  current_->setText(0, text);
+  item->setText(0, text);
   SetNote({});
 }
 

@@ -54,7 +54,7 @@ class CClassView : public QWidget, public EntryCatalogue {
   void ShowEntryInEditor(int n);
 
   // EntryCatalogue
-  bool RelabelEntry(int n, const std::string& name) override;
+  bool ReplaceEntryPicture(int n, const std::string& name) override;
   bool AddEntryFromPicture(const std::string& name, const std::string& path, int adType) override;
 
   // The menu commands.
@@ -85,7 +85,7 @@ class CClassView : public QWidget, public EntryCatalogue {
   bool IsTypeNode(const QTreeWidgetItem* item) const;
   void OnLeftClick(const QPoint& pos);
   void OnRightClick(const QPoint& pos);
-  void OnLabelEdited(const QString& text);
+  void OnLabelEdited(QTreeWidgetItem* item, const QString& text);
   void SetNote(const QString& note);
 
   AdConfigFile config_;

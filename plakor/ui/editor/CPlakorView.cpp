@@ -301,7 +301,7 @@ void CPlakorView::OpenPicture() {
       std::vector<KeyEdit> edits = {
           {section, std::string(adkey::kPath), path},
           {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))}};
-      if (catalogue_->RelabelEntry(boundEntry_, name)) {
+      if (catalogue_->ReplaceEntryPicture(boundEntry_, name)) {
         edits.push_back({section, std::string(adkey::kName), name});
       }
       StoreForBound(std::move(edits));

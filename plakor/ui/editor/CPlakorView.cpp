@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,11 +53,17 @@ void CPlakorView::BuildControls() {
   form->setContentsMargins(0, 0, 0, kEdgeGap);
   form->setSpacing(0);
 
-  preview_ = new CPicturePreview(this);
-  preview_->setObjectName(QStringLiteral("pictureArea"));
-  preview_->setAutoFillBackground(true);
+  // The picture area: a grey-edged rectangle with the preview inside.
+  auto* pictureArea = new QFrame(this);
+  pictureArea->setObjectName(QStringLiteral("pictureArea"));
+  pictureArea->setFrameShape(QFrame::Box);
+  pictureArea->setStyleSheet(QStringLiteral("QFrame#pictureArea { border: 1px solid #a0a0a0; }"));
+  auto* inside = new QVBoxLayout(pictureArea);
+  inside->setContentsMargins(1, 1, 1, 1);
+  preview_ = new CPicturePreview(pictureArea);
   preview_->setMinimumSize(1, 1);
-  form->addWidget(preview_, 1);
+  inside->addWidget(preview_);
+  form->addWidget(pictureArea, 1);
   form->addSpacing(kEdgeGap);
 
   auto row = [&](int left) {

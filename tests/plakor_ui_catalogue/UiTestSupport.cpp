@@ -8,8 +8,11 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +23,7 @@
 #include <QTreeWidget>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/channels/CFileView.h"
@@ -140,16 +144,49 @@ std::vector<std::pair<std::string, int>> ChildrenOf(const QTreeWidgetItem* item)
 }
 
 void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  // Keeps polling after the answer until the dialog is gone: a message box
+  // the dialog raises in turn (say, a file it cannot find) then fails the
+  // test instead of hanging it.
+  struct State {
+    QElapsedTimer clock;
+    QPointer<QWidget> dialog;
+    bool answered = false;
+  };
+  auto state = std::make_shared<State>();
+  state->clock.start();
   auto* timer = new QTimer(qApp);
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer = std::move(answer)] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, state, answer = std::move(answer)] {
+    const auto finish = [timer] {
+      timer->stop();
+      timer->deleteLater();
+    };
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr && clock->elapsed() < kModalBoundMs) return;
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    if (modal != nullptr) answer(modal);
+    if (!state->answered) {
+      if (modal != nullptr) {
+        state->answered = true;
+        state->dialog = modal;
+        state->clock.restart();
+        answer(modal);
+      } else if (state->clock.elapsed() > kModalBoundMs) {
+        ADD_FAILURE() << "no dialog showed up";
+        finish();
+      }
+      return;
+    }
+    if (state->dialog.isNull() || !state->dialog->isVisible()) {
+      finish();
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && modal != state->dialog) {
+      ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+      box->reject();
+      return;
+    }
+    if (state->clock.elapsed() > kModalBoundMs) {
+      ADD_FAILURE() << "the dialog did not close";
+      if (auto* dialog = qobject_cast<QDialog*>(state->dialog.data())) dialog->reject();
+      finish();
+    }
   });
   timer->start(kPollMs);
 }
@@ -158,12 +195,23 @@ void PickFileInNextDialog(const QString& path) {
   AnswerNextModal([path](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    if (path.isEmpty()) {
-      dialog->reject();
-      return;
-    }
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
+    // Queued, out of the polling timer: the dialog may raise a message box
+    // of its own, which the polling must still be able to answer.
+    QMetaObject::invokeMethod(
+        dialog,
+        [dialog, path] {
+          if (path.isEmpty()) {
+            dialog->reject();
+            return;
+          }
+          // Typed into the file name field, as an operator does; selectFile
+          // leaves that field alone once it has the focus.
+          auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          ASSERT_NE(name, nullptr);
+          name->setText(path);
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        Qt::QueuedConnection);
   });
 }
 

@@ -114,10 +114,48 @@ bool AdConfigFile::SetAdVersion(int value) {
   return ini_.StoreInt(kSystemSection, adkey::kAdVersion, value);
 }
 
-bool AdConfigFile::BumpAdVersion() {
-  const int version = GetAdVersion();
+int AdConfigFile::NextAdVersion(int current) {
   // Compare before adding so that a hand-edited INT_MAX cannot overflow.
-  return SetAdVersion(version >= kVersionCount - 1 ? 0 : version + 1);
+  return current >= kVersionCount - 1 ? 0 : current + 1;
+}
+
+bool AdConfigFile::BumpAdVersion() { return SetAdVersion(NextAdVersion(GetAdVersion())); }
+
+std::optional<std::string_view> AdConfigFile::ValueInLines(std::string_view section,
+                                                           std::string_view key) const {
+  const auto& lines = ini_.Lines();
+  auto line = lines.begin();
+  while (line != lines.end() && HeaderNameOf(*line) != section) ++line;
+  if (line == lines.end()) return std::nullopt;
+  for (++line; line != lines.end(); ++line) {
+    if (HeaderNameOf(*line)) return std::nullopt;
+    const std::string_view text = *line;
+    const auto equals = text.find('=');
+    const auto lineKey = TrimBlanks(text.substr(0, equals == std::string_view::npos ? text.size() : equals));
+    if (equals != std::string_view::npos && lineKey == key) return TrimBlanks(text.substr(equals + 1));
+  }
+  return std::nullopt;
+}
+
+StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule rule,
+                                     bool bumpVersion) {
+  // Every lookup reloads the file, so the version is read first and the
+  // edits then work on the lines that read left.
+  const int version = bumpVersion ? GetAdVersion() : 0;
+  if (!bumpVersion) ini_.LoadLines();
+  bool changed = false;
+  for (const KeyEdit& edit : edits) {
+    if (rule == EditRule::kOnlyDifferent && ValueInLines(edit.section, edit.key) == edit.value) {
+      continue;
+    }
+    ini_.SetString(edit.section, edit.key, edit.value);
+    changed = true;
+  }
+  if (!changed) return StoreResult::kUnchanged;
+  if (bumpVersion) {
+    ini_.SetString(kSystemSection, adkey::kAdVersion, std::to_string(NextAdVersion(version)));
+  }
+  return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
 ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,25 @@ enum class ProgramNoResult {
   kWritten,     // list changed and saved
   kUnchanged,   // nothing to do; nothing written
   kSaveFailed,  // list changed but the file could not be written
+};
+
+// One key of one section, for StoreEdits.
+struct KeyEdit {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+enum class EditRule {
+  kAlways,         // every edit is stored
+  kOnlyDifferent,  // an edit whose key already holds that text is left out
+};
+
+// Outcome of StoreEdits.
+enum class StoreResult {
+  kWritten,     // something changed and the file was saved
+  kUnchanged,   // nothing differed; nothing written
+  kSaveFailed,  // the file could not be written; the old file stays whole
 };
 
 // The ad configuration file: typed accessors over one CIniFile. Every get
@@ -72,6 +93,14 @@ class AdConfigFile {
   // Stores ad_version + 1, or 0 when that passes 31. A missing key reads as
   // -2, so the first bump stores -1.
   bool BumpAdVersion();
+  // The version that follows `current` (the bump's rule).
+  static int NextAdVersion(int current);
+
+  // Applies several key changes with a single save, so one operator action
+  // never leaves half of its keys behind. With `bumpVersion`, ad_version
+  // advances in that same save, and only when something was written. Under
+  // kOnlyDifferent a missing key differs from every text, the empty one too.
+  StoreResult StoreEdits(std::span<const KeyEdit> edits, EditRule rule, bool bumpVersion);
 
   // Appends the channel position to program_no unless a piece already reads
   // as that number. Only for n > 0.
@@ -89,6 +118,10 @@ class AdConfigFile {
   std::string GetAdText(int n, std::string_view key);
   // Highest k with a [pic-k] header in the current line list, 0 if none.
   int HighestAdSection() const;
+  // Value of the key line SetString would replace, from the current line
+  // list (no reload); none when there is no such line.
+  std::optional<std::string_view> ValueInLines(std::string_view section,
+                                               std::string_view key) const;
 
   CIniFile ini_;
 };

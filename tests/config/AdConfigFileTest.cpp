@@ -382,5 +382,34 @@ TEST_F(AdConfigFileTest, DeleteAdOnAMissingFileWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
+TEST_F(AdConfigFileTest, StoreEditsWritesOnceAndBumpsOnlyOnChange) {
+  auto& f = With("[system]\r\nad_version=31\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\n[pic-2]\r\n");
+  const std::vector<KeyEdit> same = {{"pic-1", "pos_x", "5"}, {"pic-1", "text1", ""}};
+  EXPECT_EQ(f.StoreEdits(same, EditRule::kOnlyDifferent, true), StoreResult::kUnchanged);
+  EXPECT_EQ(ReadBytes(path_), "[system]\r\nad_version=31\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\n[pic-2]\r\n");
+
+  const std::vector<KeyEdit> some = {
+      {"pic-1", "pos_x", "5"}, {"pic-1", "pos_y", "0"}, {"pic-1", "text2", ""}};
+  EXPECT_EQ(f.StoreEdits(some, EditRule::kOnlyDifferent, true), StoreResult::kWritten);
+  EXPECT_EQ(ReadBytes(path_),
+            "[system]\r\nad_version=0\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\npos_y=0\r\ntext2=\r\n"
+            "[pic-2]\r\n");
+
+  const std::vector<KeyEdit> always = {{"pic-2", "path", "a.jpg"}, {"system", "total_pic", "2"}};
+  EXPECT_EQ(f.StoreEdits(always, EditRule::kAlways, false), StoreResult::kWritten);
+  EXPECT_EQ(f.GetAdVersion(), 0);
+  EXPECT_EQ(f.GetAdPath(2), "a.jpg");
+  EXPECT_EQ(f.GetTotalPic(), 2);
+  EXPECT_EQ(f.StoreEdits(always, EditRule::kAlways, true), StoreResult::kWritten);
+  EXPECT_EQ(f.GetAdVersion(), 1);
+}
+
+TEST_F(AdConfigFileTest, StoreEditsWithAMissingVersionStoresMinusOne) {
+  auto& f = With("[system]\r\n");
+  const std::vector<KeyEdit> edit = {{"pic-1", "duration", "3"}};
+  EXPECT_EQ(f.StoreEdits(edit, EditRule::kAlways, true), StoreResult::kWritten);
+  EXPECT_EQ(f.GetAdVersion(), -1);
+}
+
 }  // namespace
 }  // namespace plakor

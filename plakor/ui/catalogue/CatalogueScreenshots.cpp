@@ -1,0 +1,99 @@
+// Renders the catalogue pane, the ad editor and the channel pane docked as
+// the main frame holds them, on the sample data, into PNG files of the
+// folder given as the only argument.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "plakor/ui/catalogue/CClassView.h"
+#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/channels/CFileView.h"
+#include "plakor/ui/editor/CPlakorView.h"
+
+namespace {
+
+using plakor::AdType;
+using plakor::ui::CClassView;
+
+constexpr QSize kWindowSize(1100, 680);
+
+bool CopySample(const QString& dataFolder) {
+  const QDir plakor(QStringLiteral(HEADEND_SAMPLE_DIR "/plakor"));
+  for (const QString& name : plakor.entryList(QDir::Files)) {
+    if (!QFile::copy(plakor.filePath(name), dataFolder + QLatin1Char('/') + name)) return false;
+  }
+  return QFile::copy(QStringLiteral(HEADEND_SAMPLE_DIR "/tidewell/config.txt"), dataFolder + "/config.txt");
+}
+
+bool Save(const QImage& image, const QString& folder, const char* name) {
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+  if (!image.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  QTemporaryDir data;
+  if (!data.isValid() || !CopySample(data.path())) {
+    std::fprintf(stderr, "cannot copy the sample data\n");
+    return 1;
+  }
+
+  QMainWindow frame;
+  frame.setWindowTitle(QStringLiteral("Ravendel_ADV V1.07"));
+  auto* catalogueDock = new QDockWidget(QStringLiteral("Advertise Type"), &frame);
+  auto* channelDock = new QDockWidget(QStringLiteral("Program List"), &frame);
+  for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+  frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
+  frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
+  const auto ui = plakor::ui::InstallCatalogueUi(data.path(), catalogueDock, channelDock, &frame);
+  frame.setCentralWidget(ui.editor);
+  frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
+  frame.resize(kWindowSize);
+  frame.show();
+  QApplication::processEvents();
+
+  // The Channel Adv entry of the sample: its picture shown, its channels ticked.
+  CClassView& catalogue = *ui.catalogue;
+  QTreeWidgetItem* entry = catalogue.TypeNode(AdType::kChannel)->child(0);
+  catalogue.Tree()->setCurrentItem(entry);
+  catalogue.ShowEntryInEditor(CClassView::EntryNumberOf(entry));
+  QApplication::processEvents();
+  bool ok = Save(frame.grab().toImage(), out, "plakor-catalogue.png");
+
+  // The same with the context menu open on the entry.
+  const QRect itemRect = catalogue.Tree()->visualItemRect(entry);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, itemRect.center(),
+                            catalogue.Tree()->viewport()->mapToGlobal(itemRect.center()));
+  QApplication::sendEvent(catalogue.Tree()->viewport(), &request);
+  QApplication::processEvents();
+  QImage withMenu = frame.grab().toImage();
+  QMenu* menu = catalogue.Menu().menu;
+  if (menu->isVisible()) {
+    QPainter painter(&withMenu);
+    painter.drawPixmap(frame.mapFromGlobal(menu->pos()), menu->grab());
+  }
+  ok = Save(withMenu, out, "plakor-catalogue-menu.png") && ok;
+  menu->hide();
+  return ok ? 0 : 1;
+}

@@ -66,7 +66,7 @@ std::unique_ptr<CMainFrame> OpenPlakorWindow(const std::string& dataFolder, Fram
   return std::make_unique<CMainFrame>(dataFolder, std::move(setup));
 }
 
-int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signals, int& argc,
+int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
                     char** argv, std::FILE* err) {
   if (!HasDisplay()) {
     std::fputs("plakor: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
@@ -92,8 +92,8 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
   // window thread: SIGINT and SIGTERM close the window as Exit does, SIGHUP
   // reads the files again as Stop then Start do.
   QTimer signalPoll;
-  QObject::connect(&signalPoll, &QTimer::timeout, frame.get(), [&signals, &frame] {
-    switch (signals.Wait(std::chrono::milliseconds(0))) {
+  QObject::connect(&signalPoll, &QTimer::timeout, frame.get(), [&signalWaiter, &frame] {
+    switch (signalWaiter.Wait(std::chrono::milliseconds(0))) {
       case platform::SignalRequest::kStop:
         frame->close();
         break;

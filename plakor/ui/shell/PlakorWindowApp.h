@@ -17,7 +17,7 @@ bool HasDisplay();
 // program. Without a display, or with the data folder in use by another
 // instance, it says so in one line on `err` and returns 1. SIGINT and
 // SIGTERM close the window; SIGHUP stops and starts the run (a reload).
-int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signals, int& argc,
+int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
                     char** argv, std::FILE* err);
 
 }  // namespace plakor::ui

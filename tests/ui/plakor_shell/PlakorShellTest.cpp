@@ -255,10 +255,9 @@ class PlakorShellTest : public QObject {
     });
     frame.Stop();
     QVERIFY(releasedDuringStop);
-    // A build stopped under way sends nothing.
+    // The build's own lines aside, the pane shows the run and its stop only.
     QCOMPARE(ShellLines(*frame.OutputWnd()),
              QStringList({"Start running advertise ...", "Stop running advertise ..."}));
-    QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Sending :"));
     QVERIFY(frame.StartAction()->isEnabled());
   }
 

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
       break;
   }
 #ifdef PLAKOR_WITH_WINDOW
-  return plakor::ui::RunPlakorWindow(plakor::DataFolderOf(parsed.options), argc, argv, stderr);
+  return plakor::ui::RunPlakorWindow(plakor::DataFolderOf(parsed.options), signals, argc, argv,
+                                      stderr);
 #else
   return cli::ReportUsageError("plakor", "this build has no window; give --headless or --dump-ts");
 #endif

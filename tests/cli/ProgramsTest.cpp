@@ -1,8 +1,14 @@
 // plakor, tidewell and stb-monitor run as an operator runs them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -189,6 +196,89 @@ TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
   EXPECT_EQ(plakor.WaitExit(), 0);
   EXPECT_EQ(tidewell.WaitExit(), 0);
 }
+
+// Sets (or with nullptr unsets) environment variables for the children
+// started while it lives; the old values come back afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+      if (value != nullptr) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        ::setenv(name.c_str(), old->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  const ScopedEnvironment noDisplay{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
+                                    {"QT_QPA_PLATFORM", nullptr}};
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    SCOPED_TRACE(p.name);
+    const ProgramRun run = RunProgram(p.binary, {"--data-dir", dir.Path()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+#ifdef PROGRAMS_HAVE_WINDOWS
+// Whether some process holds the flock of `path` (as DataFolderLock takes it).
+bool LockIsHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// A window takes the folder as the headless mode does; signals close it.
+TEST(ProgramsTest, AWindowHoldsTheDataFolderAndEndsOnSigterm) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  TempDir config("programs-cli-config");
+  const ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
+                                    {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    SCOPED_TRACE(p.name);
+    ChildProcess window(p.binary, {"--data-dir", dir.Path()});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return LockIsHeld(dir.File("." + p.name + ".lock")); }))
+        << window.Err();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--headless", "--data-dir", dir.Path()},
+          std::vector<std::string>{"--data-dir", dir.Path()}}) {
+      const ProgramRun second = RunProgram(p.binary, args);
+      EXPECT_EQ(second.code, 1) << args.size();
+      EXPECT_NE(second.err.find(p.name + ": another " + p.name + " already uses the data folder "),
+                std::string::npos)
+          << second.err;
+    }
+    window.Signal(SIGTERM);
+    EXPECT_EQ(window.WaitExit(), 0) << window.Err();
+  }
+}
+#endif
 
 // Bits of SIGHUP, SIGINT and SIGTERM in /proc's SigBlk mask.
 bool BlocksStopAndReload(const std::string& statusFile) {

@@ -54,7 +54,7 @@ class CPlakorView : public QWidget {
   // The visible note of the last refused or failed change; empty when none.
   QString Note() const;
 
- signals:
+ Q_SIGNALS:
   // The preview was asked to show this file (resolved path).
   void pictureShown(const QString& path);
 

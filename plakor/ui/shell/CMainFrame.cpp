@@ -74,9 +74,12 @@ QDockWidget* MakeSideDock(const QString& caption, const char* objectName, QWidge
 }  // namespace
 
 CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* parent)
+    : CMainFrame(std::move(dataFolder), FrameSetup{.adapters = std::move(adapters)}, parent) {}
+
+CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent)
     : QMainWindow(parent),
       dataFolder_(std::move(dataFolder)),
-      adapters_(std::move(adapters)),
+      adapters_(std::move(setup.adapters)),
       clock_(std::make_unique<SteadyPacingClock>()) {
   InitShellResources();
   setObjectName("CMainFrame");
@@ -101,10 +104,12 @@ CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* 
   setWindowTitle(kFrameCaption);
   engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_, ReportingUdpSinkFactory(output_));
   engine_->SetStatusLineTarget(output_);
+  if (setup.configReader) engine_->SetConfigReader(std::move(setup.configReader));
 
   outcomeTimer_.setInterval(kOutcomePollMs);
   connect(&outcomeTimer_, &QTimer::timeout, this, &CMainFrame::ExplainRunOutcome);
 
+  if (setup.installPanes) setup.installPanes(*this);
   RestoreWorkspace();
   Start();  // sending begins before the window first shows
 }
@@ -293,9 +298,9 @@ void CMainFrame::ExplainRunOutcome() {
 }
 
 void CMainFrame::OpenNetworkSettings() {
-  AdConfigFile config;
-  config.SetFileName(AdConfigPath());
-  CEthSetting dialog(&config, adapter_, adapters_, this);
+  AdConfigFile ownConfig;
+  ownConfig.SetFileName(AdConfigPath());
+  CEthSetting dialog(adConfig_ != nullptr ? adConfig_ : &ownConfig, adapter_, adapters_, this);
   dialog.exec();
 }
 

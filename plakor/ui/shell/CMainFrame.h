@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@ class QDockWidget;
 class QToolBar;
 
 namespace plakor {
+class AdConfigFile;
 class CSendThread;
 class SteadyPacingClock;
 }  // namespace plakor
@@ -22,6 +24,19 @@ class SteadyPacingClock;
 namespace plakor::ui {
 
 class COutputWnd;
+class CMainFrame;
+
+// What a frame is made with besides its data folder.
+struct FrameSetup {
+  // The Ethernet adapters for the network settings dialog.
+  AdapterLister adapters = ListEthernetAdapters;
+  // Fills the docks and the editor's place; runs after the panes exist and
+  // before the first run starts, so the panes have loaded their files first.
+  std::function<void(CMainFrame&)> installPanes;
+  // How the engine reads the ad configuration file; empty: from the file
+  // (tests hold a build with their own).
+  std::function<bool(const std::string& path, std::string& bytes)> configReader;
+};
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
 inline constexpr const char* kStartLine = "Start running advertise ...";
@@ -40,6 +55,7 @@ class CMainFrame : public QMainWindow {
   // lists the Ethernet adapters for the network settings dialog.
   explicit CMainFrame(std::string dataFolder, AdapterLister adapters = ListEthernetAdapters,
                       QWidget* parent = nullptr);
+  CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // Docks the other panes fill with setWidget(); each starts as an empty frame.
@@ -54,6 +70,9 @@ class CMainFrame : public QMainWindow {
   // The ad configuration file the engine and the dialog read.
   std::string AdConfigPath() const;
   SendingAdapter& Adapter() { return adapter_; }
+  // The catalogue pane's file object, which the network settings dialog
+  // then works on; none: the dialog opens the file on its own.
+  void SetAdConfig(AdConfigFile* config) { adConfig_ = config; }
 
   // The Start and Stop commands. Start is offered while idle, Stop while
   // running; Stop returns once the worker has ended.
@@ -106,6 +125,7 @@ class CMainFrame : public QMainWindow {
   QDockWidget* catalogueDock_ = nullptr;
   QDockWidget* channelDock_ = nullptr;
   QWidget* editorForm_ = nullptr;
+  AdConfigFile* adConfig_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QAction* startAction_ = nullptr;
   QAction* stopAction_ = nullptr;

@@ -1,15 +1,28 @@
 #include "ui/shell/PlakorWindowApp.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
+#include <QTimer>
 
+#include "engine/AdStream.h"
+#include "files/AtomicFileSave.h"
+#include "files/DataFolderLock.h"
+#include "platform/ExecutableDirectory.h"
+#include "platform/SignalWaiter.h"
+#include "plakor/ui/catalogue/CClassView.h"
+#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/editor/CPlakorView.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CRegedit.h"
+#include "ui/shell/PlakorWindow.h"
 
 namespace plakor::ui {
 namespace {
+
+constexpr int kSignalPollMs = 200;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -43,18 +56,59 @@ bool HasDisplay() {
          X11DisplayReachable(Environment("DISPLAY"));
 }
 
-int RunPlakorWindow(const std::string& dataFolder, int& argc, char** argv, std::FILE* err) {
+std::unique_ptr<CMainFrame> OpenPlakorWindow(const std::string& dataFolder, FrameSetup setup) {
+  setup.installPanes = [](CMainFrame& frame) {
+    const CatalogueWidgets ui = InstallCatalogueUi(QString::fromStdString(frame.DataFolder()),
+                                                   frame.CatalogueDock(), frame.ChannelDock(), &frame);
+    frame.SetEditorForm(ui.editor);
+    frame.SetAdConfig(&ui.catalogue->Config());
+  };
+  return std::make_unique<CMainFrame>(dataFolder, std::move(setup));
+}
+
+int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
+                    char** argv, std::FILE* err) {
   if (!HasDisplay()) {
     std::fputs("plakor: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
                "is reachable); run plakor --headless to send without a window\n",
                err);
     return 1;
   }
+  // Before Qt: a refused second instance shows no window at all.
+  const files::DataFolderLock lock(dataFolder, "plakor");
+  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
+    std::fprintf(err, "plakor: %s\n", lock.Describe().c_str());
+    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
+  }
+  // Only now, with the folder ours: saves killed midway left these.
+  files::RemoveStaleSaveFiles(platform::JoinPath(dataFolder, std::string(kConfigFileName)));
+
   QApplication application(argc, argv);
   QApplication::setOrganizationName(kSettingsOrganisation);
   QApplication::setApplicationName(kSettingsApplication);
-  CMainFrame frame(dataFolder);
-  frame.show();
+  const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder);
+
+  // The signals are blocked for every thread; they are taken here, on the
+  // window thread: SIGINT and SIGTERM close the window as Exit does, SIGHUP
+  // reads the files again as Stop then Start do.
+  QTimer signalPoll;
+  QObject::connect(&signalPoll, &QTimer::timeout, frame.get(), [&signalWaiter, &frame] {
+    switch (signalWaiter.Wait(std::chrono::milliseconds(0))) {
+      case platform::SignalRequest::kStop:
+        frame->close();
+        break;
+      case platform::SignalRequest::kReload:
+        if (frame->IsRunning()) {  // a stopped window stays stopped
+          frame->Stop();
+          frame->Start();
+        }
+        break;
+      case platform::SignalRequest::kNone:
+        break;
+    }
+  });
+  signalPoll.start(kSignalPollMs);
+  frame->show();
   return QApplication::exec();
 }
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+namespace platform {
+class SignalWaiter;
+}
+
 namespace plakor::ui {
 
 // Whether Qt has somewhere to show a window: a reachable X11 or Wayland
@@ -10,7 +14,10 @@ namespace plakor::ui {
 bool HasDisplay();
 
 // Runs the window on `dataFolder` until it is closed; the exit code of the
-// program. Without a display it says so in one line on `err` and returns 1.
-int RunPlakorWindow(const std::string& dataFolder, int& argc, char** argv, std::FILE* err);
+// program. Without a display, or with the data folder in use by another
+// instance, it says so in one line on `err` and returns 1. SIGINT and
+// SIGTERM close the window; SIGHUP stops and starts the run (a reload).
+int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
+                    char** argv, std::FILE* err);
 
 }  // namespace plakor::ui

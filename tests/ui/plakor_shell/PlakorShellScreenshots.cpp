@@ -2,10 +2,15 @@
 // settings dialog into the folder given as the only argument.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QPixmap>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "ShellTestSupport.h"
 #include "config/AdConfigFile.h"
@@ -13,6 +18,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/CRegedit.h"
+#include "ui/shell/PlakorWindow.h"
 
 using namespace plakor::ui;
 
@@ -47,11 +53,23 @@ int main(int argc, char** argv) {
 
   testsupport::TempDir data("plakor-screenshots");
   test::CopySampleData(data);
+  // The channel list the broadcaster of the same installation sends.
+  QFile::copy(PLAKOR_SAMPLE_DIR "/../tidewell/config.txt", QString::fromStdString(data.File("config.txt")));
   const AdapterLister adapters = [] { return std::vector<std::string>{"192.168.1.20", "10.0.0.5"}; };
   test::GroupListener listener;
-  CMainFrame frame(data.Path(), adapters);
+  const std::unique_ptr<CMainFrame> window = OpenPlakorWindow(data.Path(), {.adapters = adapters});
+  CMainFrame& frame = *window;
   frame.resize(kWindowSize);
   frame.show();
+  // The first ad chosen in the catalogue, as an operator would, fills the editor.
+  if (auto* tree = frame.CatalogueDock()->findChild<QTreeWidget*>("catalogueTree")) {
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems("welcome.jpg", Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) {
+      tree->scrollToItem(found.first());
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+    }
+  }
   // Let the engine send a little, so the pane shows its own lines.
   const auto sendingLines = [&frame] {
     int count = 0;

@@ -2,10 +2,9 @@
 // settings dialog, driven as an operator drives them, with the stream
 // received from the group.
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -25,13 +24,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include "ShellTestSupport.h"
 #include "config/AdConfigFile.h"
+#include "plakor/ui/catalogue/CClassView.h"
+#include "plakor/ui/editor/CPlakorView.h"
 #include "ui/shell/CEthSetting.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/CRegedit.h"
+#include "ui/shell/PlakorWindow.h"
 #include "ui/shell/PlakorWindowApp.h"
 #include "ui/shell/StatusText.h"
 
@@ -68,6 +71,20 @@ bool HasLineStartingWith(const COutputWnd& pane, const QString& start) {
     if (line.startsWith(start)) return true;
   }
   return false;
+}
+
+// The texts of every item below `item`, depth first.
+QStringList TextsBelow(const QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) {
+    texts << item->child(i)->text(0) << TextsBelow(item->child(i));
+  }
+  return texts;
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+  const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
 }
 
 void ClickToolButton(CMainFrame& frame, QAction* action) {
@@ -129,6 +146,59 @@ class PlakorShellTest : public QObject {
     QCOMPARE(frame.AdConfigPath(), data.File("adv_config.ini"));
   }
 
+  void theWholeWindowShowsTheCatalogueTheChannelsAndTheEditor() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    WriteText(data.File("config.txt"),
+              "IPTV multicast IP List\r\n@freq:200#\r\n@version:3#\r\n@index:1#\r\n"
+              "@mcast:101:News:239.1.1.5:5000:x:1:0#\r\n@mcast:205:Sport:239.1.1.6:5000:y#\r\n"
+              "@end#\r\n");
+    GroupListener listener;
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    QVERIFY(listener.WaitForDatagram() > 0);  // the panes' loading did not keep the run from sending
+
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    auto* channels = frame->ChannelDock()->findChild<QTreeWidget*>("channelTree");
+    QVERIFY(catalogue != nullptr);
+    QVERIFY(channels != nullptr);
+    QVERIFY(catalogue->isVisible());
+    const QStringList entries = TextsBelow(catalogue->invisibleRootItem());
+    for (const char* name : {"welcome.jpg", "channel.bmp", "osd.gif"}) {
+      QVERIFY2(entries.contains(name), name);
+    }
+    const QStringList shownChannels = TextsBelow(channels->invisibleRootItem());
+    QVERIFY2(shownChannels.contains("News") && shownChannels.contains("Sport"),
+             qPrintable(shownChannels.join(", ")));
+
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QVERIFY(editor != nullptr);
+    QTreeWidgetItem* welcome = FindItem(catalogue, "welcome.jpg");
+    QVERIFY(welcome != nullptr);
+    catalogue->scrollToItem(welcome);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {},
+                      catalogue->visualItemRect(welcome).center());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    QCOMPARE(editor->findChild<QLineEdit*>("pathField")->text(), QString("welcome.jpg"));
+    QCOMPARE(editor->findChild<QLineEdit*>("posXField")->text(), QString("100"));
+    QCOMPARE(editor->findChild<QLineEdit*>("text2Field")->text(), QString("Welcome"));
+
+    // The network settings dialog works on the catalogue pane's file.
+    WhenModalOpens([](QWidget* modal) {
+      if (auto* dialog = qobject_cast<CEthSetting*>(modal)) {
+        dialog->SpeedEdit()->setText("250");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+      }
+    });
+    frame->EthernetAction()->trigger();
+    plakor::AdConfigFile config;
+    config.SetFileName(frame->AdConfigPath());
+    QCOMPARE(config.GetBitrate(), 250);
+    QCOMPARE(config.GetTotalPic(), 3);
+    frame->Stop();
+  }
+
   void stopStartStopFromToolbarAndMenu() {
     TempDir data("plakor-shell");
     CopySampleData(data);
@@ -157,37 +227,37 @@ class PlakorShellTest : public QObject {
   }
 
   void theWindowStaysLiveWhileARunIsBuiltAndStopped() {
-    // The picture is a FIFO: the worker's build blocks opening it until a
-    // writer comes. Only a live UI thread can be that writer.
+    // The worker's build holds in its read of the configuration until the
+    // UI thread lets it go: only a UI thread that stays live while Stop
+    // waits can do that. The hold is bounded, so a dead window fails here.
     TempDir data("plakor-shell");
-    WriteText(data.File("adv_config.ini"),
-              "[system]\r\ntotal_pic=1\r\nbitrate=100\r\n[pic-1]\r\npath=pipe.jpg\r\n");
-    const std::string pipe = data.File("pipe.jpg");
-    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
-    const auto releaseBuild = [pipe] { ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC)); };
-
-    CMainFrame frame(data.Path(), FakeAdapters({}));  // returns while the build waits
+    CopySampleData(data);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading{false};
+    FrameSetup setup{.adapters = FakeAdapters({}),
+                     .configReader = [&](const std::string& path, std::string& bytes) {
+                       reading = true;
+                       if (released.wait_for(kHangGuard) == std::future_status::timeout) return false;
+                       bytes = ReadText(path);
+                       return true;
+                     }};
+    CMainFrame frame(data.Path(), std::move(setup));  // returns while the build waits
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY_WITH_TIMEOUT(reading.load(), kHangMs);
     QCOMPARE(frame.OutputWnd()->Lines(), QStringList({"Start running advertise ..."}));
 
     bool releasedDuringStop = false;
     QTimer::singleShot(0, &frame, [&] {
       releasedDuringStop = frame.IsWaitingForEngine();
-      releaseBuild();
-    });
-    std::promise<void> stopped;
-    std::thread rescue([&releaseBuild, done = stopped.get_future()] {
-      if (done.wait_for(kHangGuard) == std::future_status::timeout) releaseBuild();
+      release.set_value();
     });
     frame.Stop();
-    stopped.set_value();
-    rescue.join();
     QVERIFY(releasedDuringStop);
-    // The build's own note about the unreadable picture may follow; nothing was sent.
-    QCOMPARE(ShellLines(*frame.OutputWnd()).mid(0, 2),
+    // The build's own lines aside, the pane shows the run and its stop only.
+    QCOMPARE(ShellLines(*frame.OutputWnd()),
              QStringList({"Start running advertise ...", "Stop running advertise ..."}));
-    QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Sending :"));
     QVERIFY(frame.StartAction()->isEnabled());
   }
 

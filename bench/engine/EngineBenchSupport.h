@@ -1,7 +1,10 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -78,6 +81,36 @@ inline sink::UdpOptions BenchUdpOptions() {
   options.reuseAddress = true;
   return options;
 }
+
+// The floor the engine is measured against: one sendto per datagram of
+// 564 bytes to the bench group, with nothing around it.
+class BareMulticastSender {
+ public:
+  BareMulticastSender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    const sink::UdpOptions options = BenchUdpOptions();
+    const unsigned char ttl = static_cast<unsigned char>(options.multicastTtl);
+    ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = options.destination;
+    to_.sin_port = htons(options.port);
+    datagram_.fill(0x47);
+  }
+  ~BareMulticastSender() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BareMulticastSender(const BareMulticastSender&) = delete;
+  BareMulticastSender& operator=(const BareMulticastSender&) = delete;
+
+  void Send() {
+    ::sendto(fd_, datagram_.data(), datagram_.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
+             sizeof to_);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in to_{};
+  std::array<std::uint8_t, 564> datagram_{};
+};
 
 // Counts what passes through to the socket.
 class CountingSink final : public sink::DatagramSink {

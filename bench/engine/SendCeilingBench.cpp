@@ -46,30 +46,19 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
 }
 
 Figures BareLoop(double seconds) {
-  const sink::UdpOptions options = plakor::bench::BenchUdpOptions();
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  const unsigned char ttl = 128;
-  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = options.destination;
-  to.sin_port = htons(options.port);
-  std::array<std::uint8_t, 564> datagram{};
-  datagram.fill(0x47);
+  plakor::bench::BareMulticastSender sender;
   Figures f;
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
   const double t0 = plakor::bench::MonotonicSeconds();
   constexpr int kBatch = 1000;  // look at the clock now and then only
   while (plakor::bench::MonotonicSeconds() - t0 < seconds) {
     for (int i = 0; i < kBatch; ++i) {
-      ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to);
+      sender.Send();
     }
     f.datagrams += kBatch;
   }
   f.seconds = plakor::bench::MonotonicSeconds() - t0;
   f.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
-  ::close(fd);
   return f;
 }
 

@@ -86,16 +86,7 @@ Result RunPaced(const AdStream& stream, double seconds) {
 
 // The floor: an absolute-deadline sleep and one sendto per datagram.
 Result RunFloor(std::int64_t perSecond, double seconds) {
-  const sink::UdpOptions options = plakor::bench::BenchUdpOptions();
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  const unsigned char ttl = 128;
-  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = options.destination;
-  to.sin_port = htons(options.port);
-  std::array<std::uint8_t, 564> datagram{};
-  datagram.fill(0x47);
+  plakor::bench::BareMulticastSender floor;
   Result r;
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
   timespec start{};
@@ -106,8 +97,7 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
     const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
     const timespec due{static_cast<time_t>(dueNs / 1'000'000'000LL), static_cast<long>(dueNs % 1'000'000'000LL)};
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-    ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-             sizeof to);
+    floor.Send();
     ++r.datagrams;
   }
   timespec end{};
@@ -115,7 +105,6 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
   r.seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
               static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
   r.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
-  ::close(fd);
   return r;
 }
 

@@ -31,7 +31,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Lives as long as the writer thread needs it: a writer stuck on a stalled
 // output at the end is left behind with its own copy of the descriptor.
 struct QueuedLineWriter::State {
-  explicit State(int fd) : fd(fd) {}
+  State(int fd, std::string_view unit) : fd(fd), unit(unit) {}
   ~State() {
     if (fd >= 0) ::close(fd);
   }
@@ -39,6 +39,7 @@ struct QueuedLineWriter::State {
   void WriterMain();
 
   int fd;
+  const std::string unit;
   std::mutex mutex;
   std::condition_variable queued;
   std::condition_variable written;
@@ -62,7 +63,7 @@ void QueuedLineWriter::State::WriterMain() {
     dropped = 0;
     lock.unlock();
     text.clear();
-    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " lines dropped)\n";
+    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " " + unit + " dropped)\n";
     for (const std::string& line : batch) {
       text += line;
       text += '\n';
@@ -79,8 +80,8 @@ void QueuedLineWriter::State::WriterMain() {
   written.notify_all();
 }
 
-QueuedLineWriter::QueuedLineWriter(int fd)
-    : state_(std::make_shared<State>(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+QueuedLineWriter::QueuedLineWriter(int fd, std::string_view unit)
+    : state_(std::make_shared<State>(::fcntl(fd, F_DUPFD_CLOEXEC, 0), unit)) {
   std::thread([state = state_] { state->WriterMain(); }).detach();
 }
 

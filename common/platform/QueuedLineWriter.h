@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -19,7 +20,8 @@ class QueuedLineWriter {
   // it leaves the rest unwritten.
   static constexpr std::chrono::milliseconds kCloseBound{2000};
 
-  explicit QueuedLineWriter(int fd);
+  // `unit` names what is dropped in the note "(N <unit> dropped)".
+  explicit QueuedLineWriter(int fd, std::string_view unit = "lines");
   ~QueuedLineWriter();  // writes what is queued (bounded by kCloseBound), then ends
   QueuedLineWriter(const QueuedLineWriter&) = delete;
   QueuedLineWriter& operator=(const QueuedLineWriter&) = delete;

@@ -9,22 +9,9 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 using inilines::FindHeader;
+using inilines::IsHeader;
+using inilines::SplitKeyLine;
 using inilines::kNotFound;
-
-// `text` has its leading blanks removed already.
-bool IsHeader(std::string_view text) { return !text.empty() && text.front() == '['; }
-
-struct KeyLine {
-  std::string_view key;
-  std::string_view value;
-};
-
-// A line without "=" has the empty key and the empty value.
-KeyLine SplitKeyLine(std::string_view text) {
-  const auto eq = text.find('=');
-  if (eq == std::string_view::npos) return {};
-  return {TrimBlanks(text.substr(0, eq)), TrimBlanks(text.substr(eq + 1))};
-}
 
 // A line break inside a section name, key or value would split its line
 // and change the file's structure.

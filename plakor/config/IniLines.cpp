@@ -8,21 +8,6 @@
 namespace plakor::inilines {
 namespace {
 
-// `text` has its leading blanks removed already.
-bool IsHeader(std::string_view text) { return !text.empty() && text.front() == '['; }
-
-struct KeyLine {
-  std::string_view key;
-  std::string_view value;
-};
-
-// A line without "=" has the empty key and the empty value.
-KeyLine SplitKeyLine(std::string_view text) {
-  const auto eq = text.find('=');
-  if (eq == std::string_view::npos) return {};
-  return {TrimBlanks(text.substr(0, eq)), TrimBlanks(text.substr(eq + 1))};
-}
-
 std::string Missing() { return std::string(CIniFile::kMissingMarker); }
 
 std::string TokenStep(std::string_view value, std::string_view separator, int& position) {
@@ -48,6 +33,14 @@ std::string TokenStep(std::string_view value, std::string_view separator, int& p
 }
 
 }  // namespace
+
+bool IsHeader(std::string_view text) { return !text.empty() && text.front() == '['; }
+
+KeyLine SplitKeyLine(std::string_view text) {
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos) return {};
+  return {TrimBlanks(text.substr(0, eq)), TrimBlanks(text.substr(eq + 1))};
+}
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;

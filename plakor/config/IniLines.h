@@ -12,6 +12,17 @@ namespace plakor::inilines {
 // section's first header line.
 inline constexpr std::size_t kNotFound = std::string::npos;
 
+// A header line starts with '['; `text` has its leading blanks removed already.
+bool IsHeader(std::string_view text);
+
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+// Key and value around the first '=', blanks trimmed; a line without "="
+// has the empty key and the empty value.
+KeyLine SplitKeyLine(std::string_view text);
+
 // A line ends at LF; a CR right before the LF is dropped.
 std::vector<std::string> SplitLines(std::string_view bytes);
 // Index of the first header naming `section`, or kNotFound.

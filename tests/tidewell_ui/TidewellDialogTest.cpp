@@ -29,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::BoxAnswerer;
-using test::Entry;
+using test::MakeEntry;
 using test::kWaitMs;
 
 const std::string kGbkZonghe = "\xD7\xDB\xBA\xCF";  // "综合"
@@ -125,12 +125,12 @@ class TidewellDialogTest : public testing::Test {
 };
 
 TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
-  ChannelEntry hd = Entry(102, "CCTV-1 " + kGbkZonghe, "224.1.1.6");
+  ChannelEntry hd = MakeEntry(102, "CCTV-1 " + kGbkZonghe, "224.1.1.6");
   hd.remark = "city";
   hd.group = 4;
   hd.hd = 1;
   // A slow period: the log lines are read before the 20-line rule empties the pane.
-  Open({Entry(101, "News"), hd}, 3, 1, 200);
+  Open({MakeEntry(101, "News"), hd}, 3, 1, 200);
 
   EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Ravendel_QLM_3300_Edit_V3.12"));
   const char* headings[] = {"NO.",  "Number", "Name",  "Multicast",
@@ -199,7 +199,7 @@ TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
        "Click the channel to modify in the list first."},
   };
   for (const Case& c : cases) {
-    Open({Entry(101, "A", "224.1.1.5"), Entry(102, "B", "224.1.1.6")});
+    Open({MakeEntry(101, "A", "224.1.1.5"), MakeEntry(102, "B", "224.1.1.6")});
     const std::string before = FileText();
     if (c.clickRow >= 0) ClickRow(c.clickRow);
     Set("numberEdit", QLatin1String(c.number));
@@ -219,7 +219,7 @@ TEST_F(TidewellDialogTest, AddRefusesThe301stChannel) {
   std::vector<ChannelEntry> full;
   for (int i = 0; i < 300; ++i)
     full.push_back(
-        Entry(i + 1, "c", "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
+        MakeEntry(i + 1, "c", "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
   Open(full);
   ASSERT_EQ(Rows(), 300);
   const std::string before = FileText();
@@ -233,7 +233,7 @@ TEST_F(TidewellDialogTest, AddRefusesThe301stChannel) {
 }
 
 TEST_F(TidewellDialogTest, DuplicateAddressIsAskedOncePerMatchWithCancelAsDefault) {
-  Open({Entry(1, "A"), Entry(2, "B", "224.1.1.6"), Entry(3, "C")});
+  Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6"), MakeEntry(3, "C")});
   Set("numberEdit", QStringLiteral("9"));
   SetAddress(QStringLiteral("224.1.1.5"));
   Set("portEdit", QStringLiteral("5000"));
@@ -256,7 +256,7 @@ TEST_F(TidewellDialogTest, DuplicateAddressIsAskedOncePerMatchWithCancelAsDefaul
 }
 
 TEST_F(TidewellDialogTest, OrderByNumberSortsStablyAndIsSaved) {
-  Open({Entry(7, "A", "224.1.1.1"), Entry(9, "B", "224.1.1.2")});
+  Open({MakeEntry(7, "A", "224.1.1.1"), MakeEntry(9, "B", "224.1.1.2")});
   auto add = [&](int number, const char* name, const char* address) {
     Set("numberEdit", QString::number(number));
     Set("nameEdit", QLatin1String(name));
@@ -281,7 +281,7 @@ TEST_F(TidewellDialogTest, OrderByNumberSortsStablyAndIsSaved) {
 }
 
 TEST_F(TidewellDialogTest, DeletingTheOnlyChannelEmptiesListFileAndAir) {
-  Open({Entry(1, "A")});
+  Open({MakeEntry(1, "A")});
   ASSERT_TRUE(WaitForVersionOnAir(1));
   SetAddress(QStringLiteral("224.1.1.5"));
   Set("portEdit", QStringLiteral("5000"));
@@ -293,7 +293,7 @@ TEST_F(TidewellDialogTest, DeletingTheOnlyChannelEmptiesListFileAndAir) {
 }
 
 TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) {
-  Open({Entry(101, "A", "224.1.1.5"), Entry(102, "B", "224.1.1.6"), Entry(103, "C", "224.1.1.7")});
+  Open({MakeEntry(101, "A", "224.1.1.5"), MakeEntry(102, "B", "224.1.1.6"), MakeEntry(103, "C", "224.1.1.7")});
   ClickRow(1);
   EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B"));
   EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.6"));
@@ -319,7 +319,7 @@ TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) 
 
   // After a reload that no longer holds the channel, Modify refuses.
   test::WriteFile(Config(), test::ChannelListText(
-                                {Entry(103, "C", "224.1.1.7"), Entry(104, "D", "224.1.1.8")}));
+                                {MakeEntry(103, "C", "224.1.1.7"), MakeEntry(104, "D", "224.1.1.8")}));
   Press("reloadButton");
   const std::string before = FileText();
   Press("modifyButton");
@@ -333,7 +333,7 @@ TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) 
 }
 
 TEST_F(TidewellDialogTest, AddressesAreComparedAsTexts) {
-  Open({Entry(1, "A", "224.001.001.001")});
+  Open({MakeEntry(1, "A", "224.001.001.001")});
   ClickRow(0);
   EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.1"));
   Press("deleteButton");
@@ -359,7 +359,7 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
       {"groupEdit", "Group", "99999999999", "0"},
   };
   for (const Case& c : cases) {
-    Open({Entry(1, "A")});
+    Open({MakeEntry(1, "A")});
     const std::string before = FileText();
     Set(c.field, QLatin1String(c.text));
     Press("addButton");
@@ -375,7 +375,7 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
 }
 
 TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystroke) {
-  Open({Entry(1, "A")});
+  Open({MakeEntry(1, "A")});
   QLineEdit* period = Find<QLineEdit>("periodEdit");
   period->setFocus();
   period->selectAll();
@@ -422,7 +422,7 @@ TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
   };
   for (const bool modify : {false, true}) {
     for (const Case& c : cases) {
-      Open({Entry(1, "A", "224.1.1.5")});
+      Open({MakeEntry(1, "A", "224.1.1.5")});
       const std::string before = FileText();
       if (modify)
         ClickRow(0);
@@ -453,7 +453,7 @@ TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
 }
 
 TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
-  Open({Entry(1, "A", "224.1.1.5"), Entry(2, "B", "224.1.1.6")});
+  Open({MakeEntry(1, "A", "224.1.1.5"), MakeEntry(2, "B", "224.1.1.6")});
   int version = 1;
   ASSERT_TRUE(WaitForVersionOnAir(version));
   const std::pair<const char*, std::function<void()>> changes[] = {
@@ -500,7 +500,7 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
 }
 
 TEST_F(TidewellDialogTest, StopPrintDropsLinesAndClearEmptiesThePane) {
-  Open({Entry(1, "A")});
+  Open({MakeEntry(1, "A")});
   auto* log = Find<QPlainTextEdit>("logPane");
   QPushButton* stop = Find<QPushButton>("stopPrintButton");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));
@@ -607,7 +607,7 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
     EXPECT_EQ(socketsOpened_, 0);
     EXPECT_EQ(air_.Datagrams().size(), airStart_);
 
-    test::WriteFile(Config(), test::ChannelListText({Entry(7, "G"), Entry(8, "H", "224.1.1.6")},
+    test::WriteFile(Config(), test::ChannelListText({MakeEntry(7, "G"), MakeEntry(8, "H", "224.1.1.6")},
                                                     20, 5));
     Press("reloadButton");
     EXPECT_EQ(Rows(), 2);
@@ -621,7 +621,7 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
 }
 
 TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
-  Open({Entry(1, "A"), Entry(2, "B", "224.1.1.6")}, 3);
+  Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
   ASSERT_TRUE(WaitForVersionOnAir(4));
   const char* boxes[] = {"错误的配置文件!", nullptr};
   for (const char* box : boxes) {
@@ -647,10 +647,10 @@ TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
 
 TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
   // A minute's period: without the wake nothing more goes out within the bound.
-  Open({Entry(1, "A")}, 0, 1, 60000);
+  Open({MakeEntry(1, "A")}, 0, 1, 60000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
 
-  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A"), Entry(2, "B", "224.1.1.6")},
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")},
                                                   60000));
   Press("reloadButton");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Air().back().programs.size() == 2; }, kWaitMs));
@@ -668,7 +668,7 @@ TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
 
 TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNoThread) {
   const int threadsBefore = test::ThreadCount();
-  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A")}));
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}));
   test::StallingSink stalling;
   TidewellWindowSetup setup;
   setup.configPath = Config();
@@ -692,7 +692,7 @@ TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNo
 
 TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
   const int threadsBefore = test::ThreadCount();
-  test::WriteFile(Config(), test::ChannelListText({Entry(1, "A")}, 0));
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 0));
   Open();
   auto* log = Find<QPlainTextEdit>("logPane");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));

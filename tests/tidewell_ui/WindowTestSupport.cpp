@@ -128,24 +128,6 @@ std::string ChannelListText(const std::vector<ChannelEntry>& entries, int freq, 
   return text + "@end#\r\n";
 }
 
-ChannelEntry Entry(int number, std::string name, std::string address, int port) {
-  ChannelEntry entry;
-  entry.number = number;
-  entry.name = std::move(name);
-  entry.address = std::move(address);
-  entry.port = port;
-  return entry;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int ThreadCount() {
   int count = 0;
   if (DIR* dir = ::opendir("/proc/self/task")) {

@@ -15,6 +15,8 @@
 
 #include "sink/DatagramSink.h"
 #include "sink/RecordingSink.h"
+#include "TestSupport.h"
+#include "support/TestFiles.h"
 #include "tidewell/ChannelEntry.h"
 
 namespace tidewell::ui::test {
@@ -89,10 +91,9 @@ class StallingSink : public sink::DatagramSink {
 
 std::string ChannelListText(const std::vector<ChannelEntry>& entries, int freq = 20,
                             int version = 0, int index = 1);
-ChannelEntry Entry(int number, std::string name, std::string address = "224.1.1.5",
-                   int port = 5000);
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+using tidewell::test::MakeEntry;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 // Threads of this process now.
 int ThreadCount();
 

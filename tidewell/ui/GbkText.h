@@ -8,9 +8,8 @@
 
 namespace tidewell::ui {
 
-// The boxes' code page. Files and the wire carry its bytes; the window
-// decodes them to show and encodes what the operator types.
-constexpr const char* kTextCodePage = "GBK";
+// Files and the wire carry the boxes' code page (GBK); the window decodes
+// its bytes to show and encodes what the operator types.
 
 // Bytes of the code page to text; bytes it does not define show as U+FFFD.
 QString DecodeGbk(std::string_view bytes);

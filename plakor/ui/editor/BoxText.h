@@ -9,7 +9,7 @@ namespace plakor::ui {
 
 // Texts the boxes show (text1, text2, channel names) travel in their code
 // page, GBK; the windows convert only to show and to store what is typed.
-inline constexpr const char* kBoxCodePage = "GBK";
+
 // The engine sends at most this many bytes of text1 and text2.
 inline constexpr std::size_t kMaxBoxTextBytes = 255;
 

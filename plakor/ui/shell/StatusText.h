@@ -6,9 +6,6 @@
 
 namespace plakor::ui {
 
-// The code page of the boxes' texts (ad texts, names, picture paths).
-inline constexpr const char* kTextCodePage = "GBK";
-
 // An 8-bit status line for the screen: bytes that are valid UTF-8 show as
 // UTF-8 (paths on this system), anything else is decoded from GBK; bytes
 // GBK does not define show as U+FFFD.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "text/GbkCodec.h"
 
 namespace stbmon {
 
@@ -14,16 +14,10 @@ namespace stbmon {
 // code page does not define, and control bytes, come out as \xHH.
 class TextDecoder {
  public:
-  static constexpr std::string_view kDefaultCodePage = "GBK";
+  static constexpr std::string_view kDefaultCodePage = text::kBoxCodePage;
 
   // Empty when iconv does not know the code page.
   static std::optional<TextDecoder> Open(std::string_view codePage);
-
-  TextDecoder(TextDecoder&& other) noexcept;
-  TextDecoder& operator=(TextDecoder&& other) noexcept;
-  TextDecoder(const TextDecoder&) = delete;
-  TextDecoder& operator=(const TextDecoder&) = delete;
-  ~TextDecoder();
 
   std::string Decode(std::span<const std::uint8_t> bytes);
   // Bytes of the last Decode that the code page does not define (shown as
@@ -32,9 +26,10 @@ class TextDecoder {
   const std::string& CodePage() const { return codePage_; }
 
  private:
-  TextDecoder(iconv_t handle, std::string codePage) : handle_(handle), codePage_(std::move(codePage)) {}
+  TextDecoder(text::IconvConverter converter, std::string codePage)
+      : converter_(std::move(converter)), codePage_(std::move(codePage)) {}
 
-  iconv_t handle_;
+  text::IconvConverter converter_;
   std::string codePage_;
   std::size_t lastUndecodable_ = 0;
 };

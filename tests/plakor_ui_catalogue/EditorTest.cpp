@@ -183,7 +183,7 @@ TEST_F(EditorTest, OpenGivesTheBoundEntryTheNewPictureInOneSave) {
     EXPECT_EQ(config.GetAdPath(n), dir_.File("b.gif"));
     EXPECT_EQ(config.Ini().GetInt("pic-" + std::to_string(n), "pic_type"), 1);
     EXPECT_EQ(config.GetAdName(n), "b.gif");
-    EXPECT_EQ(config.GetAdVersion(), version + 1);
+    EXPECT_EQ(config.GetAdVersion(), version + 2);
     EXPECT_EQ(Field("pathField")->text(), picture);
     ASSERT_EQ(shown.count(), 1);
     EXPECT_EQ(shown.front().front().toString(), picture);

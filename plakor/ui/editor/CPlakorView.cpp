@@ -311,7 +311,15 @@ void CPlakorView::OpenPicture() {
       if (catalogue_->ReplaceEntryPicture(boundEntry_, name)) {
         edits.push_back({section, std::string(adkey::kName), name});
       }
-      StoreForBound(std::move(edits));
+      // The path field's write and the relabel each tell the boxes: the
+      // version advances twice, in the one save of this action.
+      const int version =
+          AdConfigFile::NextAdVersion(AdConfigFile::NextAdVersion(config_.GetAdVersion()));
+      edits.push_back({std::string(adkey::kSystemSection), std::string(adkey::kAdVersion),
+                       std::to_string(version)});
+      if (config_.StoreEdits(edits, EditRule::kAlways, false) == StoreResult::kSaveFailed) {
+        SetNote(kSaveFailedNote);
+      }
     } else if (!catalogue_->AddEntryFromPicture(name, path, pendingAdType_)) {
       SetNote(QStringLiteral("Open: the new ad could not be stored."));
     }

@@ -1,5 +1,7 @@
 #include "files/DataFolderLock.h"
 
+#include "files/AtomicFileSave.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -48,6 +50,18 @@ std::string DataFolderLock::Describe() const {
              "; going on without guarding against a second instance";
   }
   return {};
+}
+
+std::optional<DataFolderLock> ClaimDataFolder(const std::string& dataFile,
+                                              const std::string& program, std::FILE* err) {
+  const std::size_t slash = dataFile.find_last_of('/');
+  DataFolderLock lock(slash == std::string::npos ? "." : dataFile.substr(0, slash + 1), program);
+  if (lock.GetState() != DataFolderLock::State::kHeld) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), lock.Describe().c_str());
+    if (lock.GetState() == DataFolderLock::State::kBusy) return std::nullopt;
+  }
+  RemoveStaleSaveFiles(dataFile);
+  return lock;
 }
 
 }  // namespace files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "files/UniqueFd.h"
@@ -35,5 +37,13 @@ class DataFolderLock {
   State state_ = State::kNoLock;
   int error_ = 0;
 };
+
+// What every mode of a program does at start: takes the folder of
+// `dataFile` for `program`, says on `err` why the lock is not held, and,
+// once the folder is ours, removes what killed saves of `dataFile` left.
+// Empty when another instance holds the folder (the caller exits 1); a
+// folder that cannot hold a lock file is used unguarded.
+std::optional<DataFolderLock> ClaimDataFolder(const std::string& dataFile,
+                                              const std::string& program, std::FILE* err);
 
 }  // namespace files

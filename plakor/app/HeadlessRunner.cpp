@@ -11,7 +11,6 @@
 #include "engine/SendLoop.h"
 #include "engine/StreamBuilder.h"
 #include "platform/DataDirectory.h"
-#include "files/AtomicFileSave.h"
 #include "files/BoundedFileReader.h"
 #include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
@@ -84,13 +83,9 @@ std::string DataFolderOf(const CommandLine& options) {
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
                 std::FILE* err) {
   const std::string folder = DataFolderOf(options);
-  const files::DataFolderLock lock(folder, "plakor");
-  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
-    std::fprintf(err, "plakor: %s\n", lock.Describe().c_str());
-    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
-  }
-  // Only now, with the folder ours: saves killed midway left these.
-  files::RemoveStaleSaveFiles(platform::JoinPath(folder, std::string(kConfigFileName)));
+  const auto lock =
+      files::ClaimDataFolder(platform::JoinPath(folder, std::string(kConfigFileName)), "plakor", err);
+  if (!lock) return 1;
 
   QueuedStatusPrinter status(out);
   CSendThread engine(DataFolderOf(options));

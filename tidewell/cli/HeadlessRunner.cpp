@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "files/AtomicFileSave.h"
 #include "files/DataFolderLock.h"
 #include "sink/Ipv4Address.h"
 #include "tidewell/BroadcastLoop.h"
@@ -30,15 +29,8 @@ void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
                 platform::SignalWaiter& signals) {
-  const std::size_t slash = configPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : configPath.substr(0, slash + 1);
-  const files::DataFolderLock lock(folder, "tidewell");
-  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
-    std::fprintf(stderr, "tidewell: %s\n", lock.Describe().c_str());
-    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
-  }
-  // Only now, with the folder ours: saves killed midway left these.
-  files::RemoveStaleSaveFiles(configPath);
+  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
+  if (!lock) return 1;
 
   StderrMessages messages;
   StdoutLog log;

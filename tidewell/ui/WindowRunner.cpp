@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "files/AtomicFileSave.h"
 #include "files/DataFolderLock.h"
 #include "platform/SignalWaiter.h"
 #include "tidewell/ui/TidewellDialog.h"
@@ -38,15 +37,8 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
     return 1;
   }
   // Before Qt, as the headless mode does: a refused second instance shows no window.
-  const std::size_t slash = configPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : configPath.substr(0, slash + 1);
-  const files::DataFolderLock lock(folder, "tidewell");
-  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
-    std::fprintf(stderr, "tidewell: %s\n", lock.Describe().c_str());
-    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
-  }
-  // Only now, with the folder ours: saves killed midway left these.
-  files::RemoveStaleSaveFiles(configPath);
+  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
+  if (!lock) return 1;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QLatin1String(kApplicationName));

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "engine/AdStream.h"
-#include "files/AtomicFileSave.h"
 #include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
@@ -75,13 +74,9 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
     return 1;
   }
   // Before Qt: a refused second instance shows no window at all.
-  const files::DataFolderLock lock(dataFolder, "plakor");
-  if (lock.GetState() != files::DataFolderLock::State::kHeld) {
-    std::fprintf(err, "plakor: %s\n", lock.Describe().c_str());
-    if (lock.GetState() == files::DataFolderLock::State::kBusy) return 1;
-  }
-  // Only now, with the folder ours: saves killed midway left these.
-  files::RemoveStaleSaveFiles(platform::JoinPath(dataFolder, std::string(kConfigFileName)));
+  const auto lock = files::ClaimDataFolder(
+      platform::JoinPath(dataFolder, std::string(kConfigFileName)), "plakor", err);
+  if (!lock) return 1;
 
   QApplication application(argc, argv);
   QApplication::setOrganizationName(kSettingsOrganisation);

@@ -17,32 +17,28 @@ std::string ChannelsNotSentText(std::size_t channelsLeftOut) {
 }
 
 BroadcastLoop::BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock,
-                             BroadcastLog& log, BroadcastOptions options)
+                             platform::LineSink& log, BroadcastOptions options)
     : table_(table),
       sink_(&sink),
       clock_(clock),
       log_(log),
       options_(options),
-      timer_(options.timer != nullptr ? *options.timer : steadyTimer_) {}
+      wait_(options.wait != nullptr ? *options.wait : steadyWait_) {}
 
 BroadcastLoop::BroadcastLoop(ChannelTable& table, BroadcastSinkFactory makeSink, LocalClock& clock,
-                             BroadcastLog& log, BroadcastOptions options)
+                             platform::LineSink& log, BroadcastOptions options)
     : table_(table),
       makeSink_(std::move(makeSink)),
       clock_(clock),
       log_(log),
       options_(options),
-      timer_(options.timer != nullptr ? *options.timer : steadyTimer_) {}
+      wait_(options.wait != nullptr ? *options.wait : steadyWait_) {}
 
 BroadcastLoop::~BroadcastLoop() { Stop(); }
 
 void BroadcastLoop::Start(std::function<void()> interruptSink) {
   if (thread_.joinable()) return;
-  {
-    std::lock_guard lock(waitMutex_);
-    stop_ = false;
-    woken_ = false;
-  }
+  wait_.Rearm();
   if (makeSink_) {
     ownSink_ = makeSink_();
     sink_ = ownSink_.sink.get();
@@ -59,11 +55,7 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
 }
 
 void BroadcastLoop::Stop() {
-  {
-    std::lock_guard lock(waitMutex_);
-    stop_ = true;
-  }
-  waitCondition_.notify_all();
+  wait_.Stop();
   if (!thread_.joinable()) return;
   if (interruptSink_) interruptSink_();
   thread_.join();
@@ -73,25 +65,8 @@ void BroadcastLoop::Stop() {
   }
 }
 
-void BroadcastLoop::Wake() {
-  {
-    std::lock_guard lock(waitMutex_);
-    woken_ = true;
-  }
-  waitCondition_.notify_all();
-}
-
-bool BroadcastLoop::Stopping() {
-  std::lock_guard lock(waitMutex_);
-  return stop_;
-}
-
-bool BroadcastLoop::WaitUntil(BroadcastTimer::TimePoint deadline, bool wakeCuts) {
-  std::unique_lock lock(waitMutex_);
-  timer_.WaitUntil(lock, waitCondition_, deadline, [&] { return stop_ || (wakeCuts && woken_); });
-  if (wakeCuts) woken_ = false;  // an auto-reset event: one wake cuts one wait
-  return stop_;
-}
+// An auto-reset event: one wake cuts one send-period wait.
+void BroadcastLoop::Wake() { wait_.Wake(); }
 
 std::size_t BroadcastLoop::BuildSections() {
   const auto [build, version] = table_.BuildSections(clock_.Now(), buffers_);
@@ -114,12 +89,12 @@ void BroadcastLoop::RunCycle() {
     previousSent_ = SendSection(cycle_ % sectionCount_);
     ++cycle_;
   }
-  log_.AppendLog(line.data());
+  log_.AddLine(line.data());
 
   // Said once when the number changes, not every cycle.
   if (lastBuild_.channelsLeftOut != reportedLeftOut_) {
     reportedLeftOut_ = lastBuild_.channelsLeftOut;
-    if (reportedLeftOut_ > 0) log_.AppendNotice(ChannelsNotSentText(reportedLeftOut_) + "\r\n");
+    if (reportedLeftOut_ > 0) log_.AddNotice(ChannelsNotSentText(reportedLeftOut_) + "\r\n");
   }
 }
 
@@ -127,7 +102,7 @@ bool BroadcastLoop::WaitSendPeriod() {
   // From now, not from a fixed grid: a late cycle stretches the period and
   // the next one is never pulled in to make up for it.
   const auto period = std::chrono::milliseconds(table_.SendPeriodMs());
-  return WaitUntil(timer_.Now() + period, true);
+  return wait_.WaitUntil(wait_.Now() + period, platform::WakeCuts::kYes);
 }
 
 int BroadcastLoop::SendSection(std::size_t index) {
@@ -140,14 +115,14 @@ int BroadcastLoop::SendSection(std::size_t index) {
     sum += sink_ != nullptr ? sink_->SendDatagram(packet) : -1;
     if (options_.packetPause.count() > 0) {
       // The gap counts from when this send returned.
-      if (WaitUntil(timer_.Now() + options_.packetPause, false)) break;
+      if (wait_.WaitUntil(wait_.Now() + options_.packetPause)) break;
     }
   }
   return sum;
 }
 
 void BroadcastLoop::BroadcastThread() {
-  while (!Stopping()) {
+  while (!wait_.Stopped()) {
     RunCycle();
     if (WaitSendPeriod()) break;
   }

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "sink/DatagramSink.h"
-#include "tidewell/BroadcastLog.h"
-#include "tidewell/BroadcastTimer.h"
+#include "platform/LineSink.h"
+#include "platform/StoppableWait.h"
 #include "tidewell/ChannelSections.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
@@ -25,7 +23,7 @@ struct BroadcastOptions {
   // actual previous send, so a late packet is never followed by a burst.
   std::chrono::milliseconds packetPause{10};
   std::uint16_t pid = kChannelPid;
-  BroadcastTimer* timer = nullptr;  // nullptr: the steady clock
+  platform::StoppableWait* wait = nullptr;  // nullptr: the steady clock
 };
 
 // A sink made afresh for each run of the thread, and how to make a send in
@@ -47,12 +45,12 @@ std::string ChannelsNotSentText(std::size_t channelsLeftOut);
 class BroadcastLoop {
  public:
   // With one sink for the loop's whole life (a file, a recorder).
-  BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock, BroadcastLog& log,
-                BroadcastOptions options = {});
+  BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock,
+                platform::LineSink& log, BroadcastOptions options = {});
   // With a sink made at every Start and dropped at Stop, so Stop then Start
   // sends again through a fresh socket.
   BroadcastLoop(ChannelTable& table, BroadcastSinkFactory makeSink, LocalClock& clock,
-                BroadcastLog& log, BroadcastOptions options = {});
+                platform::LineSink& log, BroadcastOptions options = {});
   ~BroadcastLoop();
   BroadcastLoop(const BroadcastLoop&) = delete;
   BroadcastLoop& operator=(const BroadcastLoop&) = delete;
@@ -88,20 +86,16 @@ class BroadcastLoop {
 
  private:
   void BroadcastThread();
-  // Waits until `deadline`; true when stopped. With `wakeCuts` the wake
-  // event ends the wait too (and is taken).
-  bool WaitUntil(BroadcastTimer::TimePoint deadline, bool wakeCuts);
-  bool Stopping();
 
   ChannelTable& table_;
   sink::DatagramSink* sink_ = nullptr;
   BroadcastSinkFactory makeSink_;
   BroadcastSink ownSink_;
   LocalClock& clock_;
-  BroadcastLog& log_;
+  platform::LineSink& log_;
   BroadcastOptions options_;
-  SteadyBroadcastTimer steadyTimer_;
-  BroadcastTimer& timer_;
+  platform::SteadyStoppableWait steadyWait_;
+  platform::StoppableWait& wait_;  // the stop flag and the wake event live here
 
   SectionBuffers buffers_{};
   SectionBuild lastBuild_;
@@ -112,10 +106,6 @@ class BroadcastLoop {
   int previousSent_ = 0;
   ts::ContinuityCounter counter_;
 
-  std::mutex waitMutex_;
-  std::condition_variable waitCondition_;
-  bool stop_ = false;
-  bool woken_ = false;
   std::function<void()> interruptSink_;
   std::thread thread_;
 };

@@ -13,6 +13,7 @@
 
 #include "engine/AdSection.h"
 #include "engine/AdStream.h"
+#include "files/UniqueFd.h"
 #include "sink/DatagramSink.h"
 #include "sink/Ipv4Address.h"
 #include "sink/UdpDatagramSink.h"
@@ -86,28 +87,23 @@ inline sink::UdpOptions BenchUdpOptions() {
 // 564 bytes to the bench group, with nothing around it.
 class BareMulticastSender {
  public:
-  BareMulticastSender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+  BareMulticastSender() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     const sink::UdpOptions options = BenchUdpOptions();
     const unsigned char ttl = static_cast<unsigned char>(options.multicastTtl);
-    ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    ::setsockopt(fd_.Get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
     to_.sin_family = AF_INET;
     to_.sin_addr.s_addr = options.destination;
     to_.sin_port = htons(options.port);
     datagram_.fill(0x47);
   }
-  ~BareMulticastSender() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  BareMulticastSender(const BareMulticastSender&) = delete;
-  BareMulticastSender& operator=(const BareMulticastSender&) = delete;
 
   void Send() {
-    ::sendto(fd_, datagram_.data(), datagram_.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
-             sizeof to_);
+    ::sendto(fd_.Get(), datagram_.data(), datagram_.size(), 0,
+             reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
   }
 
  private:
-  int fd_;
+  files::UniqueFd fd_;
   sockaddr_in to_{};
   std::array<std::uint8_t, 564> datagram_{};
 };

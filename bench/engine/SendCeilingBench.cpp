@@ -10,7 +10,7 @@
 
 #include "EngineBenchSupport.h"
 #include "engine/Pacer.h"
-#include "engine/PacingClock.h"
+#include "platform/StoppableWait.h"
 #include "engine/SendLoop.h"
 
 namespace {
@@ -29,7 +29,7 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
   using namespace plakor;
   sink::UdpDatagramSink socket(bench::BenchUdpOptions());
   bench::CountingSink counting(socket);
-  SteadyPacingClock clock;
+  platform::SteadyStoppableWait clock;
   std::atomic<bool> stop{false};
   ts::ContinuityCounter counter;
   Figures f;

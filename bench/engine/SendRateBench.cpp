@@ -21,7 +21,7 @@
 #include "EngineBenchSupport.h"
 #include "PacingRule.h"
 #include "engine/Pacer.h"
-#include "engine/PacingClock.h"
+#include "platform/StoppableWait.h"
 #include "engine/SendLoop.h"
 
 namespace {
@@ -63,7 +63,7 @@ Result RunPaced(const AdStream& stream, double seconds) {
   using namespace plakor;
   sink::UdpDatagramSink socket(bench::BenchUdpOptions());
   TimingSink timing(socket);
-  SteadyPacingClock clock;
+  platform::SteadyStoppableWait clock;
   std::atomic<bool> stop{false};
   ts::ContinuityCounter counter;
   Result result;
@@ -77,7 +77,7 @@ Result RunPaced(const AdStream& stream, double seconds) {
   });
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop.store(true);
-  clock.Interrupt();
+  clock.Stop();
   sender.join();
   result.datagrams = timing.times.size();
   result.times = std::move(timing.times);

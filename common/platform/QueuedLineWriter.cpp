@@ -11,34 +11,18 @@
 #include <string>
 #include <thread>
 
+#include "files/UniqueFd.h"
+#include "files/WriteAll.h"
+
 namespace platform {
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 // Lives as long as the writer thread needs it: a writer stuck on a stalled
 // output at the end is left behind with its own copy of the descriptor.
 struct QueuedLineWriter::State {
   State(int fd, std::string_view unit) : fd(fd), unit(unit) {}
-  ~State() {
-    if (fd >= 0) ::close(fd);
-  }
 
   void WriterMain();
 
-  int fd;
+  const files::UniqueFd fd;
   const std::string unit;
   std::mutex mutex;
   std::condition_variable queued;
@@ -63,13 +47,14 @@ void QueuedLineWriter::State::WriterMain() {
     dropped = 0;
     lock.unlock();
     text.clear();
-    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " " + unit + " dropped)\n";
     for (const std::string& line : batch) {
       text += line;
       text += '\n';
     }
+    // Dropped lines came after the queued ones, which filled the queue.
+    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " " + unit + " dropped)\n";
     // A failed output (closed pipe) drops the lines; nothing else to do.
-    WriteAll(fd, text);
+    files::WriteAll(fd.Get(), text);
     const std::size_t count = batch.size();
     batch.clear();
     lock.lock();
@@ -92,7 +77,7 @@ QueuedLineWriter::~QueuedLineWriter() {
   state_->written.wait_for(lock, kCloseBound, [this] { return state_->finished; });
 }
 
-void QueuedLineWriter::Add(std::string_view line) {
+void QueuedLineWriter::AddLine(std::string_view line) {
   if (line.ends_with('\n')) line.remove_suffix(1);
   if (line.ends_with('\r')) line.remove_suffix(1);
   {

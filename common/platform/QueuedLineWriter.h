@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LineSink.h"
+
 namespace platform {
 
 // Lines to a file descriptor (standard output, standard error), each ended
-// by '\n', written by a thread of its own in arrival order. Add only queues
+// by '\n', written by a thread of its own in arrival order. AddLine only queues
 // (a short lock, never a write), so a sending thread never waits for a slow
 // or stalled terminal or pipe. Start it after the signal mask is set, so its
 // thread inherits the mask.
-class QueuedLineWriter {
+class QueuedLineWriter final : public LineSink {
  public:
   static constexpr std::size_t kMaxQueuedLines = 10000;  // beyond: dropped and counted
   // At the end, how long the destructor waits for a stalled output before
@@ -22,12 +24,12 @@ class QueuedLineWriter {
 
   // `unit` names what is dropped in the note "(N <unit> dropped)".
   explicit QueuedLineWriter(int fd, std::string_view unit = "lines");
-  ~QueuedLineWriter();  // writes what is queued (bounded by kCloseBound), then ends
+  ~QueuedLineWriter() override;  // writes what is queued (bounded by kCloseBound), then ends
   QueuedLineWriter(const QueuedLineWriter&) = delete;
   QueuedLineWriter& operator=(const QueuedLineWriter&) = delete;
 
   // Queues one line; a trailing CR LF or LF of `line` is dropped.
-  void Add(std::string_view line);
+  void AddLine(std::string_view line) override;
   // Waits at most `bound` until every line queued so far is written; false
   // when the output did not take them in time.
   bool Flush(std::chrono::milliseconds bound);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 
+#include "files/UniqueFd.h"
 #include "sink/DatagramSink.h"
 
 namespace sink {
@@ -31,9 +32,6 @@ struct UdpOptions {
 class UdpDatagramSink : public DatagramSink {
  public:
   explicit UdpDatagramSink(const UdpOptions& options);
-  ~UdpDatagramSink() override;
-  UdpDatagramSink(const UdpDatagramSink&) = delete;
-  UdpDatagramSink& operator=(const UdpDatagramSink&) = delete;
 
   SocketSetup Setup() const { return setup_; }
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
@@ -41,7 +39,7 @@ class UdpDatagramSink : public DatagramSink {
   void Shutdown();
 
  private:
-  int fd_ = -1;
+  files::UniqueFd fd_;
   SocketSetup setup_ = SocketSetup::kCreateFailed;
   sockaddr_in destination_{};
 };

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/QueuedStatusPrinter.h"
 #include "cli/ArgumentParser.h"
 #include "config/CIniFile.h"
 #include "engine/CSendThread.h"
@@ -14,6 +13,7 @@
 #include "files/BoundedFileReader.h"
 #include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
+#include "platform/QueuedLineWriter.h"
 #include "platform/SignalWaiter.h"
 #include "sink/FileDatagramSink.h"
 #include "sink/Ipv4Address.h"
@@ -60,11 +60,17 @@ RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
   return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
 }
 
+// What the stream holds in its own buffer goes out before the queued lines.
+int FlushedDescriptor(std::FILE* out) {
+  std::fflush(out);
+  return ::fileno(out);
+}
+
 // Prints straight away; for the single-threaded dump.
-class DirectStatusPrinter final : public StatusLineTarget {
+class DirectStatusPrinter final : public platform::LineSink {
  public:
   explicit DirectStatusPrinter(std::FILE* out) : out_(out) {}
-  void AddStatusLine(std::string_view line) override {
+  void AddLine(std::string_view line) override {
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
     std::fflush(out_);
@@ -87,14 +93,14 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
       files::ClaimDataFolder(platform::JoinPath(folder, std::string(kConfigFileName)), "plakor", err);
   if (!lock) return 1;
 
-  QueuedStatusPrinter status(out);
+  platform::QueuedLineWriter status(FlushedDescriptor(out), "status lines");
   CSendThread engine(DataFolderOf(options));
   engine.SetStatusLineTarget(&status);
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
 
   bool explained = false;
   const auto start = [&] {
-    status.AddStatusLine(kStartLine);
+    status.AddLine(kStartLine);
     explained = false;
     if (!engine.Start()) {
       std::fprintf(err, "plakor: the sending thread could not be started; %s\n", kWaitHint);
@@ -102,7 +108,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     }
   };
   const auto stop = [&] {
-    status.AddStatusLine(kStopLine);
+    status.AddLine(kStopLine);
     engine.Stop();
   };
 
@@ -111,7 +117,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     switch (signals.Wait(kSignalPoll)) {
       case platform::SignalRequest::kStop:
         stop();
-        status.Flush();
+        status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
         stop();
@@ -123,7 +129,8 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     if (!explained) {
       const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
       if (!why.empty()) {
-        status.Flush();  // after the status lines that tell which ads failed
+        // After the status lines that tell which ads failed.
+        status.Flush(platform::QueuedLineWriter::kCloseBound);
         std::fprintf(err, "plakor: %s; %s\n", why.c_str(), kWaitHint);
         std::fflush(err);
         explained = true;

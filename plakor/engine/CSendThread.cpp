@@ -9,8 +9,8 @@
 #include "config/IniSnapshot.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
-#include "engine/StatusLineTarget.h"
 #include "platform/ExecutableDirectory.h"
+#include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
 
 namespace plakor {
@@ -46,13 +46,14 @@ std::uint64_t ContentPrint(const AdStream& stream) {
 
 CSendThread::CSendThread(std::string dataFolder)
     : dataFolder_(std::move(dataFolder)),
-      ownClock_(std::make_unique<SteadyPacingClock>()),
+      ownClock_(std::make_unique<platform::SteadyStoppableWait>()),
       clock_(*ownClock_),
       sinkFactory_(MakeUdpSink),
       readConfig_(ReadFileBytes),
       pictures_(dataFolder_) {}
 
-CSendThread::CSendThread(std::string dataFolder, PacingClock& clock, SinkFactory sinkFactory)
+CSendThread::CSendThread(std::string dataFolder, platform::StoppableWait& clock,
+                         SinkFactory sinkFactory)
     : dataFolder_(std::move(dataFolder)),
       clock_(clock),
       sinkFactory_(std::move(sinkFactory)),
@@ -81,7 +82,7 @@ bool CSendThread::Start() {
 
 void CSendThread::Stop() {
   stopRequest_.store(true);
-  clock_.Interrupt();
+  clock_.Stop();
   if (worker_.joinable()) worker_.join();
 }
 
@@ -94,7 +95,7 @@ int CSendThread::EngineThreadMain() {
   }
   while (!stopRequest_.load() && SendPass() == kPassDone) {
     // A pass that sends nothing would spin: wait for Stop instead.
-    if (lastPassDatagrams_ == 0) clock_.SleepUntil(PacingClock::kForever);
+    if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
   sendReport_.reset();
   destination_.reset();  // each run has its own socket
@@ -124,9 +125,9 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
   file.SetFileName(configPath);
   if (!file.BumpAdVersion()) {
     if (status_ != nullptr) {
-      status_->AddStatusLine("The ads changed but ad_version " + std::to_string(now.version) +
-                             " could not be raised in " + configPath +
-                             "; boxes may keep their old copy");
+      status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
+                       " could not be raised in " + configPath +
+                       "; boxes may keep their old copy");
     }
     return;
   }
@@ -134,9 +135,8 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
   if (built != StreamBuildOutcome::kBuilt) return;
   lastRun_ = RunContent{stream_.settings.version, ContentPrint(stream_)};
   if (status_ != nullptr) {
-    status_->AddStatusLine("The ads changed while ad_version stayed " +
-                           std::to_string(now.version) + ": ad_version raised to " +
-                           std::to_string(stream_.settings.version));
+    status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
+                     ": ad_version raised to " + std::to_string(stream_.settings.version));
   }
 }
 
@@ -214,12 +214,12 @@ void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
   if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
   const std::string reason = error != 0 ? SystemReason(error) : std::string("unknown reason");
   if (setup == sink::SocketSetup::kCreateFailed) {
-    status_->AddStatusLine("Cannot make the sending socket: " + reason +
-                           "; nothing goes out in this run");
+    status_->AddLine("Cannot make the sending socket: " + reason +
+                     "; nothing goes out in this run");
   } else {
-    status_->AddStatusLine("Cannot bind the sending socket to " +
-                           sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
-                           "; the stream may leave by another interface");
+    status_->AddLine("Cannot bind the sending socket to " +
+                     sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
+                     "; the stream may leave by another interface");
   }
 }
 

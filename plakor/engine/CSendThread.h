@@ -10,17 +10,16 @@
 
 #include "engine/AdStream.h"
 #include "engine/Pacer.h"
-#include "engine/PacingClock.h"
+#include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
 #include "engine/SendFailureReport.h"
 #include "engine/StreamBuilder.h"
 #include "sink/DatagramSink.h"
 #include "sink/UdpDatagramSink.h"
 #include "ts/ContinuityCounter.h"
+#include "platform/LineSink.h"
 
 namespace plakor {
-
-class StatusLineTarget;
 
 // Where a run stands, for front ends that tell the operator why nothing goes out.
 enum class RunOutcome {
@@ -35,7 +34,7 @@ enum class RunOutcome {
 // The ad stream engine: one worker thread per run, which builds the section
 // store from the ad configuration file and the pictures, prepares its socket
 // and sends pass after pass until stopped. Front ends call Start and Stop
-// from one thread; status lines go to a StatusLineTarget that never blocks.
+// from one thread; status lines go to a line sink that never blocks.
 class CSendThread {
  public:
   // Makes the run's destination from the socket options; the network one is
@@ -61,13 +60,13 @@ class CSendThread {
 
   // `dataFolder` holds adv_config.ini; relative picture paths start there.
   explicit CSendThread(std::string dataFolder);
-  CSendThread(std::string dataFolder, PacingClock& clock, SinkFactory sinkFactory);
+  CSendThread(std::string dataFolder, platform::StoppableWait& clock, SinkFactory sinkFactory);
   ~CSendThread();  // stops a run first
   CSendThread(const CSendThread&) = delete;
   CSendThread& operator=(const CSendThread&) = delete;
 
   // Set before the first Start.
-  void SetStatusLineTarget(StatusLineTarget* target) { status_ = target; }
+  void SetStatusLineTarget(platform::LineSink* target) { status_ = target; }
   void SetConfigReader(ConfigReader reader) { readConfig_ = std::move(reader); }
   // Pictures from `reader` instead of the files (tests); null: the files.
   void SetPictureReader(PictureReader* reader) { pictureSource_ = reader; }
@@ -100,10 +99,10 @@ class CSendThread {
 
  private:
   std::string dataFolder_;
-  std::unique_ptr<SteadyPacingClock> ownClock_;
-  PacingClock& clock_;
+  std::unique_ptr<platform::SteadyStoppableWait> ownClock_;
+  platform::StoppableWait& clock_;
   SinkFactory sinkFactory_;
-  StatusLineTarget* status_ = nullptr;
+  platform::LineSink* status_ = nullptr;
   std::atomic<std::uint32_t> sendingAdapter_{0};
   std::atomic<bool> stopRequest_{false};
   std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};

@@ -13,10 +13,11 @@ std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes) {
   return std::min(perSecond, kMaxDatagramsPerSecond);
 }
 
-Pacer::Pacer(PacingClock* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop)
+Pacer::Pacer(platform::StoppableWait* clock, std::int64_t rateKilobytes,
+             const std::atomic<bool>& stop)
     : clock_(clock), perSecond_(DatagramsPerSecond(rateKilobytes)), stop_(stop) {}
 
-PacingClock::Nanos Pacer::OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const {
+Pacer::Nanos Pacer::OnTime(Nanos now, Nanos deadline) const {
   return (now >= deadline && now - deadline < kOnTimeSlack) ? deadline : now;
 }
 
@@ -24,14 +25,14 @@ void Pacer::StartPass() {
   sentInWindow_ = 0;
   credit_ = 0;
   if (clock_ == nullptr) return;
-  const PacingClock::Nanos now = clock_->Now();
+  const Nanos now = clock_->Now();
   windowStart_ = haveReadyAt_ ? OnTime(now, readyAt_) : now;
   haveReadyAt_ = false;
 }
 
-PacingClock::Nanos Pacer::DueOfNext() const {
+Pacer::Nanos Pacer::DueOfNext() const {
   const std::int64_t due = ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
-  return windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
+  return windowStart_ + Nanos(std::min(due, kNanosPerSecond));
 }
 
 void Pacer::AfterDatagram() {
@@ -45,15 +46,15 @@ void Pacer::AfterDatagram() {
   }
   haveReadyAt_ = false;
   bool slept = false;
-  PacingClock::Nanos deadline{};
+  Nanos deadline{};
   while (!stop_.load(std::memory_order_relaxed)) {
-    const PacingClock::Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
+    const Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
     if (now - windowStart_ >= kWindow) {
       windowStart_ = OnTime(now, windowStart_ + kWindow);
       sentInWindow_ = 0;
     }
     if (perSecond_ == 0) {  // rate 0: nothing more until stopped
-      clock_->SleepUntil(PacingClock::kForever);
+      clock_->WaitUntil(platform::StoppableWait::kForever);
       continue;
     }
     // The window allows one more once elapsed x (per second / 1e9 ns) - sent >= 1.
@@ -71,8 +72,8 @@ void Pacer::AfterDatagram() {
       haveReadyAt_ = true;
       return;
     }
-    deadline = windowStart_ + PacingClock::Nanos(std::min(due, kNanosPerSecond));
-    clock_->SleepUntil(deadline);
+    deadline = windowStart_ + Nanos(std::min(due, kNanosPerSecond));
+    clock_->WaitUntil(deadline);
     slept = true;
   }
 }

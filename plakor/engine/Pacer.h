@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/PacingClock.h"
+#include "platform/StoppableWait.h"
 
 namespace plakor {
 
@@ -29,8 +29,10 @@ std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes);
 // not lost at every pass. Keep one Pacer for a run.
 class Pacer {
  public:
+  using Nanos = platform::StoppableWait::Nanos;
+
   // No clock: no pacing (the raw TS dump).
-  Pacer(PacingClock* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop);
+  Pacer(platform::StoppableWait* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop);
 
   // Starts a pass: the window opens now and the first datagram leaves at once.
   void StartPass();
@@ -46,27 +48,27 @@ class Pacer {
   // lets a late sender catch up anyway; this lets it do so across a pass or
   // second boundary too. Later than that the machine really stalled, and
   // the window starts from the clock as it is.
-  static constexpr PacingClock::Nanos kOnTimeSlack = std::chrono::milliseconds(100);
+  static constexpr Nanos kOnTimeSlack = std::chrono::milliseconds(100);
 
  private:
-  static constexpr PacingClock::Nanos kWindow = std::chrono::seconds(1);
+  static constexpr Nanos kWindow = std::chrono::seconds(1);
   // Datagrams that may leave without reading the clock once a check found
   // the window that far behind; small, so the window still rolls on time.
   static constexpr std::int64_t kMaxCredit = 16;
 
   // When the rule lets the next datagram of the current window leave.
-  PacingClock::Nanos DueOfNext() const;
+  Nanos DueOfNext() const;
   // The clock reading, taken as `deadline` when it is only a little past it.
-  PacingClock::Nanos OnTime(PacingClock::Nanos now, PacingClock::Nanos deadline) const;
+  Nanos OnTime(Nanos now, Nanos deadline) const;
 
-  PacingClock* clock_;
+  platform::StoppableWait* clock_;
   std::int64_t perSecond_;
   const std::atomic<bool>& stop_;
-  PacingClock::Nanos windowStart_{};
+  Nanos windowStart_{};
   std::int64_t sentInWindow_ = 0;
   std::int64_t credit_ = 0;
   // When the last wait was over, on time; where the next pass starts.
-  PacingClock::Nanos readyAt_{};
+  Nanos readyAt_{};
   bool haveReadyAt_ = false;
 };
 

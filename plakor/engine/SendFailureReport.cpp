@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "engine/StatusLineTarget.h"
+#include "platform/LineSink.h"
 
 namespace plakor {
 
@@ -17,13 +17,13 @@ int SendFailureReport::SendDatagram(std::span<const std::uint8_t> datagram) {
   if (result < 0 && !failing_) {
     failing_ = true;
     if (status_ != nullptr) {
-      status_->AddStatusLine("Sending to " + where_ + " fails: " +
+      status_->AddLine("Sending to " + where_ + " fails: " +
                              (error != 0 ? SystemReason(error) : std::string("unknown reason")) +
                              "; sending goes on");
     }
   } else if (result >= 0 && failing_) {
     failing_ = false;
-    if (status_ != nullptr) status_->AddStatusLine("Sending to " + where_ + " works again");
+    if (status_ != nullptr) status_->AddLine("Sending to " + where_ + " works again");
   }
   return result;
 }

@@ -3,10 +3,9 @@
 #include <string>
 
 #include "sink/DatagramSink.h"
+#include "platform/LineSink.h"
 
 namespace plakor {
-
-class StatusLineTarget;
 
 // Passes datagrams on and names, once each, the moment sends start failing
 // (with the system's reason) and the moment they work again. Sending goes on
@@ -14,7 +13,7 @@ class StatusLineTarget;
 class SendFailureReport final : public sink::DatagramSink {
  public:
   // `where` names the destination in the lines, e.g. "224.1.1.1:10001".
-  SendFailureReport(sink::DatagramSink& to, std::string where, StatusLineTarget* status)
+  SendFailureReport(sink::DatagramSink& to, std::string where, platform::LineSink* status)
       : to_(to), where_(std::move(where)), status_(status) {}
 
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
@@ -23,7 +22,7 @@ class SendFailureReport final : public sink::DatagramSink {
  private:
   sink::DatagramSink& to_;
   std::string where_;
-  StatusLineTarget* status_;
+  platform::LineSink* status_;
   bool failing_ = false;
 };
 

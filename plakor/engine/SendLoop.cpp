@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "engine/StatusLineTarget.h"
+#include "platform/LineSink.h"
 #include "ts/SectionPacketizer.h"
 
 namespace plakor {
 
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const std::atomic<bool>& stop, StatusLineTarget* status) {
+                             const std::atomic<bool>& stop, platform::LineSink* status) {
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
   std::array<std::uint8_t, kPacketsPerDatagram * ts::kPacketBytes> datagram{};
   std::uint64_t sent = 0;
@@ -17,7 +17,7 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
   for (const AdSlot& slot : stream.slots) {
     if (stopped()) break;
     if (!slot.loaded) continue;
-    if (status != nullptr) status->AddStatusLine(slot.statusLine);
+    if (status != nullptr) status->AddLine(slot.statusLine);
     for (int k = 0; k < slot.SectionCount() && !stopped(); ++k) {
       const std::span<const std::uint8_t> section = slot.Section(k);
       for (int repetition = 0; repetition < kRepetitions && !stopped(); ++repetition) {

@@ -7,10 +7,9 @@
 #include "engine/Pacer.h"
 #include "sink/DatagramSink.h"
 #include "ts/ContinuityCounter.h"
+#include "platform/LineSink.h"
 
 namespace plakor {
-
-class StatusLineTarget;
 
 constexpr int kRepetitions = 3;         // every section goes out three times in a row
 constexpr int kPacketsPerDatagram = 3;  // TS packets per UDP datagram, at most
@@ -23,6 +22,6 @@ constexpr int kPacketsPerDatagram = 3;  // TS packets per UDP datagram, at most
 // formatting or file access. Returns the number of datagrams handed to `sink`.
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const std::atomic<bool>& stop, StatusLineTarget* status);
+                             const std::atomic<bool>& stop, platform::LineSink* status);
 
 }  // namespace plakor

@@ -8,7 +8,7 @@
 #include "config/CIniFile.h"
 #include "config/IniSnapshot.h"
 #include "config/IniText.h"
-#include "engine/StatusLineTarget.h"
+#include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
 
 namespace plakor {
@@ -20,8 +20,8 @@ constexpr std::string_view kSendingTail = " ...";
 constexpr std::string_view kOversizeLead = "File :";
 constexpr std::string_view kOversizeTail = "bigger than normal, please replace one!";
 
-void Say(StatusLineTarget* status, const std::string& line) {
-  if (status != nullptr) status->AddStatusLine(line);
+void Say(platform::LineSink* status, const std::string& line) {
+  if (status != nullptr) status->AddLine(line);
 }
 
 // A [system] value that must not be negative.
@@ -29,7 +29,7 @@ int NonNegativeOr(int value, int fallback) { return value < 0 ? fallback : value
 
 // Texts longer than a slot keeps are cut to their first 255 bytes.
 std::string SlotText(const IniSnapshot& ini, const std::string& section, std::string_view key,
-                     StatusLineTarget* status) {
+                     platform::LineSink* status) {
   int code = CIniFile::kOk;
   std::string text = ini.GetString(section, key, code);
   if (code != CIniFile::kOk) return {};
@@ -62,7 +62,7 @@ bool IsPortText(std::string_view text) {
   return AtoiText(text) <= kMaxPort;
 }
 
-void ReadSettings(const IniSnapshot& ini, RunSettings& settings, StatusLineTarget* status) {
+void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink* status) {
   const auto sys = adkey::kSystemSection;
   settings.version =
       static_cast<std::uint8_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdVersion), 0));
@@ -95,7 +95,7 @@ void ReadSettings(const IniSnapshot& ini, RunSettings& settings, StatusLineTarge
 }
 
 // Step 8 of a build: the ad's keys into its slot. False when the ad is skipped.
-bool ReadAdEntry(const IniSnapshot& ini, int adNumber, AdSlot& slot, StatusLineTarget* status) {
+bool ReadAdEntry(const IniSnapshot& ini, int adNumber, AdSlot& slot, platform::LineSink* status) {
   const std::string section = adkey::AdSectionName(adNumber);
   int code = CIniFile::kOk;
   std::string path = ini.GetString(section, adkey::kPath, code);
@@ -140,7 +140,7 @@ std::string SendingStatusLine(const std::string& path) {
 }
 
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
-                    PictureFile& scratch, StatusLineTarget* status) {
+                    PictureFile& scratch, platform::LineSink* status) {
   slot.sectionBytes = {};
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
@@ -187,7 +187,7 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
 bool IsReservedPid(std::uint16_t pid) { return pid <= kLastTablePid || pid == kNullPid; }
 
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
-                                 AdStream& stream, StatusLineTarget* status,
+                                 AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   stream = AdStream{};

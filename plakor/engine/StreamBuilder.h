@@ -7,10 +7,9 @@
 #include "config/IniSnapshot.h"
 #include "engine/AdStream.h"
 #include "engine/PictureReader.h"
+#include "platform/LineSink.h"
 
 namespace plakor {
-
-class StatusLineTarget;
 
 enum class StreamBuildOutcome {
   kBuilt,             // settings read, every ad tried (some may be skipped)
@@ -32,7 +31,7 @@ std::string SendingStatusLine(const std::string& path);
 // used as written, is named through `status`. `stop`, when given, is
 // checked between ads and between pictures.
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
-                                 AdStream& stream, StatusLineTarget* status,
+                                 AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop = nullptr);
 
 // PIDs the boxes do not take for the ads: the table PIDs 0x0000 to 0x000F
@@ -44,6 +43,6 @@ bool IsReservedPid(std::uint16_t pid);
 // kAttributesDoNotFit (section 0 would overflow its buffer). `scratch` is
 // reused from ad to ad so the file buffer is allocated once.
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
-                    PictureFile& scratch, StatusLineTarget* status);
+                    PictureFile& scratch, platform::LineSink* status);
 
 }  // namespace plakor

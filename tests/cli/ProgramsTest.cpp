@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/UniqueFd.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -246,11 +247,8 @@ TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
 #ifdef PROGRAMS_HAVE_WINDOWS
 // Whether some process holds the flock of `path` (as DataFolderLock takes it).
 bool LockIsHeld(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return held;
+  const files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
 // A window takes the folder as the headless mode does; signals close it.

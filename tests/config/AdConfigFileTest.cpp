@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "files/UniqueFd.h"
 #include "support/TempDir.h"
 #include "config/AdCodes.h"
 #include "config/AdConfigKeys.h"
@@ -340,14 +341,14 @@ TEST(AdCodes, NamesAndSections) {
 // Renames into the folder while `act` runs: each atomic save is one.
 template <typename Act>
 int SavesDuring(const std::string& folder, const std::string& name, Act act) {
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO), 0);
+  const files::UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  EXPECT_TRUE(watch.Valid());
+  EXPECT_GE(inotify_add_watch(watch.Get(), folder.c_str(), IN_MOVED_TO), 0);
   act();
   int saves = 0;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(watch.Get(), buffer, sizeof buffer);
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -355,7 +356,6 @@ int SavesDuring(const std::string& folder, const std::string& name, Act act) {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  close(fd);
   return saves;
 }
 

@@ -54,9 +54,9 @@ class CSendThreadTest : public testing::Test {
   void SetUp() override { test::WriteStandardCatalogue(dir_, {"bitrate=100000"}); }
 
   testsupport::TempDir dir_;
-  SteadyPacingClock clock_;
+  platform::SteadyStoppableWait clock_;
   Destinations destinations_;
-  test::StatusRecorder status_;
+  testsupport::LineRecorder status_;
 };
 
 // Reads pictures from the files, holding the first read until `release` says so.
@@ -254,7 +254,7 @@ TEST_F(CSendThreadTest, SocketFailuresAreNamedOnceAndSendingGoesOn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     FlakyDestinations destinations;
-    test::StatusRecorder status;
+    testsupport::LineRecorder status;
     CSendThread engine(dir_.Path(), clock_, destinations.Factory(row.setup, row.error));
     engine.SetStatusLineTarget(&status);
     engine.SetSendingAdapter(0x0909090A);  // 10.9.9.9

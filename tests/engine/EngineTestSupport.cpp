@@ -60,56 +60,6 @@ Bytes Noise(std::size_t n, std::uint8_t seed) {
   return b;
 }
 
-void StatusRecorder::AddStatusLine(std::string_view line) {
-  std::lock_guard lock(mutex_);
-  lines_.emplace_back(line);
-}
-
-std::vector<std::string> StatusRecorder::Lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-bool StatusRecorder::Contains(std::string_view line) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& l : lines_) {
-    if (l == line) return true;
-  }
-  return false;
-}
-
-PacingClock::Nanos FakeClock::Now() {
-  std::lock_guard lock(mutex_);
-  return now_;
-}
-
-void FakeClock::SleepUntil(Nanos deadline) {
-  std::unique_lock lock(mutex_);
-  if (deadline == kForever) {
-    wake_.wait(lock, [this] { return interrupted_; });
-    return;
-  }
-  if (!interrupted_ && deadline > now_) now_ = deadline;
-}
-
-void FakeClock::Interrupt() {
-  {
-    std::lock_guard lock(mutex_);
-    interrupted_ = true;
-  }
-  wake_.notify_all();
-}
-
-void FakeClock::Rearm() {
-  std::lock_guard lock(mutex_);
-  interrupted_ = false;
-}
-
-void FakeClock::Advance(Nanos by) {
-  std::lock_guard lock(mutex_);
-  now_ += by;
-}
-
 std::vector<TsPacket> PacketsOf(const Bytes& stream) {
   std::vector<TsPacket> packets;
   for (std::size_t at = 0; at + 188 <= stream.size(); at += 188) {

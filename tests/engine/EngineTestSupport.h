@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/PacingClock.h"
-#include "engine/StatusLineTarget.h"
+#include "support/FakeStoppableWait.h"
+#include "support/LineRecorder.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -29,35 +29,6 @@ std::string IniText(const std::vector<std::string>& lines);
 Bytes MakeBmp(int width, int height);
 // Bytes no picture decoder takes.
 Bytes Noise(std::size_t n, std::uint8_t seed = 7);
-
-// Keeps status lines; thread-safe.
-class StatusRecorder final : public StatusLineTarget {
- public:
-  void AddStatusLine(std::string_view line) override;
-  std::vector<std::string> Lines() const;
-  bool Contains(std::string_view line) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
-// Time stands still until the sender sleeps; a sleep jumps to its deadline.
-// kForever blocks until Interrupt.
-class FakeClock final : public PacingClock {
- public:
-  Nanos Now() override;
-  void SleepUntil(Nanos deadline) override;
-  void Interrupt() override;
-  void Rearm() override;
-  void Advance(Nanos by);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  Nanos now_{0};
-  bool interrupted_ = false;
-};
 
 // One TS packet as received.
 struct TsPacket {

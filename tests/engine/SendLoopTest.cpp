@@ -36,7 +36,7 @@ TEST(SendLoopTest, PassesCarryEverySectionThreeTimesInDatagramsOfThreePackets) {
   testsupport::TempDir dir;
   const AdStream stream = BuildStandard(dir);
   sink::RecordingSink sink;
-  test::StatusRecorder status;
+  testsupport::LineRecorder status;
   ts::ContinuityCounter counter;
   const std::atomic<bool> stop{false};
   Pacer unpaced(nullptr, stream.settings.rate, stop);
@@ -90,17 +90,17 @@ TEST(SendLoopTest, PassesCarryEverySectionThreeTimesInDatagramsOfThreePackets) {
 // A sink that notes the fake time of every datagram and can stop the pass.
 class TimingSink final : public sink::DatagramSink {
  public:
-  TimingSink(PacingClock& clock, std::atomic<bool>& stop, std::size_t stopAfter)
+  TimingSink(platform::StoppableWait& clock, std::atomic<bool>& stop, std::size_t stopAfter)
       : clock_(clock), stop_(stop), stopAfter_(stopAfter) {}
   int SendDatagram(std::span<const std::uint8_t> d) override {
     times.push_back(clock_.Now());
     if (times.size() == stopAfter_) stop_.store(true);
     return static_cast<int>(d.size());
   }
-  std::vector<PacingClock::Nanos> times;
+  std::vector<platform::StoppableWait::Nanos> times;
 
  private:
-  PacingClock& clock_;
+  platform::StoppableWait& clock_;
   std::atomic<bool>& stop_;
   std::size_t stopAfter_;
 };
@@ -135,7 +135,7 @@ TEST(PacingTest, OneSecondWindowOnAFakeClock) {
   const Row rows[] = {{100, 181}, {1000, 1815}, {7, 12}};
   for (const Row& row : rows) {
     SCOPED_TRACE("rate " + std::to_string(row.rate));
-    test::FakeClock clock;
+    testsupport::FakeStoppableWait clock;
     clock.Advance(std::chrono::seconds(5));
     const auto t0 = clock.Now();
     std::atomic<bool> stop{false};
@@ -171,7 +171,7 @@ TEST(PacingTest, OneSecondWindowOnAFakeClock) {
 }
 
 TEST(PacingTest, StopEndsThePassAfterTheRepetitionUnderWay) {
-  test::FakeClock clock;
+  testsupport::FakeStoppableWait clock;
   std::atomic<bool> stop{false};
   TimingSink sink(clock, stop, 2);  // stop in the middle of the first repetition
   Pacer pacer(&clock, 100, stop);
@@ -182,29 +182,36 @@ TEST(PacingTest, StopEndsThePassAfterTheRepetitionUnderWay) {
 }
 
 TEST(PacingTest, RateZeroSendsOneDatagramThenWaitsForStop) {
-  test::FakeClock clock;
+  testsupport::FakeStoppableWait clock;
   std::atomic<bool> stop{false};
   TimingSink sink(clock, stop, 0);
   Pacer pacer(&clock, 0, stop);
   ts::ContinuityCounter counter;
   const AdStream stream = FullSections(1, 0);
   std::thread sender([&] { SendStreamPass(stream, sink, counter, pacer, stop, nullptr); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool waiting = clock.WaitForEndlessWait(std::chrono::seconds(20));
+  EXPECT_TRUE(waiting) << "rate 0: the sender waits for the stop";
+  if (waiting) EXPECT_EQ(sink.times.size(), 1u);
   stop.store(true);
-  clock.Interrupt();
+  clock.Stop();
   sender.join();
   EXPECT_EQ(sink.times.size(), 6u) << "the first datagram, then the rest of its repetition unpaced";
 }
 
 // Every sleep wakes 60 us after its deadline, as a loaded machine does;
 // one thread only.
-class LateClock final : public PacingClock {
+class LateClock final : public platform::StoppableWait {
  public:
   static constexpr Nanos kLate = std::chrono::microseconds(60);
   Nanos Now() override { return now_; }
-  void SleepUntil(Nanos deadline) override { now_ = std::max(now_, deadline + kLate); }
-  void Interrupt() override {}
+  bool WaitUntil(Nanos deadline, platform::WakeCuts) override {
+    now_ = std::max(now_, deadline + kLate);
+    return false;
+  }
+  void Stop() override {}
+  void Wake() override {}
   void Rearm() override {}
+  bool Stopped() const override { return false; }
 
  private:
   Nanos now_{std::chrono::seconds(3)};
@@ -256,7 +263,7 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("rate " + std::to_string(row.rate));
-    test::FakeClock clock;
+    testsupport::FakeStoppableWait clock;
     const auto t0 = clock.Now();
     std::atomic<bool> stop{false};
     TimingSink sink(clock, stop, row.millis.size());
@@ -270,29 +277,6 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
           << "datagram " << i;
     }
   }
-}
-
-TEST(SteadyPacingClockTest, SleepsToItsDeadlineAndAnInterruptWakesItAtOnce) {
-  SteadyPacingClock clock;
-  const auto due = clock.Now() + std::chrono::milliseconds(5);
-  clock.SleepUntil(due);
-  EXPECT_GE(clock.Now(), due);
-
-  // An endless sleep ends when another thread interrupts, and later sleeps
-  // return at once until the clock is rearmed.
-  std::atomic<bool> woke{false};
-  std::thread sleeper([&] {
-    clock.SleepUntil(PacingClock::kForever);
-    woke.store(true);
-  });
-  clock.Interrupt();
-  sleeper.join();
-  EXPECT_TRUE(woke.load());
-  clock.SleepUntil(PacingClock::kForever);  // returns: still interrupted
-  clock.Rearm();
-  const auto next = clock.Now() + std::chrono::milliseconds(2);
-  clock.SleepUntil(next);
-  EXPECT_GE(clock.Now(), next);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Built {
 Built BuildIn(const TempDir& dir) {
   const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
-  test::StatusRecorder status;
+  testsupport::LineRecorder status;
   Built built;
   built.outcome = BuildAdStream(ini, pictures, built.stream, &status);
   built.lines = status.Lines();

@@ -12,6 +12,7 @@
 #include "PreviewTestSupport.h"
 #include "support/GifBuilder.h"
 #include "ui/preview/CPicturePreview.h"
+#include "uikit/Screenshots.h"
 
 namespace {
 
@@ -51,23 +52,12 @@ QByteArray AnimatedGif() {
   return previewtest::FromBytes(gif.Bytes());
 }
 
-bool Save(CPicturePreview& preview, const QDir& folder, const char* name) {
-  const QString path = folder.filePath(name);
-  if (preview.grab().save(path)) return true;
-  std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const QDir folder(QString::fromLocal8Bit(argv[1]));
-  if (!folder.exists() && !QDir().mkpath(folder.path())) return 1;
+  QDir folder;
+  if (const int failed = uikit::PrepareScreenshotFolder(argc, argv, folder)) return failed;
 
   // A hand-driven clock: the picture shows a chosen frame, not whatever the
   // timer reached.
@@ -77,7 +67,8 @@ int main(int argc, char** argv) {
   preview.show();
   bool ok = preview.LoadPictureData(StillPicture());
   preview.ShowPicture();
-  ok = ok && Save(preview, folder, "preview_still_scaled.png");
+  ok = ok && uikit::SaveScreenshot(preview.grab().toImage(), folder,
+                                  "preview_still_scaled.png");
 
   ok = ok && preview.LoadPictureData(AnimatedGif());
   preview.ShowPicture();
@@ -87,7 +78,8 @@ int main(int argc, char** argv) {
     clock->pending = nullptr;
     next();
   }
-  ok = ok && Save(preview, folder, "preview_animated_frame.png");
+  ok = ok && uikit::SaveScreenshot(preview.grab().toImage(), folder,
+                                  "preview_animated_frame.png");
   preview.StopAnimation();
   return ok ? 0 : 1;
 }

@@ -23,18 +23,18 @@ constexpr auto kDrainBound = std::chrono::seconds(1);
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
-  int out[2];
-  int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return;
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    return;
-  }
+  int outEnds[2];
+  int errEnds[2];
+  if (::pipe2(outEnds, O_CLOEXEC) != 0) return;
+  files::UniqueFd outRead(outEnds[0]);
+  files::UniqueFd outWrite(outEnds[1]);
+  if (::pipe2(errEnds, O_CLOEXEC) != 0) return;
+  files::UniqueFd errRead(errEnds[0]);
+  files::UniqueFd errWrite(errEnds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
   // The child starts with no signal blocked, whatever this process blocks.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -49,10 +49,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(out[1]);
-  ::close(err[1]);
-  outFd_ = out[0];
-  errFd_ = err[0];
+  outFd_ = std::move(outRead);
+  errFd_ = std::move(errRead);
 }
 
 ChildProcess::~ChildProcess() {
@@ -60,8 +58,6 @@ ChildProcess::~ChildProcess() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  if (outFd_ >= 0) ::close(outFd_);
-  if (errFd_ >= 0) ::close(errFd_);
 }
 
 void ChildProcess::Signal(int signal) const {
@@ -69,18 +65,17 @@ void ChildProcess::Signal(int signal) const {
 }
 
 void ChildProcess::Pump(std::chrono::milliseconds bound) {
-  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  pollfd fds[2] = {{outFd_.Get(), POLLIN, 0}, {errFd_.Get(), POLLIN, 0}};
   if (::poll(fds, 2, static_cast<int>(bound.count())) <= 0) return;
   char buffer[4096];
   for (pollfd& p : fds) {
     if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP)) == 0) continue;
     const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-    std::string& into = p.fd == outFd_ ? out_ : err_;
+    const bool isOut = p.fd == outFd_.Get();
     if (n > 0) {
-      into.append(buffer, static_cast<std::size_t>(n));
+      (isOut ? out_ : err_).append(buffer, static_cast<std::size_t>(n));
     } else {
-      ::close(p.fd);
-      (p.fd == outFd_ ? outFd_ : errFd_) = -1;
+      (isOut ? outFd_ : errFd_).Close();
     }
   }
 }

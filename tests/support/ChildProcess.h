@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/UniqueFd.h"
+
 namespace testsupport {
 
 // Bound of every wait below that is not given one; only to catch a hang.
@@ -45,11 +47,11 @@ class ChildProcess {
  private:
   // Moves what the pipes hold into out_/err_, waiting at most `bound`.
   void Pump(std::chrono::milliseconds bound);
-  bool PipesOpen() const { return outFd_ >= 0 || errFd_ >= 0; }
+  bool PipesOpen() const { return outFd_.Valid() || errFd_.Valid(); }
 
   pid_t pid_ = -1;
-  int outFd_ = -1;
-  int errFd_ = -1;
+  files::UniqueFd outFd_;
+  files::UniqueFd errFd_;
   std::string out_;
   std::size_t outTaken_ = 0;
   std::string err_;

@@ -50,7 +50,7 @@ class BroadcastLoopTest : public testing::Test {
   ChannelTable table;
   sink::RecordingSink sink;
   test::FixedClock clock{test::kExampleTime};
-  test::RecordingLog log;
+  testsupport::LineRecorder log;
   BroadcastLoop* loop_ = nullptr;
 };
 
@@ -187,7 +187,7 @@ class TimedSink : public sink::DatagramSink {
     double start;
     double end;
   };
-  explicit TimedSink(test::FakeTimer& timer) : timer_(timer) {}
+  explicit TimedSink(testsupport::FakeStoppableWait& timer) : timer_(timer) {}
   int SendDatagram(std::span<const std::uint8_t> datagram) override {
     const double start = timer_.Ms();
     if (const auto late = lateBy.find(sends.size()); late != lateBy.end())
@@ -207,7 +207,7 @@ class TimedSink : public sink::DatagramSink {
   std::vector<Send> sends;
 
  private:
-  test::FakeTimer& timer_;
+  testsupport::FakeStoppableWait& timer_;
 };
 
 class PacingTest : public BroadcastLoopTest {
@@ -227,9 +227,9 @@ class PacingTest : public BroadcastLoopTest {
       EXPECT_GE(timed.sends[i].start - timed.sends[i - 1].end, 10.0) << "before send " << i;
   }
 
-  test::FakeTimer timer;
+  testsupport::FakeStoppableWait timer;
   TimedSink timed{timer};
-  BroadcastOptions options{.timer = &timer};
+  BroadcastOptions options{.wait = &timer};
 };
 
 TEST_F(PacingTest, LatePacketIsNotFollowedByABurst) {

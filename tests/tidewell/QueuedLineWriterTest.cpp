@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "files/UniqueFd.h"
 #include "platform/QueuedLineWriter.h"
 
 namespace platform {
@@ -20,42 +21,35 @@ constexpr auto kHangBound = 5s;  // only to catch a hang
 // A pipe whose write end goes to the writer (which keeps its own copy).
 struct Pipe {
   Pipe() {
-    int fds[2];
+    int fds[2] = {-1, -1};
     EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    readFd = fds[0];
-    writeFd = fds[1];
+    readEnd = files::UniqueFd(fds[0]);
+    writeEnd = files::UniqueFd(fds[1]);
   }
-  ~Pipe() {
-    if (readFd >= 0) ::close(readFd);
-    if (writeFd >= 0) ::close(writeFd);
-  }
-  void CloseWriteEnd() {
-    ::close(writeFd);
-    writeFd = -1;
-  }
+  void CloseWriteEnd() { writeEnd.Close(); }
   // Everything until every write end is closed.
   std::string ReadToEnd() const {
     std::string all;
     char buffer[65536];
     ssize_t n;
-    while ((n = ::read(readFd, buffer, sizeof buffer)) > 0)
+    while ((n = ::read(readEnd.Get(), buffer, sizeof buffer)) > 0)
       all.append(buffer, static_cast<std::size_t>(n));
     return all;
   }
-  int readFd = -1;
-  int writeFd = -1;
+  files::UniqueFd readEnd;
+  files::UniqueFd writeEnd;
 };
 
 TEST(QueuedLineWriterTest, AddNeverWaitsForAStalledOutput) {
   constexpr int kLines = 3 * static_cast<int>(QueuedLineWriter::kMaxQueuedLines);
   const std::string line(100, 'x');
   Pipe pipe;
-  std::optional<QueuedLineWriter> writer(std::in_place, pipe.writeFd);
+  std::optional<QueuedLineWriter> writer(std::in_place, pipe.writeEnd.Get());
   pipe.CloseWriteEnd();
 
   // Nobody reads yet: the pipe fills after 64 KiB and the writer stalls.
   auto added = std::async(std::launch::async, [&] {
-    for (int i = 0; i < kLines; ++i) writer->Add(line + "\r\n");
+    for (int i = 0; i < kLines; ++i) writer->AddLine(line + "\r\n");
   });
   EXPECT_EQ(added.wait_for(kHangBound), std::future_status::ready);
   EXPECT_FALSE(writer->Flush(10ms));
@@ -86,9 +80,9 @@ TEST(QueuedLineWriterTest, AddNeverWaitsForAStalledOutput) {
 
 TEST(QueuedLineWriterTest, EndIsBoundedWhenTheOutputIsStalled) {
   Pipe pipe;
-  auto writer = std::make_unique<QueuedLineWriter>(pipe.writeFd);
+  auto writer = std::make_unique<QueuedLineWriter>(pipe.writeEnd.Get());
   pipe.CloseWriteEnd();
-  for (int i = 0; i < 2000; ++i) writer->Add(std::string(100, 'y'));  // more than a pipe holds
+  for (int i = 0; i < 2000; ++i) writer->AddLine(std::string(100, 'y'));  // more than a pipe holds
   EXPECT_FALSE(writer->Flush(10ms));
   auto ended = std::async(std::launch::async, [&] { writer.reset(); });
   EXPECT_EQ(ended.wait_for(QueuedLineWriter::kCloseBound + kHangBound), std::future_status::ready);

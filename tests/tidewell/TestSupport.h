@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/TestFiles.h"
-#include "tidewell/BroadcastLog.h"
-#include "tidewell/BroadcastTimer.h"
+#include "support/FakeStoppableWait.h"
+#include "support/LineRecorder.h"
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/LocalClock.h"
 #include "tidewell/MessageSink.h"
@@ -26,19 +26,6 @@ class RecordingMessages : public MessageSink {
   std::vector<std::string> warnings;
 };
 
-class RecordingLog : public BroadcastLog {
- public:
-  void AppendLog(std::string_view line) override;
-  std::vector<std::string> Lines() const;
-  // Waits (bounded) until at least `count` lines arrived.
-  bool WaitForLines(std::size_t count, std::chrono::milliseconds bound) const;
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<std::string> lines_;
-};
-
 class FixedClock : public LocalClock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
@@ -46,25 +33,6 @@ class FixedClock : public LocalClock {
 
  private:
   LocalTime time_;
-};
-
-// Steady time that moves only when the loop waits (to the wait's deadline,
-// unless the wait is already cut) or when a test moves it. One thread only.
-class FakeTimer : public BroadcastTimer {
- public:
-  TimePoint Now() override { return now_; }
-  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, TimePoint deadline,
-                 const std::function<bool()>& done) override {
-    if (!done() && deadline > now_) now_ = deadline;
-  }
-  void Advance(std::chrono::milliseconds by) { now_ += by; }
-  // Milliseconds since the start.
-  double Ms() const {
-    return std::chrono::duration<double, std::milli>(now_ - TimePoint{}).count();
-  }
-
- private:
-  TimePoint now_{};
 };
 
 // 1 November 2016, 03:17:20: the time descriptor BC 06 10 0B 01 03 11 14.

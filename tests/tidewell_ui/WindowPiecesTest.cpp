@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "tidewell/ui/GbkText.h"
 #include "tidewell/ui/Ipv4AddressEdit.h"
 #include "tidewell/ui/LogPane.h"
 
@@ -67,18 +66,6 @@ TEST(Ipv4AddressEditTest, TypingMovesAlongTheOctets) {
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1."));
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999"));  // above 255
   EXPECT_EQ(edit.Address(), QStringLiteral("224.1.255.0"));
-}
-
-TEST(GbkTextTest, RoundTripAndRefusal) {
-  const std::string bytes = "CCTV-1 \xD7\xDB\xBA\xCF";  // "综合" in GBK
-  const QString text = DecodeGbk(bytes);
-  EXPECT_EQ(text, QStringLiteral("CCTV-1 综合"));
-  EXPECT_EQ(EncodeGbk(text), bytes);
-  EXPECT_FALSE(EncodeGbk(QStringLiteral("\U0001F600")).has_value());
-  EXPECT_EQ(DecodeGbk("a\xFF"), QStringLiteral("a\uFFFD"));
-  // A reader message: UTF-8 when it is, else the file's GBK bytes.
-  EXPECT_EQ(DecodeMessage("\xE9\x94\x99"), QStringLiteral("\u9519"));
-  EXPECT_EQ(DecodeMessage("\xD7\xDB\xBA\xCF"), QStringLiteral("综合"));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ namespace tidewell {
 namespace {
 
 // Log lines are not wanted here: the dump never runs a cycle.
-class NoLog : public BroadcastLog {
+class NoLog final : public platform::LineSink {
  public:
-  void AppendLog(std::string_view) override {}
+  void AddLine(std::string_view) override {}
 };
 
 }  // namespace

@@ -8,8 +8,10 @@ namespace tidewell {
 
 StdoutLog::StdoutLog() : out_(STDOUT_FILENO), err_(STDERR_FILENO) {}
 
-void StdoutLog::AppendLog(std::string_view line) { out_.Add(line); }
+void StdoutLog::AddLine(std::string_view line) { out_.AddLine(line); }
 
-void StdoutLog::AppendNotice(std::string_view line) { err_.Add("tidewell: " + std::string(line)); }
+void StdoutLog::AddNotice(std::string_view line) {
+  err_.AddLine("tidewell: " + std::string(line));
+}
 
 }  // namespace tidewell

@@ -3,18 +3,18 @@
 #include <string_view>
 
 #include "platform/QueuedLineWriter.h"
-#include "tidewell/BroadcastLog.h"
+#include "platform/LineSink.h"
 
 namespace tidewell {
 
 // Log lines on standard output without their CR LF, one per line; notices
 // on standard error. Both only queue: a stalled terminal or pipe never
 // holds up the broadcast thread. Make it after the signal mask is set.
-class StdoutLog : public BroadcastLog {
+class StdoutLog final : public platform::LineSink {
  public:
   StdoutLog();
-  void AppendLog(std::string_view line) override;
-  void AppendNotice(std::string_view line) override;
+  void AddLine(std::string_view line) override;
+  void AddNotice(std::string_view line) override;
 
  private:
   platform::QueuedLineWriter out_;

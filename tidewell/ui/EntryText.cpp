@@ -1,6 +1,6 @@
 #include "tidewell/ui/EntryText.h"
 
-#include "tidewell/ui/GbkText.h"
+#include "uikit/BoxText.h"
 
 namespace tidewell::ui {
 
@@ -11,7 +11,7 @@ TextRefusal CheckEntryText(const QString& text, std::size_t maxBytes, std::strin
         c == QChar::ParagraphSeparator)
       return TextRefusal::kLineBreak;
   }
-  const auto encoded = EncodeGbk(text);
+  const auto encoded = uikit::ToGbk(text);
   if (!encoded) return TextRefusal::kNotGbk;
   if (encoded->size() > maxBytes) return TextRefusal::kTooLong;
   bytes = *encoded;

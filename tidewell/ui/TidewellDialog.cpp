@@ -26,7 +26,7 @@
 #include "tidewell/SystemLocalClock.h"
 #include "tidewell/ui/AdapterSetting.h"
 #include "tidewell/ui/EntryText.h"
-#include "tidewell/ui/GbkText.h"
+#include "uikit/BoxText.h"
 #include "tidewell/ui/Ipv4AddressEdit.h"
 #include "tidewell/ui/LogPane.h"
 
@@ -105,7 +105,7 @@ QLineEdit* MakeEdit(const char* name, int widthChars, QWidget* parent) {
 class BoxMessages : public MessageSink {
  public:
   explicit BoxMessages(std::function<void(const QString&)> show) : show_(std::move(show)) {}
-  void ShowMessage(std::string_view text) override { show_(DecodeMessage(text)); }
+  void ShowMessage(std::string_view text) override { show_(uikit::FromUtf8OrGbk(text)); }
 
  private:
   std::function<void(const QString&)> show_;
@@ -116,7 +116,7 @@ class BoxMessages : public MessageSink {
 TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
-      log_(this, [this](const QString& line) { AppendLog(line); }) {
+      log_(this, "log lines", [this](const QString& line) { AppendLog(line); }) {
   if (!setup_.listAdapters) setup_.listAdapters = EthernetAdapterAddresses;
   if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
@@ -370,10 +370,10 @@ std::size_t TidewellDialog::RefreshChannelList(bool save) {
     const QString texts[kColumnCount] = {
         IntText(static_cast<std::int64_t>(i) + 1),
         IntText(entry.number),
-        DecodeGbk(entry.name),
-        DecodeGbk(entry.address),
+        uikit::FromGbk(entry.name),
+        uikit::FromGbk(entry.address),
         IntText(entry.port),
-        DecodeGbk(entry.remark),
+        uikit::FromGbk(entry.remark),
         IntText(entry.group),
         IntText(entry.hd),
     };
@@ -503,11 +503,7 @@ void TidewellDialog::OnAdd() {
     ShowMessage(QStringLiteral("Program number should be 1-65535"));
     return;
   }
-  if (addressEdit_->IsBlank()) {
-    ShowMessage(
-        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
-    return;
-  }
+  if (SaidAddressBlank()) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
   if (entries.size() >= kMaxChannels) {
     ShowMessage(QStringLiteral("%1:%2").arg(QStringLiteral("Multicast MAX")).arg(kMaxChannels));
@@ -532,15 +528,8 @@ void TidewellDialog::OnAdd() {
 
 void TidewellDialog::OnDelete() {
   if (!ReadForm()) return;
-  if (addressEdit_->IsBlank()) {
-    ShowMessage(
-        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
-    return;
-  }
-  if (port_ == 0) {
-    ShowMessage(QStringLiteral("%1%2").arg(QStringLiteral("Port"), QStringLiteral("is empty")));
-    return;
-  }
+  if (SaidAddressBlank()) return;
+  if (SaidEmpty(port_ == 0, QStringLiteral("Port"), EmptySpacing::kJoined)) return;
   const std::string address = addressEdit_->Address().toStdString();
   const auto port = static_cast<std::int32_t>(port_);
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
@@ -558,19 +547,9 @@ void TidewellDialog::OnDelete() {
 
 void TidewellDialog::OnModify() {
   if (!ReadForm()) return;
-  if (addressEdit_->IsBlank()) {
-    ShowMessage(
-        QStringLiteral("%1%2").arg(QStringLiteral("Multicast"), QStringLiteral("is empty")));
-    return;
-  }
-  if (port_ == 0) {
-    ShowMessage(QStringLiteral("%1 %2").arg(QStringLiteral("Port"), QStringLiteral("is empty")));
-    return;
-  }
-  if (number_ == 0) {
-    ShowMessage(QStringLiteral("%1 %2").arg(QStringLiteral("Number"), QStringLiteral("is empty")));
-    return;
-  }
+  if (SaidAddressBlank()) return;
+  if (SaidEmpty(port_ == 0, QStringLiteral("Port"), EmptySpacing::kSpaced)) return;
+  if (SaidEmpty(number_ == 0, QStringLiteral("Number"), EmptySpacing::kSpaced)) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
   const std::optional<std::size_t> row = RememberedRow(entries);
   if (!row) {
@@ -641,6 +620,17 @@ void TidewellDialog::ShowAbout() {
   box.setIconPixmap(windowIcon().pixmap(32, 32));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
+}
+
+bool TidewellDialog::SaidAddressBlank() {
+  return SaidEmpty(addressEdit_->IsBlank(), QStringLiteral("Multicast"), EmptySpacing::kJoined);
+}
+
+bool TidewellDialog::SaidEmpty(bool empty, const QString& field, EmptySpacing spacing) {
+  if (!empty) return false;
+  const QString between = spacing == EmptySpacing::kSpaced ? QStringLiteral(" ") : QString();
+  ShowMessage(field + between + QStringLiteral("is empty"));
+  return true;
 }
 
 void TidewellDialog::ShowMessage(const QString& text) {

@@ -15,7 +15,7 @@
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
-#include "tidewell/ui/QueuedBroadcastLog.h"
+#include "uikit/QueuedLineSink.h"
 
 class QCheckBox;
 class QComboBox;
@@ -103,11 +103,18 @@ class TidewellDialog : public QDialog {
   // content when the table changed under it.
   std::optional<std::size_t> RememberedRow(const std::vector<ChannelEntry>& entries) const;
   void ShowMessage(const QString& text);
+  // The "is empty" message for `field` when `empty`; true when shown. The
+  // blank-address and Delete's port message run the two words together,
+  // Modify's port and number messages put a space between them.
+  enum class EmptySpacing { kJoined, kSpaced };
+  bool SaidEmpty(bool empty, const QString& field, EmptySpacing spacing);
+  // The blank-address message when the address control is blank.
+  bool SaidAddressBlank();
 
   TidewellWindowSetup setup_;
   ChannelTable table_;
   std::unique_ptr<LocalClock> clock_;
-  QueuedBroadcastLog log_;
+  uikit::QueuedLineSink log_;
   std::unique_ptr<BroadcastLoop> loop_;
   std::uint32_t sendingAdapter_ = 0;
 

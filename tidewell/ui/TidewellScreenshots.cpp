@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "tidewell/ui/TidewellDialog.h"
+#include "uikit/Screenshots.h"
 
 namespace {
 
@@ -31,10 +32,8 @@ class DiscardSink : public sink::DatagramSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tidewell_screenshots OUTPUT_DIR\n");
-    return 2;
-  }
+  QDir folder;
+  if (const int failed = uikit::PrepareScreenshotFolder(argc, argv, folder)) return failed;
   QTemporaryDir work;
   if (!work.isValid()) return 1;
   // The stored adapter choice of whoever runs this must not show.
@@ -65,14 +64,8 @@ int main(int argc, char** argv) {
   dialog.findChild<QTableWidget*>(QStringLiteral("channelList"))->selectRow(1);
   QApplication::processEvents();
 
-  const QString out =
-      QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("tidewell_channel_list.png"));
-  QDir().mkpath(QString::fromLocal8Bit(argv[1]));
-  if (!dialog.grab().save(out)) {
-    std::fprintf(stderr, "tidewell_screenshots: cannot write %s\n", qPrintable(out));
-    return 1;
-  }
-  std::printf("%s\n", qPrintable(out));
+  const bool ok =
+      uikit::SaveScreenshot(dialog.grab().toImage(), folder, "tidewell_channel_list.png");
   dialog.reject();
-  return 0;
+  return ok ? 0 : 1;
 }

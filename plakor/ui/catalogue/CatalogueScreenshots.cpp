@@ -17,6 +17,7 @@
 #include "plakor/ui/catalogue/CatalogueUi.h"
 #include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/CPlakorView.h"
+#include "uikit/Screenshots.h"
 
 namespace {
 
@@ -33,26 +34,12 @@ bool CopySample(const QString& dataFolder) {
   return QFile::copy(QStringLiteral(HEADEND_SAMPLE_DIR "/tidewell/config.txt"), dataFolder + "/config.txt");
 }
 
-bool Save(const QImage& image, const QString& folder, const char* name) {
-  const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-  if (!image.save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const QString out = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(out);
+  QDir out;
+  if (const int failed = uikit::PrepareScreenshotFolder(argc, argv, out)) return failed;
   QTemporaryDir data;
   if (!data.isValid() || !CopySample(data.path())) {
     std::fprintf(stderr, "cannot copy the sample data\n");
@@ -79,7 +66,7 @@ int main(int argc, char** argv) {
   catalogue.Tree()->setCurrentItem(entry);
   catalogue.ShowEntryInEditor(CClassView::EntryNumberOf(entry));
   QApplication::processEvents();
-  bool ok = Save(frame.grab().toImage(), out, "plakor-catalogue.png");
+  bool ok = uikit::SaveScreenshot(frame.grab().toImage(), out, "plakor-catalogue.png");
 
   // The same with the context menu open on the entry.
   const QRect itemRect = catalogue.Tree()->visualItemRect(entry);
@@ -93,7 +80,7 @@ int main(int argc, char** argv) {
     QPainter painter(&withMenu);
     painter.drawPixmap(frame.mapFromGlobal(menu->pos()), menu->grab());
   }
-  ok = Save(withMenu, out, "plakor-catalogue-menu.png") && ok;
+  ok = uikit::SaveScreenshot(withMenu, out, "plakor-catalogue-menu.png") && ok;
   menu->hide();
   return ok ? 0 : 1;
 }

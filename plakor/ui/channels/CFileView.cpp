@@ -13,6 +13,7 @@
 #include "config/FileBytes.h"
 #include "plakor/ui/channels/ChannelPaneReader.h"
 #include "plakor/ui/editor/BoxText.h"
+#include "uikit/BoxText.h"
 #include "plakor/ui/editor/CPlakorView.h"
 
 namespace plakor::ui {
@@ -29,7 +30,7 @@ QString MessageText(const ChannelPaneMessage& message, const QString& path) {
     case Kind::kBadHeader:
       return QStringLiteral("错误的配置文件!");
     case Kind::kUnknownKey:
-      return QStringLiteral("未知格式:%1").arg(DecodeBoxText(message.detail));
+      return QStringLiteral("未知格式:%1").arg(uikit::FromGbk(message.detail));
     case Kind::kBadAddress:
       return QStringLiteral("错误的IP地址");
     case Kind::kIncomplete:
@@ -85,7 +86,7 @@ void CFileView::LoadChannelPane(const QString& path) {
     qDeleteAll(root_->takeChildren());
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
     for (std::size_t position = 0; position < read.names.size(); ++position) {
-      auto* item = new QTreeWidgetItem(root_, {DecodeBoxText(read.names[position])});
+      auto* item = new QTreeWidgetItem(root_, {uikit::FromGbk(read.names[position])});
       item->setIcon(0, icon);
       item->setData(0, kPositionRole, static_cast<int>(position));
       item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);

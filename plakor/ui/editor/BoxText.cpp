@@ -2,20 +2,8 @@
 
 #include <QFile>
 
-#include "text/GbkCodec.h"
 
 namespace plakor::ui {
-
-QString DecodeBoxText(std::string_view bytes) {
-  const auto utf8 = ::text::DecodeGbk(bytes);
-  if (!utf8) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
-}
-
-std::optional<std::string> EncodeBoxText(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return ::text::EncodeGbk(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-}
 
 QString DecodeFileName(std::string_view bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));

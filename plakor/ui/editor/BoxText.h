@@ -8,15 +8,11 @@
 namespace plakor::ui {
 
 // Texts the boxes show (text1, text2, channel names) travel in their code
-// page, GBK; the windows convert only to show and to store what is typed.
+// page, GBK; the windows convert only to show and to store what is typed
+// (uikit/BoxText.h).
 
 // The engine sends at most this many bytes of text1 and text2.
 inline constexpr std::size_t kMaxBoxTextBytes = 255;
-
-// GBK bytes for display; a byte sequence GBK does not know shows as U+FFFD.
-QString DecodeBoxText(std::string_view bytes);
-// GBK bytes of `text`; none when GBK cannot hold one of its characters.
-std::optional<std::string> EncodeBoxText(const QString& text);
 
 // Picture paths and names are the file system's bytes.
 QString DecodeFileName(std::string_view bytes);

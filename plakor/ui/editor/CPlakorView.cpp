@@ -13,6 +13,7 @@
 #include "config/AdCodes.h"
 #include "config/AdConfigKeys.h"
 #include "plakor/ui/editor/BoxText.h"
+#include "uikit/BoxText.h"
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
@@ -194,8 +195,8 @@ void CPlakorView::ShowEntry(int n) {
 
   posXField_->setText(QString::number(posX));
   posYField_->setText(QString::number(posY));
-  text1Field_->setText(DecodeBoxText(text1));
-  text2Field_->setText(DecodeBoxText(text2));
+  text1Field_->setText(uikit::FromGbk(text1));
+  text2Field_->setText(uikit::FromGbk(text2));
   durationField_->setText(QString::number(duration));
   stbTypeList_->setCurrentIndex(stbType);
 
@@ -252,7 +253,7 @@ void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QSt
     SetNote(label + QStringLiteral(": a line break cannot be stored; not saved."));
     return;
   }
-  const auto bytes = EncodeBoxText(text);
+  const auto bytes = uikit::ToGbk(text);
   if (!bytes) {
     SetNote(label + QStringLiteral(": the boxes' code page (GBK) cannot hold a character; not saved."));
     return;

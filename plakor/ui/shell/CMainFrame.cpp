@@ -12,7 +12,7 @@
 
 #include "config/AdConfigFile.h"
 #include "engine/CSendThread.h"
-#include "engine/PacingClock.h"
+#include "platform/StoppableWait.h"
 #include "sink/Ipv4Address.h"
 #include "sink/UdpDatagramSink.h"
 #include "ui/shell/CAboutDlg.h"
@@ -80,7 +80,7 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
     : QMainWindow(parent),
       dataFolder_(std::move(dataFolder)),
       adapters_(std::move(setup.adapters)),
-      clock_(std::make_unique<SteadyPacingClock>()) {
+      clock_(std::make_unique<platform::SteadyStoppableWait>()) {
   InitShellResources();
   setObjectName("CMainFrame");
   setWindowIcon(QIcon(":/plakor/plakor.png"));

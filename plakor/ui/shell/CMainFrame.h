@@ -15,10 +15,13 @@ class QAction;
 class QDockWidget;
 class QToolBar;
 
+namespace platform {
+class SteadyStoppableWait;
+}  // namespace platform
+
 namespace plakor {
 class AdConfigFile;
 class CSendThread;
-class SteadyPacingClock;
 }  // namespace plakor
 
 namespace plakor::ui {
@@ -118,7 +121,7 @@ class CMainFrame : public QMainWindow {
   std::string dataFolder_;
   AdapterLister adapters_;
   SendingAdapter adapter_;
-  std::unique_ptr<SteadyPacingClock> clock_;
+  std::unique_ptr<platform::SteadyStoppableWait> clock_;
   std::unique_ptr<CSendThread> engine_;  // after clock_: it paces on it
 
   COutputWnd* output_ = nullptr;

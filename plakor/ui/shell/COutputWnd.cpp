@@ -2,9 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTabWidget>
-#include <QThread>
 
-#include "ui/shell/StatusText.h"
 
 namespace plakor::ui {
 
@@ -37,40 +35,8 @@ COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(tr("Send Status"), parent)
   setWidget(tabs_);
 }
 
-void COutputWnd::AddStatusLine(std::string_view line) {
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (queue_.size() >= kMaxQueuedLines) {
-      ++dropped_;
-    } else {
-      queue_.emplace_back(line);
-    }
-    if (!appendPosted_) {
-      appendPosted_ = true;
-      post = true;
-    }
-  }
-  if (QThread::currentThread() == thread()) {
-    AppendQueuedLines();  // earlier lines of other threads first, then this one
-  } else if (post) {
-    QMetaObject::invokeMethod(this, [this] { AppendQueuedLines(); }, Qt::QueuedConnection);
-  }
-}
-
-void COutputWnd::AppendQueuedLines() {
-  std::deque<std::string> lines;
-  std::size_t dropped = 0;
-  {
-    std::lock_guard lock(mutex_);
-    lines.swap(queue_);
-    dropped = dropped_;
-    dropped_ = 0;
-    appendPosted_ = false;
-  }
-  if (dropped != 0) AppendLine(QString("(%1 status lines dropped)").arg(dropped));
-  for (const std::string& line : lines) AppendLine(DecodeStatusText(line));
-}
+// Lines of other threads are queued; the queue keeps their order.
+void COutputWnd::AddStatusLine(std::string_view line) { queue_.AddLine(line); }
 
 void COutputWnd::AppendLine(const QString& text) {
   list_->addItem(text);

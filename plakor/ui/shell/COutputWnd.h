@@ -1,15 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <deque>
-#include <mutex>
-#include <string>
 #include <string_view>
 
 #include <QDockWidget>
 #include <QListWidget>
 
-#include "engine/StatusLineTarget.h"
+#include "platform/LineSink.h"
+#include "uikit/QueuedLineSink.h"
 
 class QTabWidget;
 
@@ -31,32 +28,27 @@ class COutputList : public QListWidget {
 // kMaxLines. AddStatusLine may be called from any thread and never waits for
 // the UI thread: lines of other threads are queued and appended on the UI
 // thread in the order in which they arrived.
-class COutputWnd : public QDockWidget, public StatusLineTarget {
+class COutputWnd : public QDockWidget, public platform::LineSink {
   Q_OBJECT
  public:
   static constexpr int kMaxLines = 200;
-  // Lines waiting for the UI thread beyond this are dropped and counted, so
-  // a stalled window cannot make the sender grow without bound.
-  static constexpr std::size_t kMaxQueuedLines = 10000;
 
   explicit COutputWnd(QWidget* parent = nullptr);
 
-  void AddStatusLine(std::string_view line) override;
+  void AddStatusLine(std::string_view line);
+  // The engine's status lines.
+  void AddLine(std::string_view line) override { AddStatusLine(line); }
   COutputList* List() const { return list_; }
   // The lines shown, for tests and screenshots.
   QStringList Lines() const;
 
  private:
-  void AppendQueuedLines();  // UI thread only
-  void AppendLine(const QString& text);
+  void AppendLine(const QString& text);  // UI thread only
 
   QTabWidget* tabs_ = nullptr;
   COutputList* list_ = nullptr;
-
-  std::mutex mutex_;
-  std::deque<std::string> queue_;
-  std::size_t dropped_ = 0;
-  bool appendPosted_ = false;
+  uikit::QueuedLineSink queue_{this, "status lines",
+                              [this](const QString& text) { AppendLine(text); }};
 };
 
 }  // namespace plakor::ui

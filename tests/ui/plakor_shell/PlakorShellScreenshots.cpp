@@ -19,6 +19,7 @@
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/CRegedit.h"
 #include "ui/shell/PlakorWindow.h"
+#include "uikit/Screenshots.h"
 
 using namespace plakor::ui;
 
@@ -28,28 +29,14 @@ constexpr QSize kWindowSize(1000, 680);
 constexpr int kShownSendingLines = 4;
 constexpr int kMaxWaitedDatagrams = 100000;  // a bound only; a few hundred come per second
 
-bool Save(QWidget& widget, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(name);
-  if (!widget.grab().save(path)) {
-    std::fprintf(stderr, "plakor_shell_screenshots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: plakor_shell_screenshots OUTPUT_FOLDER\n");
-    return 2;
-  }
+  QDir folder;
+  if (const int failed = uikit::PrepareScreenshotFolder(argc, argv, folder)) return failed;
   testsupport::TempDir settings("plakor-screenshots-config");
   ::setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);  // never the user's settings
   QApplication application(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(folder);
 
   testsupport::TempDir data("plakor-screenshots");
   test::CopySampleData(data);
@@ -81,7 +68,8 @@ int main(int argc, char** argv) {
     if (listener.WaitForDatagram() == 0) break;
   }
   QApplication::processEvents();
-  bool ok = Save(frame, folder, "plakor-main-window.png");
+  bool ok =
+      uikit::SaveScreenshot(frame.grab().toImage(), folder, "plakor-main-window.png");
 
   // The dialog shows a chosen adapter; the window itself sends on "Default".
   CRegedit().StoreAdapterSetting("192.168.1.20");
@@ -90,7 +78,8 @@ int main(int argc, char** argv) {
   CEthSetting dialog(&config, frame.Adapter(), adapters, &frame);
   dialog.show();
   QApplication::processEvents();
-  ok = Save(dialog, folder, "plakor-network-settings.png") && ok;
+  ok = uikit::SaveScreenshot(dialog.grab().toImage(), folder, "plakor-network-settings.png") &&
+       ok;
   dialog.close();
   frame.Stop();
   frame.close();

@@ -36,7 +36,7 @@
 #include "ui/shell/CRegedit.h"
 #include "ui/shell/PlakorWindow.h"
 #include "ui/shell/PlakorWindowApp.h"
-#include "ui/shell/StatusText.h"
+#include "uikit/BoxText.h"
 
 using namespace plakor::ui;
 using namespace plakor::ui::test;
@@ -149,7 +149,7 @@ class PlakorShellTest : public QObject {
   void theWholeWindowShowsTheCatalogueTheChannelsAndTheEditor() {
     TempDir data("plakor-shell");
     CopySampleData(data);
-    WriteText(data.File("config.txt"),
+    WriteFile(data.File("config.txt"),
               "IPTV multicast IP List\r\n@freq:200#\r\n@version:3#\r\n@index:1#\r\n"
               "@mcast:101:News:239.1.1.5:5000:x:1:0#\r\n@mcast:205:Sport:239.1.1.6:5000:y#\r\n"
               "@end#\r\n");
@@ -239,7 +239,7 @@ class PlakorShellTest : public QObject {
                      .configReader = [&](const std::string& path, std::string& bytes) {
                        reading = true;
                        if (released.wait_for(kHangGuard) == std::future_status::timeout) return false;
-                       bytes = ReadText(path);
+                       bytes = ReadFile(path);
                        return true;
                      }};
     CMainFrame frame(data.Path(), std::move(setup));  // returns while the build waits
@@ -369,7 +369,7 @@ class PlakorShellTest : public QObject {
     };
     COutputWnd pane;
     for (const Row& row : rows) {
-      QCOMPARE(DecodeStatusText(row.bytes), row.shown);
+      QCOMPARE(uikit::FromUtf8OrGbk(row.bytes), row.shown);
       pane.AddStatusLine(row.bytes);
       QCOMPARE(pane.Lines().last(), row.shown);
     }
@@ -469,7 +469,7 @@ class PlakorShellTest : public QObject {
     const Row rows[] = {{"250", 250, "250"}, {"abc", 0, "0"}, {"-5", -5, "100"}, {" 42kb", 42, "42"}};
     for (const Row& row : rows) {
       TempDir data("plakor-shell");
-      WriteText(data.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n");
+      WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n");
       plakor::AdConfigFile config;
       config.SetFileName(data.File("adv_config.ini"));
       SendingAdapter adapter;
@@ -501,7 +501,7 @@ class PlakorShellTest : public QObject {
   void dialogCancelStoresNothing() {
     TempDir data("plakor-shell");
     CopySampleData(data);
-    const std::string before = ReadText(data.File("adv_config.ini"));
+    const std::string before = ReadFile(data.File("adv_config.ini"));
     CRegedit().StoreAdapterSetting("10.0.0.5");
     plakor::AdConfigFile config;
     config.SetFileName(data.File("adv_config.ini"));
@@ -513,7 +513,7 @@ class PlakorShellTest : public QObject {
     dialog.SpeedEdit()->setText("999");
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(ReadText(data.File("adv_config.ini")), before);
+    QCOMPARE(ReadFile(data.File("adv_config.ini")), before);
     QCOMPARE(StoredEth(), std::optional<std::string>("10.0.0.5"));
     QCOMPARE(adapter.Address(), opened);
   }
@@ -555,7 +555,7 @@ class PlakorShellTest : public QObject {
 
   void displayIsCheckedBeforeQtStarts() {
     TempDir runtime("plakor-shell-runtime");
-    WriteText(runtime.File("wayland-7"), "");
+    WriteFile(runtime.File("wayland-7"), "");
     struct Row {
       const char* platform;
       const char* wayland;

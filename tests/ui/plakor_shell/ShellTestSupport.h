@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/GroupReceiver.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 class QWidget;
 
@@ -20,25 +22,20 @@ inline constexpr int kPort = 10001;
 // Copies the bundled sample catalogue and pictures into `dir`.
 void CopySampleData(const testsupport::TempDir& dir);
 
-std::string ReadText(const std::string& path);
-void WriteText(const std::string& path, const std::string& text);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
-// A socket that has joined the ad stream's group.
+// A receiver joined to the ad stream's group that keeps Qt's events going
+// while it waits, so the window under test goes on running.
 class GroupListener {
  public:
-  GroupListener();
-  ~GroupListener();
-  GroupListener(const GroupListener&) = delete;
-  GroupListener& operator=(const GroupListener&) = delete;
-
-  // Waits for one datagram, handling Qt events meanwhile; its size, or 0
-  // when none came within `bound`.
+  // Waits for one datagram; its size, or 0 when none came within `bound`.
   std::size_t WaitForDatagram(std::chrono::milliseconds bound = kHangGuard);
   // Reads away everything that is queued.
   void Drain();
 
  private:
-  int fd_ = -1;
+  testsupport::GroupReceiver receiver_{kGroup, kPort};
 };
 
 // Runs `answer` on the modal widget as soon as one is open (checked from the

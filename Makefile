@@ -9,14 +9,14 @@
 # make package - build the Debian package (prefix /usr) in $(PKG_BUILD) and check it
 # make screenshots - render the windows offscreen into docs/screenshots
 # make demo-gui    - open the windows on the sample data (needs a desktop)
-# make test-tsan - the threaded tests (engine, send loop, programs) under
+# make test-tsan - the threaded tests (engine, send loop, programs, stoppable wait) under
 #              ThreadSanitizer; slow, so not part of make test
 
 BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
 TSAN_BUILD  ?= build-tsan
 # The test executables that run threads.
-TSAN_TESTS  ?= engine_tests tidewell_tests
+TSAN_TESTS  ?= engine_tests tidewell_tests platform_tests
 BUILD_TYPE  ?= RelWithDebInfo
 DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "files/UniqueFd.h"
 #include "support/TempDir.h"
 #include "config/AdCodes.h"
@@ -18,14 +18,14 @@
 namespace plakor {
 namespace {
 
-using testing::ReadBytes;
+using testsupport::ReadFile;
 using testsupport::TempDir;
-using testing::WriteBytes;
+using testsupport::WriteFile;
 
 class AdConfigFileTest : public ::testing::Test {
  protected:
   AdConfigFile& With(std::string_view bytes) {
-    WriteBytes(path_, bytes);
+    WriteFile(path_, bytes);
     file_.SetFileName(path_);
     return file_;
   }
@@ -124,7 +124,7 @@ TEST_F(AdConfigFileTest, SettersStoreAtOnce) {
   EXPECT_TRUE(f.SetTsSpeed(9));
   EXPECT_TRUE(f.SetBitrate(200));
   EXPECT_TRUE(f.SetAdVersion(31));
-  EXPECT_EQ(ReadBytes(path_),
+  EXPECT_EQ(ReadFile(path_),
             "[system]\r\ntotal_pic=2\r\nsend_speed=8\r\nts_speed=9\r\nbitrate=200\r\nad_version=31\r\n"
             "[pic-1]\r\npath=y.bmp\r\nextra=kept\r\nname=y\r\ntext1=t1\r\ntext2=\r\nadv_type=4\r\n"
             "pic_type=2\r\nstb_type=2\r\nduration=5\r\npos_x=-3\r\npos_y=0\r\n");
@@ -134,7 +134,7 @@ TEST_F(AdConfigFileTest, FirstSetCreatesTheFile) {
   file_.SetFileName(path_);
   EXPECT_EQ(file_.GetAdPath(1), "");
   EXPECT_TRUE(file_.SetAdPath(1, "a.jpg"));
-  EXPECT_EQ(ReadBytes(path_), "[pic-1]\r\npath=a.jpg\r\n");
+  EXPECT_EQ(ReadFile(path_), "[pic-1]\r\npath=a.jpg\r\n");
 }
 
 TEST_F(AdConfigFileTest, SaveFailureIsReported) {
@@ -203,7 +203,7 @@ TEST_F(AdConfigFileTest, AddProgramNo) {
   for (const auto& c : cases) {
     auto& f = With(FileWithList(c.stored));
     EXPECT_EQ(f.AddProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadBytes(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
+    EXPECT_EQ(ReadFile(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
                                                                          : ExpectedFile(c.after))
         << c.stored.value_or("missing");
   }
@@ -213,7 +213,7 @@ TEST_F(AdConfigFileTest, AddProgramNoOnlyForPositiveAds) {
   const auto file = FileWithList(std::nullopt);
   for (int n : {0, -1}) {
     EXPECT_EQ(With(file).AddProgramNo(n, 3), ProgramNoResult::kUnchanged);
-    EXPECT_EQ(ReadBytes(path_), file);
+    EXPECT_EQ(ReadFile(path_), file);
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(AdConfigFileTest, RemoveProgramNo) {
   for (const auto& c : cases) {
     auto& f = With(FileWithList(c.stored));
     EXPECT_EQ(f.RemoveProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadBytes(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
+    EXPECT_EQ(ReadFile(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
                                                                          : ExpectedFile(c.after))
         << c.stored.value_or("missing");
   }
@@ -277,33 +277,33 @@ TEST_F(AdConfigFileTest, DeleteAdClosesTheGap) {
     auto& f = With("[system]\r\ntotal_pic=" + std::to_string(c.total) + "\r\nad_version=5\r\n" +
                    AdSection(1, "a") + AdSection(2, "b") + AdSection(3, "c") + AdSection(4, "d"));
     EXPECT_TRUE(f.DeleteAd(c.remove));
-    EXPECT_EQ(ReadBytes(path_), "[system]\r\ntotal_pic=3\r\nad_version=5\r\n" + c.after) << c.remove;
+    EXPECT_EQ(ReadFile(path_), "[system]\r\ntotal_pic=3\r\nad_version=5\r\n" + c.after) << c.remove;
   }
 
   auto& f = With("[system]\r\ntotal_pic=1\r\n" + AdSection(1, "a"));
   EXPECT_TRUE(f.DeleteAd(1));
-  EXPECT_EQ(ReadBytes(path_), "[system]\r\ntotal_pic=0\r\n");
+  EXPECT_EQ(ReadFile(path_), "[system]\r\ntotal_pic=0\r\n");
 }
 
 TEST_F(AdConfigFileTest, DeleteAdWithGapsAndOddTotals) {
   // A gap moves down with the sections around it.
   auto& f = With("[system]\r\ntotal_pic=4\r\n" + AdSection(1, "a") + AdSection(2, "b") + AdSection(4, "d"));
   EXPECT_TRUE(f.DeleteAd(1));
-  EXPECT_EQ(ReadBytes(path_), "[system]\r\ntotal_pic=3\r\n" + AdSection(1, "b") + AdSection(3, "d"));
+  EXPECT_EQ(ReadFile(path_), "[system]\r\ntotal_pic=3\r\n" + AdSection(1, "b") + AdSection(3, "d"));
 
   // A hand-edited huge total does not make the walk run for ages.
   With("[system]\r\ntotal_pic=2000000000\r\n" + AdSection(1, "a") + AdSection(2, "b"));
   EXPECT_TRUE(f.DeleteAd(1));
-  EXPECT_EQ(ReadBytes(path_), "[system]\r\ntotal_pic=1999999999\r\n" + AdSection(1, "b"));
+  EXPECT_EQ(ReadFile(path_), "[system]\r\ntotal_pic=1999999999\r\n" + AdSection(1, "b"));
 
   // Missing total_pic counts as 0: the section goes, total_pic becomes -1.
   With(AdSection(1, "a") + AdSection(2, "b"));
   EXPECT_TRUE(f.DeleteAd(1));
-  EXPECT_EQ(ReadBytes(path_), AdSection(2, "b") + "[system]\r\ntotal_pic=-1\r\n");
+  EXPECT_EQ(ReadFile(path_), AdSection(2, "b") + "[system]\r\ntotal_pic=-1\r\n");
 
   const auto file = AdSection(1, "a");
   EXPECT_FALSE(With(file).DeleteAd(0));
-  EXPECT_EQ(ReadBytes(path_), file);
+  EXPECT_EQ(ReadFile(path_), file);
 }
 
 TEST(AdCodes, PictureTypeOf) {
@@ -373,7 +373,7 @@ TEST_F(AdConfigFileTest, DeleteAdRenumbersInMemoryAndSavesOnce) {
                         [&] { ok = f.DeleteAd(1); }),
             1);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(ReadBytes(path_), after);
+  EXPECT_EQ(ReadFile(path_), after);
 }
 
 TEST_F(AdConfigFileTest, DeleteAdOnAMissingFileWritesNothing) {
@@ -386,12 +386,12 @@ TEST_F(AdConfigFileTest, StoreEditsWritesOnceAndBumpsOnlyOnChange) {
   auto& f = With("[system]\r\nad_version=31\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\n[pic-2]\r\n");
   const std::vector<KeyEdit> same = {{"pic-1", "pos_x", "5"}, {"pic-1", "text1", ""}};
   EXPECT_EQ(f.StoreEdits(same, EditRule::kOnlyDifferent, true), StoreResult::kUnchanged);
-  EXPECT_EQ(ReadBytes(path_), "[system]\r\nad_version=31\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\n[pic-2]\r\n");
+  EXPECT_EQ(ReadFile(path_), "[system]\r\nad_version=31\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\n[pic-2]\r\n");
 
   const std::vector<KeyEdit> some = {
       {"pic-1", "pos_x", "5"}, {"pic-1", "pos_y", "0"}, {"pic-1", "text2", ""}};
   EXPECT_EQ(f.StoreEdits(some, EditRule::kOnlyDifferent, true), StoreResult::kWritten);
-  EXPECT_EQ(ReadBytes(path_),
+  EXPECT_EQ(ReadFile(path_),
             "[system]\r\nad_version=0\r\n[pic-1]\r\npos_x = 5\r\ntext1=\r\npos_y=0\r\ntext2=\r\n"
             "[pic-2]\r\n");
 

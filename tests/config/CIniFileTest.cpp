@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "support/TempDir.h"
 
 namespace plakor {
 namespace {
 
 using namespace std::string_literals;
-using testing::ReadBytes;
+using testsupport::ReadFile;
 using testsupport::TempDir;
-using testing::WriteBytes;
+using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
 constexpr int kTokenCallLimit = 100;  // bound on list walks
@@ -28,7 +28,7 @@ class CIniFileTest : public ::testing::Test {
  protected:
   // Writes the file and points the reader at it.
   CIniFile& With(std::string_view bytes) {
-    WriteBytes(path_, bytes);
+    WriteFile(path_, bytes);
     ini_.SetFileName(path_);
     return ini_;
   }
@@ -306,7 +306,7 @@ TEST_F(CIniFileTest, StoreWritesCrLfAndLookupSeesIt) {
   EXPECT_TRUE(ini_.StoreString("a", "y", "two words"));
   EXPECT_TRUE(ini_.StoreInt("b", "n", -42));
   EXPECT_TRUE(ini_.LastOpenResult());
-  EXPECT_EQ(ReadBytes(path_), "[a]\r\nx=1\r\ny=two words\r\n[b]\r\nn=-42\r\n");
+  EXPECT_EQ(ReadFile(path_), "[a]\r\nx=1\r\ny=two words\r\n[b]\r\nn=-42\r\n");
   EXPECT_EQ(ini_.GetInt("b", "n"), -42);
   EXPECT_TRUE(ini_.RenameSectionAndSave("b", "c"));
   EXPECT_EQ(ini_.GetInt("c", "n"), -42);
@@ -317,7 +317,7 @@ TEST_F(CIniFileTest, SetStringOnEmptyListWritesTwoLines) {
   ini_.SetFileName(path_);
   ini_.SetString("system", "total_pic", "0");
   EXPECT_TRUE(ini_.SaveLines());
-  EXPECT_EQ(ReadBytes(path_), "[system]\r\ntotal_pic=0\r\n");
+  EXPECT_EQ(ReadFile(path_), "[system]\r\ntotal_pic=0\r\n");
 }
 
 TEST_F(CIniFileTest, UnsavedChangeIsGoneAfterTheNextLookup) {
@@ -338,7 +338,7 @@ TEST_F(CIniFileTest, SaveKeepsPermissionBits) {
 }
 
 TEST_F(CIniFileTest, SaveIntoAMissingOrFileParentFails) {
-  WriteBytes(dir_.File("plain"), "x");
+  WriteFile(dir_.File("plain"), "x");
   for (const std::string& name : {dir_.File("no/such/dir/a.ini"), dir_.File("plain/a.ini")}) {
     ini_.SetFileName(name);
     ini_.SetString("a", "k", "v");
@@ -347,7 +347,7 @@ TEST_F(CIniFileTest, SaveIntoAMissingOrFileParentFails) {
     EXPECT_FALSE(ini_.StoreString("a", "k", "w")) << name;
     EXPECT_EQ(ini_.Lines().back(), "k=w");  // the list keeps the change
   }
-  EXPECT_EQ(ReadBytes(dir_.File("plain")), "x");
+  EXPECT_EQ(ReadFile(dir_.File("plain")), "x");
   EXPECT_EQ(dir_.Entries(), Lines{"plain"});
 }
 
@@ -378,7 +378,7 @@ TEST_F(CIniFileTest, FailedWriteLeavesTheOldFile) {
   ::signal(SIGXFSZ, previousHandler);
 
   EXPECT_FALSE(saved_ok);
-  EXPECT_EQ(ReadBytes(path_), old);
+  EXPECT_EQ(ReadFile(path_), old);
   EXPECT_EQ(dir_.Entries(), Lines{"test.ini"});
   EXPECT_EQ(ini_.Lines().back().size(), 4u + 64 * 1024);
 }
@@ -450,7 +450,7 @@ TEST_F(CIniFileTest, LineBreaksInSectionKeyOrValueAreRefused) {
     EXPECT_FALSE(ini.SetString(c.section, c.key, c.value));
     EXPECT_EQ(ini.Lines(), (Lines{"[s]", "k=v"}));
     EXPECT_FALSE(ini.StoreString(c.section, c.key, c.value));
-    EXPECT_EQ(ReadBytes(path_), file);
+    EXPECT_EQ(ReadFile(path_), file);
   }
   // Other control bytes are data, as typed.
   EXPECT_TRUE(With(file).StoreString("s", "k", "a\tb"));

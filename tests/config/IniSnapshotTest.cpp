@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "config/CIniFile.h"
 #include "support/TempDir.h"
 
@@ -39,7 +39,7 @@ constexpr std::string_view kTricky =
 TEST(IniSnapshotTest, LookupsAgreeWithTheFileReader) {
   TempDir dir;
   const std::string path = dir.File("a.ini");
-  testing::WriteBytes(path, kTricky);
+  testsupport::WriteFile(path, kTricky);
   CIniFile file;
   file.SetFileName(path);
   const IniSnapshot snapshot = IniSnapshot::FromFile(path);
@@ -75,9 +75,9 @@ TEST(IniSnapshotTest, LookupsAgreeWithTheFileReader) {
 TEST(IniSnapshotTest, OneReadingServesEveryLookup) {
   TempDir dir;
   const std::string path = dir.File("a.ini");
-  testing::WriteBytes(path, "[system]\r\nad_version=1\r\n");
+  testsupport::WriteFile(path, "[system]\r\nad_version=1\r\n");
   const IniSnapshot snapshot = IniSnapshot::FromFile(path);
-  testing::WriteBytes(path, "[system]\r\nad_version=2\r\n");  // a save after the reading
+  testsupport::WriteFile(path, "[system]\r\nad_version=2\r\n");  // a save after the reading
   EXPECT_EQ(snapshot.GetInt("system", "ad_version"), 1);
 
   const IniSnapshot missing = IniSnapshot::FromFile(dir.File("none.ini"));

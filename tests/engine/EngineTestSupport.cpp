@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "support/TestFiles.h"
@@ -88,12 +90,6 @@ std::vector<ReceivedSection> SectionsOf(const std::vector<TsPacket>& packets) {
   }
   return sections;
 }
-
-}  // namespace plakor::test
-
-#include <sys/stat.h>
-
-namespace plakor::test {
 
 void WriteStandardCatalogue(const testsupport::TempDir& dir, const std::vector<std::string>& systemExtra) {
   WriteFile(dir.File("a1.bmp"), MakeBmp(10, 7));

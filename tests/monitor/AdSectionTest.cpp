@@ -11,14 +11,15 @@ namespace {
 using test::Bytes;
 
 TEST(AdSectionTest, GoldenSectionsCarryAValidCrcAndParseCleanly) {
-  for (const Bytes* section : {&test::kGoldenAdSection, &test::kGoldenAdSection2}) {
+  for (const Bytes* section :
+       {&testsupport::kWorkedExampleAdSection, &testsupport::kWorkedExampleAdSection2}) {
     EXPECT_EQ(ts::ComputeCrc32Mpeg2(*section), 0u);
     const AdSection parsed = ParseAdSection(*section);
     EXPECT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
     EXPECT_EQ(parsed.version, 3);
     EXPECT_EQ(parsed.lastAdIndex, 1);
   }
-  const AdSection second = ParseAdSection(test::kGoldenAdSection2);
+  const AdSection second = ParseAdSection(testsupport::kWorkedExampleAdSection2);
   EXPECT_EQ(second.tableId, 1);
   EXPECT_EQ(second.sectionNumber, 1);
   EXPECT_EQ(second.lastSectionNumber, 2);

@@ -63,7 +63,7 @@ TEST_F(CliTest, CleanCaptureDecodesAndSavesThePicture) {
 
 TEST_F(CliTest, StrictFailsOnAFaultAndSaysWhere) {
   ts::ContinuityCounter counter;
-  auto packets = test::Packets({test::kGoldenAdSection}, 3, counter, 3);
+  auto packets = test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter, 3);
   packets[1][40] ^= 0x01;
   const auto capture = WriteCapture(packets);
 
@@ -102,7 +102,8 @@ TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
   // Keep sending, a table every 10 ms, until the monitor has stopped (it runs
   // one second); bounded.
   for (int i = 0; i < 1000 && !done; ++i) {
-    for (const Bytes& d : test::Datagrams(test::Packets({test::kGoldenAdSection}, 3, counter))) {
+    for (const Bytes& d :
+         test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter))) {
       sender.SendDatagram(d);
     }
     testsupport::WaitUntil([&done] { return done.load(); }, std::chrono::milliseconds(10));

@@ -26,8 +26,8 @@ class Fuzzer {
     ts::ContinuityCounter counter;
     const auto table = test::AdTableSections(1, 2, test::Picture(3 * 3072 + 5), 2);
     std::vector<Bytes> sections = table;
-    sections.push_back(test::kGoldenAdSection);
-    sections.push_back(test::kGoldenAdSection2);
+    sections.push_back(testsupport::kWorkedExampleAdSection);
+    sections.push_back(testsupport::kWorkedExampleAdSection2);
     valid_ = test::Datagrams(test::Packets(sections, 3, counter, 3));
     ts::ContinuityCounter channel;
     for (auto& d : test::Datagrams(test::Packets({test::GoldenChannelSection()}, 0x10, channel), 1)) {

@@ -20,7 +20,8 @@ class ReportWriterTest : public testing::Test {
     ts::ContinuityCounter channel;
     std::int64_t now = 0;
     monitor_.StartClock(now);
-    for (const Bytes& d : test::Datagrams(test::Packets({test::kGoldenAdSection}, 3, ad, 3))) {
+    for (const Bytes& d :
+         test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, 3, ad, 3))) {
       monitor_.FeedDatagram(d, now += 100);
     }
     const Bytes good = test::GoldenChannelSection();

@@ -40,8 +40,9 @@ std::string Dump(const FaultLog& log) {
 TEST(StreamMonitorTest, GoldenAdSectionsDecodeExactlyWithoutFaults) {
   ts::ContinuityCounter counter;
   StreamMonitor monitor;
-  FeedAll(monitor, test::Datagrams(
-                       test::Packets({test::kGoldenAdSection, test::kGoldenAdSection2}, kAdPid, counter, 3)));
+  FeedAll(monitor, test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection,
+                                                  testsupport::kWorkedExampleAdSection2},
+                                                 kAdPid, counter, 3)));
 
   EXPECT_EQ(monitor.Faults().FaultCount(), 0u) << Dump(monitor.Faults());
   // The second example section carries 4 bytes though it is not the table's
@@ -342,7 +343,7 @@ TEST(StreamMonitorTest, SectionRulesWithAGoodCrcAreChecked) {
     std::uint16_t pid;
     FaultKind kind;
   };
-  Bytes reserved = test::kGoldenAdSection;
+  Bytes reserved = testsupport::kWorkedExampleAdSection;
   reserved[5] = 0x47;  // reserved bits 01: the channel table's form, not the ad stream's
   Bytes channelWithAdBits = test::GoldenChannelSection();
   channelWithAdBits[5] = 0xC7;
@@ -370,7 +371,7 @@ TEST(StreamMonitorTest, SectionRulesWithAGoodCrcAreChecked) {
 
 TEST(StreamMonitorTest, FileInputCountsOffsetsAndReportsATruncatedTail) {
   ts::ContinuityCounter counter;
-  const auto packets = test::Packets({test::kGoldenAdSection}, kAdPid, counter, 3);
+  const auto packets = test::Packets({testsupport::kWorkedExampleAdSection}, kAdPid, counter, 3);
   StreamMonitor monitor;
   for (std::size_t i = 0; i < packets.size(); ++i) {
     monitor.FeedFilePacket(packets[i], static_cast<std::int64_t>(i * ts::kPacketBytes));
@@ -386,7 +387,8 @@ TEST(StreamMonitorTest, FileInputCountsOffsetsAndReportsATruncatedTail) {
 TEST(StreamMonitorTest, UnknownPidIsReportedOnce) {
   ts::ContinuityCounter counter;
   StreamMonitor monitor;
-  FeedAll(monitor, test::Datagrams(test::Packets({test::kGoldenAdSection}, 0x100, counter, 3)));
+  FeedAll(monitor, test::Datagrams(
+                       test::Packets({testsupport::kWorkedExampleAdSection}, 0x100, counter, 3)));
   EXPECT_EQ(KindsOf(monitor.Faults()), std::vector{FaultKind::kUnexpectedPid});
   EXPECT_EQ(monitor.PacketsPerPid().at(0x100), 3u);
 }
@@ -395,7 +397,8 @@ TEST(StreamMonitorTest, AdStreamPassIsTimedFromASectionComingBackAround) {
   ts::ContinuityCounter counter;
   StreamMonitor monitor;
   const auto pass = test::Datagrams(
-      test::Packets({test::kGoldenAdSection, test::kGoldenAdSection2}, kAdPid, counter, 3));
+      test::Packets({testsupport::kWorkedExampleAdSection, testsupport::kWorkedExampleAdSection2},
+                    kAdPid, counter, 3));
   std::int64_t now = 1000;
   for (int round = 0; round < 3; ++round) {
     for (const Bytes& d : pass) {
@@ -466,7 +469,8 @@ TEST(StreamMonitorTest, NothingReceivedIsAFault) {
 
   StreamMonitor fed;
   ts::ContinuityCounter counter;
-  FeedAll(fed, test::Datagrams(test::Packets({test::kGoldenAdSection}, kAdPid, counter)));
+  FeedAll(fed,
+          test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, kAdPid, counter)));
   fed.CheckSomethingReceived();
   EXPECT_EQ(fed.Faults().FaultCount(), 0u);
 }

@@ -2,22 +2,6 @@
 
 namespace stbmon {
 
-std::vector<int> AdTable::SeenSections() const {
-  std::vector<int> result;
-  for (int s = 0; s < SectionCount(); ++s) {
-    if (seen[static_cast<std::size_t>(s)]) result.push_back(s);
-  }
-  return result;
-}
-
-std::vector<int> AdTable::MissingSections() const {
-  std::vector<int> result;
-  for (int s = 0; s < SectionCount(); ++s) {
-    if (!seen[static_cast<std::size_t>(s)]) result.push_back(s);
-  }
-  return result;
-}
-
 bool AdTable::Complete() const {
   for (int s = 0; s < SectionCount(); ++s) {
     if (!chunkKept[static_cast<std::size_t>(s)]) return false;

@@ -6,18 +6,15 @@
 #include <vector>
 
 #include "stbmon/AdAttributes.h"
+#include "stbmon/SectionCoverage.h"
 
 namespace stbmon {
 
 // What has been received of one ad table (one table_id) in its current version.
-struct AdTable {
-  static constexpr std::size_t kMaxSections = 256;
-
+struct AdTable : SectionCoverage {
   std::uint8_t tableId = 0;
   std::uint8_t version = 0;
-  std::uint8_t lastSectionNumber = 0;
   std::uint8_t lastAdIndex = 0;
-  std::bitset<kMaxSections> seen;
   std::vector<std::uint32_t> sectionCrc;               // by section_number, for repeats
   std::vector<std::vector<std::uint8_t>> chunks;       // by section_number
   std::bitset<kMaxSections> chunkKept;
@@ -27,9 +24,6 @@ struct AdTable {
   std::uint32_t versionChanges = 0;
   std::optional<std::uint8_t> previousVersion;
 
-  int SectionCount() const { return lastSectionNumber + 1; }
-  std::vector<int> SeenSections() const;
-  std::vector<int> MissingSections() const;
   bool Complete() const;  // every section in, every chunk kept
   // The picture: chunks in section_number order; empty unless Complete().
   std::vector<std::uint8_t> Picture() const;

@@ -6,25 +6,19 @@
 #include <vector>
 
 #include "stbmon/ChannelSection.h"
+#include "stbmon/SectionCoverage.h"
 
 namespace stbmon {
 
 // The channel table as last received: per section its latest copy.
-struct ChannelTable {
-  static constexpr std::size_t kMaxSections = 256;
-
+struct ChannelTable : SectionCoverage {
   std::uint8_t version = 0;
-  std::uint8_t lastSectionNumber = 0;
-  std::bitset<kMaxSections> seen;
   std::vector<std::vector<ChannelEntry>> sectionChannels;  // by section_number
   std::optional<LocalTime> time;                           // from the latest section
   std::uint64_t sectionsReceived = 0;
   std::uint32_t versionChanges = 0;
   std::optional<std::uint8_t> previousVersion;
 
-  int SectionCount() const { return lastSectionNumber + 1; }
-  std::vector<int> SeenSections() const;
-  std::vector<int> MissingSections() const;
   // Channels of all sections received, in section order.
   std::vector<ChannelEntry> Channels() const;
 };

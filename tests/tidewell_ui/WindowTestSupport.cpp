@@ -3,20 +3,19 @@
 #include <dirent.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPushButton>
+
+#include "stbmon/ChannelSection.h"
+#include "support/TsSections.h"
 
 namespace tidewell::ui::test {
 namespace {
 
 constexpr int kPollMs = 5;
-constexpr std::size_t kPacketBytes = 188;
 
 }  // namespace
 
@@ -67,30 +66,19 @@ void BoxAnswerer::Poll() {
 }
 
 std::vector<AirSection> SectionsOnAir(const std::vector<std::vector<std::uint8_t>>& datagrams) {
+  std::vector<std::uint8_t> stream;
+  for (const auto& datagram : datagrams) stream.insert(stream.end(), datagram.begin(), datagram.end());
   std::vector<AirSection> sections;
-  std::vector<std::uint8_t> section;
-  for (const auto& packet : datagrams) {
-    if (packet.size() != kPacketBytes) continue;
-    if (packet[1] & 0x40)
-      section.assign(packet.begin() + 5, packet.end());
-    else if (!section.empty())
-      section.insert(section.end(), packet.begin() + 4, packet.end());
-    if (section.size() < 3) continue;
-    const std::size_t length = (((section[1] & 0x0Fu) << 8) | section[2]) + 3u;
-    if (section.size() < length) continue;
+  for (const testsupport::SplitSection& split : testsupport::SectionsOf(stream)) {
+    const stbmon::ChannelSection parsed = stbmon::ParseChannelSection(split.bytes);
     AirSection air;
-    air.version = (section[5] >> 1) & 0x1F;
-    air.sectionNumber = section[6];
-    const std::size_t loop = ((section[18] & 0x0Fu) << 8) | section[19];
-    for (std::size_t at = 20; at + 17 <= 20 + loop;) {
-      air.programs.push_back((section[at] << 8) | section[at + 1]);
-      const std::size_t nameLength = section[at + 14];
-      air.names.emplace_back(section.begin() + static_cast<std::ptrdiff_t>(at + 15),
-                             section.begin() + static_cast<std::ptrdiff_t>(at + 15 + nameLength));
-      at += 17 + nameLength;
+    air.version = parsed.version;
+    air.sectionNumber = parsed.sectionNumber;
+    for (const stbmon::ChannelEntry& channel : parsed.channels) {
+      air.programs.push_back(channel.programNumber);
+      air.names.emplace_back(channel.name.begin(), channel.name.end());
     }
     sections.push_back(std::move(air));
-    section.clear();
   }
   return sections;
 }

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -357,7 +356,7 @@ void TidewellDialog::ReloadConfig() {
     StartBroadcast();
 }
 
-std::size_t TidewellDialog::RefreshChannelList(bool save) {
+void TidewellDialog::RefreshChannelList(bool save) {
   const ChannelList snapshot = table_.Snapshot();
   shown_ = snapshot.Entries();
 
@@ -397,7 +396,6 @@ std::size_t TidewellDialog::RefreshChannelList(bool save) {
       ShowMessage(QStringLiteral("Cannot save %1; the file keeps its previous contents.")
                       .arg(QString::fromLocal8Bit(setup_.configPath.c_str())));
   }
-  return shown_.size();
 }
 
 void TidewellDialog::AppendLog(const QString& line) { logPane_->AppendLog(line); }
@@ -503,7 +501,7 @@ void TidewellDialog::OnAdd() {
     ShowMessage(QStringLiteral("Program number should be 1-65535"));
     return;
   }
-  if (SaidAddressBlank()) return;
+  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
   if (entries.size() >= kMaxChannels) {
     ShowMessage(QStringLiteral("%1:%2").arg(QStringLiteral("Multicast MAX")).arg(kMaxChannels));
@@ -528,8 +526,9 @@ void TidewellDialog::OnAdd() {
 
 void TidewellDialog::OnDelete() {
   if (!ReadForm()) return;
-  if (SaidAddressBlank()) return;
-  if (SaidEmpty(port_ == 0, QStringLiteral("Port"), EmptySpacing::kJoined)) return;
+  // The words run together, as the operators know these messages.
+  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
+  if (Refuse(port_ == 0, QStringLiteral("Portis empty"))) return;
   const std::string address = addressEdit_->Address().toStdString();
   const auto port = static_cast<std::int32_t>(port_);
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
@@ -547,9 +546,9 @@ void TidewellDialog::OnDelete() {
 
 void TidewellDialog::OnModify() {
   if (!ReadForm()) return;
-  if (SaidAddressBlank()) return;
-  if (SaidEmpty(port_ == 0, QStringLiteral("Port"), EmptySpacing::kSpaced)) return;
-  if (SaidEmpty(number_ == 0, QStringLiteral("Number"), EmptySpacing::kSpaced)) return;
+  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
+  if (Refuse(port_ == 0, QStringLiteral("Port is empty"))) return;
+  if (Refuse(number_ == 0, QStringLiteral("Number is empty"))) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
   const std::optional<std::size_t> row = RememberedRow(entries);
   if (!row) {
@@ -622,15 +621,9 @@ void TidewellDialog::ShowAbout() {
   box.exec();
 }
 
-bool TidewellDialog::SaidAddressBlank() {
-  return SaidEmpty(addressEdit_->IsBlank(), QStringLiteral("Multicast"), EmptySpacing::kJoined);
-}
-
-bool TidewellDialog::SaidEmpty(bool empty, const QString& field, EmptySpacing spacing) {
-  if (!empty) return false;
-  const QString between = spacing == EmptySpacing::kSpaced ? QStringLiteral(" ") : QString();
-  ShowMessage(field + between + QStringLiteral("is empty"));
-  return true;
+bool TidewellDialog::Refuse(bool refused, const QString& message) {
+  if (refused) ShowMessage(message);
+  return refused;
 }
 
 void TidewellDialog::ShowMessage(const QString& text) {

@@ -74,8 +74,8 @@ class TidewellDialog : public QDialog {
   // the file was loaded.
   bool LoadAndShow();
   // Shows the table and writes the settings into the controls; with `save`
-  // writes the channel list file. Returns the count.
-  std::size_t RefreshChannelList(bool save);
+  // writes the channel list file.
+  void RefreshChannelList(bool save);
   void AppendLog(const QString& line);
 
   void OnRowSelected();
@@ -103,13 +103,8 @@ class TidewellDialog : public QDialog {
   // content when the table changed under it.
   std::optional<std::size_t> RememberedRow(const std::vector<ChannelEntry>& entries) const;
   void ShowMessage(const QString& text);
-  // The "is empty" message for `field` when `empty`; true when shown. The
-  // blank-address and Delete's port message run the two words together,
-  // Modify's port and number messages put a space between them.
-  enum class EmptySpacing { kJoined, kSpaced };
-  bool SaidEmpty(bool empty, const QString& field, EmptySpacing spacing);
-  // The blank-address message when the address control is blank.
-  bool SaidAddressBlank();
+  // Shows `message` when `refused`; returns `refused`.
+  bool Refuse(bool refused, const QString& message);
 
   TidewellWindowSetup setup_;
   ChannelTable table_;

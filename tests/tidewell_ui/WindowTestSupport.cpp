@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 
 #include "stbmon/ChannelSection.h"
 #include "support/TsSections.h"

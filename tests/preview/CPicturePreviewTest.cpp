@@ -1,6 +1,7 @@
 #include "ui/preview/CPicturePreview.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "PreviewTestSupport.h"
 #include "support/GifBuilder.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -53,9 +55,7 @@ class PreviewTest : public ::testing::Test {
   bool LoadGif(const GifBuilder& gif) { return preview_->LoadPictureData(FromBytes(gif.Bytes())); }
   std::string WriteFile(const char* name, const QByteArray& bytes) {
     const std::string path = dir_.File(name);
-    QFile file(QString::fromStdString(path));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    testsupport::WriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return path;
   }
   bool LoadFile(const std::string& path) { return preview_->LoadPictureFile(QString::fromStdString(path)); }
@@ -286,8 +286,12 @@ TEST_F(PreviewTest, BadFilesFailCleanly) {
   }
   EXPECT_FALSE(preview_->LoadPictureData(QByteArray()));
 
-  // A file that cannot be read leaves the previous picture, still playing.
-  const std::string cannotRead[] = {dir_.File("missing.jpg"), WriteFile("empty.jpg", {}), dir_.Path()};
+  // A file that cannot be read leaves the previous picture, still playing;
+  // a FIFO with no writer is refused at once instead of stalling the window.
+  const std::string fifo = dir_.File("pipe.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cannotRead[] = {dir_.File("missing.jpg"), WriteFile("empty.jpg", {}), dir_.Path(),
+                                    fifo};
   for (const auto& path : cannotRead) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(LoadGif(RedThenBlue()));

@@ -1,8 +1,5 @@
 #include "tidewell/ui/AdapterSetting.h"
 
-#include <QHostAddress>
-#include <QNetworkAddressEntry>
-#include <QNetworkInterface>
 #include <QSettings>
 
 namespace tidewell::ui {
@@ -25,19 +22,6 @@ void StoreAdapterSetting(const QString& text) {
   QSettings settings(kOrganisation, kApplication);
   settings.setValue(kAdapterKey, text);
   settings.sync();
-}
-
-QStringList EthernetAdapterAddresses() {
-  QStringList addresses;
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-    if (interface.type() != QNetworkInterface::Ethernet) continue;
-    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-      if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
-      addresses << entry.ip().toString();
-      break;
-    }
-  }
-  return addresses;
 }
 
 }  // namespace tidewell::ui

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QString>
-#include <QStringList>
 
 namespace tidewell::ui {
 
@@ -15,9 +13,5 @@ constexpr const char* kDefaultAdapter = "Default";
 // decimal IPv4 address. It takes effect at the next start.
 std::optional<QString> ReadAdapterSetting();
 void StoreAdapterSetting(const QString& text);
-
-// The first IPv4 address of every Ethernet interface, in the order the
-// system gives them.
-QStringList EthernetAdapterAddresses();
 
 }  // namespace tidewell::ui

@@ -26,6 +26,7 @@
 #include "tidewell/ui/AdapterSetting.h"
 #include "tidewell/ui/EntryText.h"
 #include "uikit/BoxText.h"
+#include "uikit/EthernetAdapters.h"
 #include "tidewell/ui/Ipv4AddressEdit.h"
 #include "tidewell/ui/LogPane.h"
 
@@ -116,7 +117,7 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
       log_(this, "log lines", [this](const QString& line) { AppendLog(line); }) {
-  if (!setup_.listAdapters) setup_.listAdapters = EthernetAdapterAddresses;
+  if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
   if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
 

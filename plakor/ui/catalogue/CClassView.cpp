@@ -17,7 +17,7 @@
 #include "config/AdConfigKeys.h"
 #include "config/IniText.h"
 #include "plakor/ui/channels/CFileView.h"
-#include "plakor/ui/editor/BoxText.h"
+#include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/CPlakorView.h"
 
 namespace plakor::ui {
@@ -31,9 +31,6 @@ constexpr std::array<AdType, 5> kNodeOrder = {AdType::kPowerOn, AdType::kDefault
 // The nodes a right-click offers the menu on, with the pending ad type they set.
 constexpr std::array<AdType, 4> kMenuNodes = {AdType::kChannel, AdType::kHangOut, AdType::kPowerOn,
                                               AdType::kDefaultChannel};
-
-const QString kSaveFailedNote =
-    QStringLiteral("The ad configuration file could not be saved; the change is not stored.");
 
 // Hands the text of a finished label edit to the pane instead of writing
 // it into the item; a cancelled edit (Esc) never gets here.
@@ -264,15 +261,15 @@ void CClassView::OnLeftClick(const QPoint& pos) {
 void CClassView::OnRightClick(const QPoint& pos) {
   QTreeWidgetItem* item = tree_->itemAt(pos);
   if (item == nullptr) return;
-  commandMask_ = kAllCommands;
+  unsigned commandMask = kAllCommands;
   tree_->setCurrentItem(item);
   if (item->parent() == root_) {
-    commandMask_ &= ~(kRenameBit | kDeleteBit);
+    commandMask &= ~(kRenameBit | kDeleteBit);
   } else {
-    commandMask_ &= ~kAddBit;
+    commandMask &= ~kAddBit;
   }
   for (AdType limited : {AdType::kPowerOn, AdType::kDefaultChannel}) {
-    if (item == TypeNode(limited) && item->childCount() > kSingleEntryNodeLimit) commandMask_ &= ~kAddBit;
+    if (item == TypeNode(limited) && item->childCount() > kSingleEntryNodeLimit) commandMask &= ~kAddBit;
   }
   bool offersMenu = false;
   for (AdType type : kMenuNodes) {
@@ -284,9 +281,9 @@ void CClassView::OnRightClick(const QPoint& pos) {
   }
   current_ = item;
   if (!offersMenu) return;
-  menu_.add->setEnabled((commandMask_ & kAddBit) != 0);
-  menu_.rename->setEnabled((commandMask_ & kRenameBit) != 0);
-  menu_.remove->setEnabled((commandMask_ & kDeleteBit) != 0);
+  menu_.add->setEnabled((commandMask & kAddBit) != 0);
+  menu_.rename->setEnabled((commandMask & kRenameBit) != 0);
+  menu_.remove->setEnabled((commandMask & kDeleteBit) != 0);
   tree_->setFocus();
   menu_.menu->popup(tree_->viewport()->mapToGlobal(pos));
 }

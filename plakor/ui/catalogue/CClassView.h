@@ -68,7 +68,6 @@ class CClassView : public QWidget, public EntryCatalogue {
   QTreeWidgetItem* Root() const { return root_; }
   QTreeWidgetItem* TypeNode(AdType type) const { return typeNodes_[static_cast<std::size_t>(CodeOf(type))]; }
   const PrgMenu& Menu() const { return menu_; }
-  unsigned CommandMask() const { return commandMask_; }
   int PendingAdType() const { return pendingAdType_; }
   // The visible note of the last refused or failed change; empty when none.
   QString Note() const;
@@ -101,7 +100,6 @@ class CClassView : public QWidget, public EntryCatalogue {
 
   QTreeWidgetItem* current_ = nullptr;
   int nextAdNumber_ = 1;
-  unsigned commandMask_ = kAllCommands;
   int pendingAdType_ = 0;
 };
 

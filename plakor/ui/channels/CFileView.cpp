@@ -12,7 +12,7 @@
 #include "config/IniText.h"
 #include "config/FileBytes.h"
 #include "plakor/ui/channels/ChannelPaneReader.h"
-#include "plakor/ui/editor/BoxText.h"
+#include "plakor/ui/editor/EditorText.h"
 #include "uikit/BoxText.h"
 #include "plakor/ui/editor/CPlakorView.h"
 
@@ -144,7 +144,7 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   }
   const bool bumped = config_.BumpAdVersion();
   if (result == ProgramNoResult::kSaveFailed || !bumped) {
-    ShowMessage(QStringLiteral("The ad configuration file could not be saved; the change is not stored."));
+    ShowMessage(kSaveFailedNote);
   }
 }
 

@@ -12,19 +12,18 @@
 
 #include "config/AdCodes.h"
 #include "config/AdConfigKeys.h"
-#include "plakor/ui/editor/BoxText.h"
-#include "uikit/BoxText.h"
+#include "engine/PictureReader.h"
+#include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "plakor/ui/preview/CPicturePreview.h"
+#include "uikit/BoxText.h"
 
 namespace plakor::ui {
 namespace {
 
 constexpr int kEdgeGap = 10;  // px: block above the bottom, picture above Open
-
-const QString kSaveFailedNote = QStringLiteral("The ad configuration file could not be saved; the change is not stored.");
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, int minWidth,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -163,9 +162,9 @@ QString CPlakorView::Note() const { return noteLabel_->text(); }
 
 void CPlakorView::SetNote(const QString& note) { noteLabel_->setText(note); }
 
+// Relative paths resolve as the engine resolves them when it sends.
 std::string CPlakorView::ResolvePath(const std::string& path) const {
-  if (path.empty() || path.front() == '/' || dataFolder_.isEmpty()) return path;
-  return QFile::encodeName(dataFolder_).toStdString() + "/" + path;
+  return FilePictureReader(QFile::encodeName(dataFolder_).toStdString()).Resolve(path);
 }
 
 void CPlakorView::ShowPicture(const std::string& path) {
@@ -240,9 +239,7 @@ bool CPlakorView::StoreForBound(std::vector<KeyEdit> edits) {
 
 void CPlakorView::OnNumberEdited(QLineEdit* field, std::string_view key) {
   if (boundEntry_ <= 0) return;
-  const QString text = field->text();
-  const int value = ReadFieldNumber(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  const int value = ReadFieldNumber(field->text());
   StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(value)}});
 }
 

@@ -38,7 +38,6 @@ class CPlakorView : public QWidget {
 
   int BoundEntry() const { return boundEntry_; }
   void SetBoundEntry(int entry) { boundEntry_ = entry; }
-  int PendingAdType() const { return pendingAdType_; }
   void SetPendingAdType(int adType) { pendingAdType_ = adType; }
 
   // Binds entry n and fills the form and the preview from the file. Keys

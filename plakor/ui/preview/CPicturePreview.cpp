@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <cmath>
 #include <span>
+#include <string>
 
+#include "files/BoundedFileReader.h"
 #include "picture/BmpLayout.h"
 #include "picture/GifBlockWalk.h"
 #include "ui/preview/FrameScheduler.h"
@@ -48,13 +50,13 @@ CPicturePreview::CPicturePreview(std::unique_ptr<FrameScheduler> scheduler, QWid
 CPicturePreview::~CPicturePreview() { StopAnimation(); }
 
 bool CPicturePreview::LoadPictureFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (size <= 0 || size > kMaxPictureFileBytes) return false;
-  const QByteArray data = file.read(size);
-  if (data.size() != size) return false;
-  return LoadPictureData(data);
+  // The shared reader opens without blocking and takes regular files only,
+  // so a path naming a FIFO or a device never stalls the window.
+  std::string bytes;
+  if (!files::ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxPictureFileBytes, bytes).Ok())
+    return false;
+  if (bytes.empty()) return false;  // the picture shown stays
+  return LoadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 bool CPicturePreview::LoadPictureData(const QByteArray& data) {

@@ -11,8 +11,7 @@ namespace plakor::ui {
 // can offer adapters the machine does not have.
 using AdapterLister = std::function<std::vector<std::string>()>;
 
-// The system's list, from QNetworkInterface. Interfaces of other types
-// (loopback, Wi-Fi, tunnels) and interfaces without an IPv4 address are left out.
+// The system's list (uikit::EthernetAdapterAddresses).
 std::vector<std::string> ListEthernetAdapters();
 
 }  // namespace plakor::ui

@@ -1,7 +1,6 @@
 #include "ui/shell/CEthSetting.h"
 
 #include <filesystem>
-#include <limits>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "config/AdConfigFile.h"
+#include "plakor/ui/editor/FieldNumber.h"
 #include "sink/Ipv4Address.h"
 #include "ui/shell/CRegedit.h"
 #include "ui/shell/SendingAdapter.h"
@@ -39,27 +39,6 @@ QLineEdit* HiddenField(const char* name, QWidget* parent) {
 }
 
 }  // namespace
-
-int DialogItemInt(const QString& text) {
-  qsizetype at = 0;
-  while (at < text.size() && (text[at] == u' ' || text[at] == u'\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && text[at] == u'-') {
-    negative = true;
-    ++at;
-  }
-  long long value = 0;
-  bool digits = false;
-  for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-    digits = true;
-    value = value * 10 + (text[at].unicode() - u'0');
-    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return 0;
-  }
-  if (!digits) return 0;
-  if (negative) value = -value;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return 0;
-  return static_cast<int>(value);
-}
 
 CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
                          const AdapterLister& adapters, QWidget* parent)
@@ -156,9 +135,9 @@ void CEthSetting::FillSpeedFields() {
 
 bool CEthSetting::StoreSpeedFields() {
   if (config_ == nullptr) return true;
-  const int sendSpeed = DialogItemInt(sendSpeedEdit_->text());
-  const int tsSpeed = DialogItemInt(tsSpeedEdit_->text());
-  const int bitrate = DialogItemInt(bitrateEdit_->text());
+  const int sendSpeed = ReadFieldNumber(sendSpeedEdit_->text());
+  const int tsSpeed = ReadFieldNumber(tsSpeedEdit_->text());
+  const int bitrate = ReadFieldNumber(bitrateEdit_->text());
   // Start from the file as it is now, so nothing written meanwhile is lost;
   // a file that exists but cannot be read is never replaced by three keys.
   if (!config_->Ini().LoadLines() && std::filesystem::exists(config_->FileName())) return false;

@@ -57,9 +57,4 @@ class CEthSetting : public QDialog {
   QPushButton* cancelButton_ = nullptr;
 };
 
-// A number field read as a dialog reads it: leading blanks skipped, an
-// optional '-', then decimal digits up to the first other character. Text
-// without digits, or a number out of the int range, reads as 0.
-int DialogItemInt(const QString& text);
-
 }  // namespace plakor::ui

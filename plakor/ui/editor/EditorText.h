@@ -7,9 +7,12 @@
 
 namespace plakor::ui {
 
-// Texts the boxes show (text1, text2, channel names) travel in their code
-// page, GBK; the windows convert only to show and to store what is typed
-// (uikit/BoxText.h).
+// Texts of the editor and the catalogue besides the boxes' own texts (whose
+// conversions are in uikit/BoxText.h): limits, file names, line breaks.
+
+// Said when a change could not be written to adv_config.ini.
+inline const QString kSaveFailedNote =
+    QStringLiteral("The ad configuration file could not be saved; the change is not stored.");
 
 // The engine sends at most this many bytes of text1 and text2.
 inline constexpr std::size_t kMaxBoxTextBytes = 255;

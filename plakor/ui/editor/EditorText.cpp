@@ -1,4 +1,4 @@
-#include "plakor/ui/editor/BoxText.h"
+#include "plakor/ui/editor/EditorText.h"
 
 #include <QFile>
 

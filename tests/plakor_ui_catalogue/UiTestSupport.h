@@ -10,6 +10,7 @@
 #include "config/AdConfigFile.h"
 #include "plakor/ui/catalogue/CatalogueUi.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 class QMainWindow;
 class QMenu;
@@ -22,8 +23,8 @@ namespace plakor::ui::test {
 
 // Lines joined with CR LF, as the catalogue writes adv_config.ini.
 std::string IniText(const std::vector<std::string>& lines);
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 // A small picture file of the format its name's extension gives.
 void WritePicture(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "ui/shell/CEthSetting.h"
 
 #include <filesystem>
+#include <string>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "config/AdConfigFile.h"
+#include "config/AdConfigKeys.h"
+#include "config/CIniFile.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "sink/Ipv4Address.h"
 #include "ui/shell/CRegedit.h"
@@ -140,11 +143,13 @@ bool CEthSetting::StoreSpeedFields() {
   const int bitrate = ReadFieldNumber(bitrateEdit_->text());
   // Start from the file as it is now, so nothing written meanwhile is lost;
   // a file that exists but cannot be read is never replaced by three keys.
-  if (!config_->Ini().LoadLines() && std::filesystem::exists(config_->FileName())) return false;
-  bool saved = config_->SetSendSpeed(sendSpeed);
-  saved = config_->SetTsSpeed(tsSpeed) && saved;
-  saved = config_->SetBitrate(bitrate) && saved;
-  return saved;
+  CIniFile& ini = config_->Ini();
+  if (!ini.LoadLines() && std::filesystem::exists(config_->FileName())) return false;
+  // The three keys in one save.
+  ini.SetString(adkey::kSystemSection, adkey::kSendSpeed, std::to_string(sendSpeed));
+  ini.SetString(adkey::kSystemSection, adkey::kTsSpeed, std::to_string(tsSpeed));
+  ini.SetString(adkey::kSystemSection, adkey::kBitrate, std::to_string(bitrate));
+  return ini.SaveLines();
 }
 
 void CEthSetting::accept() {

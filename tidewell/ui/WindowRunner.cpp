@@ -1,20 +1,17 @@
 #include "tidewell/ui/WindowRunner.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
-#include <QTimer>
 
 #include "files/DataFolderLock.h"
 #include "platform/SignalWaiter.h"
 #include "tidewell/ui/TidewellDialog.h"
+#include "uikit/SignalPoll.h"
 
 namespace tidewell::ui {
 namespace {
-
-constexpr int kSignalPollMs = 200;
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -48,22 +45,8 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
   setup.configPath = configPath;
   TidewellDialog dialog(std::move(setup));
 
-  // The signals are blocked for every thread; they are taken here, on the
-  // window thread, so a terminal's Ctrl-C closes the window as Exit does.
-  QTimer signalPoll;
-  QObject::connect(&signalPoll, &QTimer::timeout, &dialog, [&signalWaiter, &dialog] {
-    switch (signalWaiter.Wait(std::chrono::milliseconds(0))) {
-      case platform::SignalRequest::kStop:
-        dialog.reject();
-        break;
-      case platform::SignalRequest::kReload:
-        dialog.ReloadConfig();
-        break;
-      case platform::SignalRequest::kNone:
-        break;
-    }
-  });
-  signalPoll.start(kSignalPollMs);
+  const uikit::SignalPoll signalPoll(
+      signalWaiter, &dialog, [&dialog] { dialog.reject(); }, [&dialog] { dialog.ReloadConfig(); });
   dialog.exec();
   return 0;
 }

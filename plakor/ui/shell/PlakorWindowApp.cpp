@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include <QApplication>
-#include <QTimer>
 
 #include "engine/AdStream.h"
 #include "files/DataFolderLock.h"
@@ -17,11 +16,10 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CRegedit.h"
 #include "ui/shell/PlakorWindow.h"
+#include "uikit/SignalPoll.h"
 
 namespace plakor::ui {
 namespace {
-
-constexpr int kSignalPollMs = 200;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -83,26 +81,15 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
   QApplication::setApplicationName(kSettingsApplication);
   const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder);
 
-  // The signals are blocked for every thread; they are taken here, on the
-  // window thread: SIGINT and SIGTERM close the window as Exit does, SIGHUP
-  // reads the files again as Stop then Start do.
-  QTimer signalPoll;
-  QObject::connect(&signalPoll, &QTimer::timeout, frame.get(), [&signalWaiter, &frame] {
-    switch (signalWaiter.Wait(std::chrono::milliseconds(0))) {
-      case platform::SignalRequest::kStop:
-        frame->close();
-        break;
-      case platform::SignalRequest::kReload:
-        if (frame->IsRunning()) {  // a stopped window stays stopped
-          frame->Stop();
-          frame->Start();
-        }
-        break;
-      case platform::SignalRequest::kNone:
-        break;
-    }
-  });
-  signalPoll.start(kSignalPollMs);
+  // SIGHUP reads the files again as Stop then Start do; a stopped window
+  // stays stopped.
+  const uikit::SignalPoll signalPoll(
+      signalWaiter, frame.get(), [&frame] { frame->close(); },
+      [&frame] {
+        if (!frame->IsRunning()) return;
+        frame->Stop();
+        frame->Start();
+      });
   frame->show();
   return QApplication::exec();
 }

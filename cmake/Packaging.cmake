@@ -10,6 +10,13 @@ install(TARGETS plakor tidewell stb-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/sample/ DESTINATION ${HEADEND_SHARE_DIR}/sample)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# One unit template for both headless services; the unit names the program
+# by its installed path.
+set(HEADEND_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+set(plakor_unit_description "Plakor ad stream sender")
+set(plakor_edited_files "adv_config.ini and the pictures")
+set(tidewell_unit_description "Tidewell channel list broadcaster")
+set(tidewell_edited_files "config.txt")
 foreach(program plakor tidewell)
   install(FILES ${HEADEND_PACKAGING_DIR}/desktop/${program}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -17,9 +24,10 @@ foreach(program plakor tidewell)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
   install(FILES ${HEADEND_PACKAGING_DIR}/icons/scalable/${program}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  # The unit names the program by its installed path.
-  set(HEADEND_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
-  configure_file(${HEADEND_PACKAGING_DIR}/systemd/${program}-headless.service.in
+  set(HEADEND_PROGRAM ${program})
+  set(HEADEND_UNIT_DESCRIPTION ${${program}_unit_description})
+  set(HEADEND_EDITED_FILES ${${program}_edited_files})
+  configure_file(${HEADEND_PACKAGING_DIR}/systemd/headless.service.in
                  ${PROJECT_BINARY_DIR}/packaging/systemd/${program}-headless.service @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/${program}-headless.service
           DESTINATION ${HEADEND_UNIT_DIR})

@@ -1,6 +1,5 @@
 #include "engine/CSendThread.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -17,9 +16,10 @@ namespace plakor {
 namespace {
 
 std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
-                                                sink::SocketSetup& setup) {
+                                                sink::SocketSetup& setup, int& error) {
   auto socket = std::make_unique<sink::UdpDatagramSink>(options);
   setup = socket->Setup();
+  error = socket->Error();
   return socket;
 }
 
@@ -189,10 +189,8 @@ int CSendThread::PrepareSocket() {
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
   sink::SocketSetup setup = sink::SocketSetup::kCreateFailed;
-  errno = 0;
-  destination_ = sinkFactory_(options, setup);
-  // The socket's constructor ends with the call that failed, if any.
-  const int error = errno;
+  int error = 0;
+  destination_ = sinkFactory_(options, setup, error);
   ReportSocketSetup(setup, error);
   if (destination_ != nullptr && setup != sink::SocketSetup::kCreateFailed) {
     sendReport_.emplace(*destination_,

@@ -17,10 +17,11 @@ using test::Bytes;
 class Destinations {
  public:
   CSendThread::SinkFactory Factory() {
-    return [this](const sink::UdpOptions& options, sink::SocketSetup& setup) {
+    return [this](const sink::UdpOptions& options, sink::SocketSetup& setup, int& error) {
       std::lock_guard lock(mutex_);
       options_.push_back(options);
       setup = sink::SocketSetup::kReady;
+      error = 0;
       return std::make_unique<Forward>(recorder_);
     };
   }
@@ -211,9 +212,10 @@ TEST_F(CSendThreadTest, OperationsOfOneRun) {
 class FlakyDestinations {
  public:
   CSendThread::SinkFactory Factory(sink::SocketSetup setup, int setupError) {
-    return [this, setup, setupError](const sink::UdpOptions&, sink::SocketSetup& out) {
+    return [this, setup, setupError](const sink::UdpOptions&, sink::SocketSetup& out,
+                                     int& error) {
       out = setup;
-      errno = setupError;
+      error = setupError;
       return std::make_unique<Flaky>(*this);
     };
   }

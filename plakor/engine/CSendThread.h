@@ -114,6 +114,10 @@ class CSendThread {
     std::uint64_t print = 0;
   };
 
+  // Drops the run's socket and pacer; the next run makes its own.
+  void EndRun();
+  // The test's reader when one is set, else the files.
+  PictureReader& Pictures();
   StreamBuildOutcome BuildFromConfig(const std::string& configPath);
   // A reload whose ads differ from the last run's under the same ad_version
   // would leave boxes with their cached copy: raise the version in the file

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <mutex>
 
 #include "EngineTestSupport.h"
 #include "engine/CSendThread.h"
 #include "sink/RecordingSink.h"
+#include "support/TestFiles.h"
 
 namespace plakor {
 namespace {
@@ -302,10 +304,7 @@ TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
     engine.Stop();
   };
   const auto versionInFile = [&] {
-    const std::string text = [&] {
-      const Bytes bytes = test::ReadFile(dir_.File("adv_config.ini"));
-      return std::string(bytes.begin(), bytes.end());
-    }();
+    const std::string text = testsupport::ReadFile(dir_.File("adv_config.ini"));
     const auto at = text.find("ad_version=");
     return at == std::string::npos ? -100 : std::atoi(text.c_str() + at + 11);
   };

@@ -1,8 +1,5 @@
 // The send loop's ceiling (a rate it cannot reach) against a bare loop of
 // one sendto per 564-byte datagram, in the same run on the same socket kind.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>

@@ -6,10 +6,7 @@
 // perfect. Also the sender's CPU against
 // the floor of one timed sleep and one sendto per datagram, measured in the
 // same run at 100 KB/s.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +20,7 @@
 #include "engine/Pacer.h"
 #include "platform/StoppableWait.h"
 #include "engine/SendLoop.h"
+#include "ts/SectionPacketizer.h"
 
 namespace {
 
@@ -89,9 +87,7 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
   plakor::bench::BareMulticastSender floor;
   Result r;
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  const std::int64_t startNs = start.tv_sec * 1'000'000'000LL + start.tv_nsec;
+  const std::int64_t startNs = MonotonicNanos();
   const auto total = static_cast<std::int64_t>(seconds * static_cast<double>(perSecond));
   for (std::int64_t i = 0; i < total; ++i) {
     const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
@@ -100,10 +96,7 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
     floor.Send();
     ++r.datagrams;
   }
-  timespec end{};
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  r.seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-              static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+  r.seconds = static_cast<double>(MonotonicNanos() - startNs) * 1e-9;
   r.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
   return r;
 }
@@ -112,9 +105,8 @@ std::int64_t DatagramsPerPass(const AdStream& stream) {
   std::int64_t n = 0;
   for (const auto& slot : stream.slots) {
     for (int k = 0; k < slot.SectionCount(); ++k) {
-      // The first packet carries the pointer field: 183 section bytes, then 184 each.
-      const auto bytes = static_cast<std::int64_t>(slot.Section(k).size());
-      const std::int64_t packets = bytes <= 183 ? 1 : 1 + (bytes - 183 + 183) / 184;
+      const auto packets =
+          static_cast<std::int64_t>(ts::PacketCountForSection(slot.Section(k).size()));
       n += plakor::kRepetitions * ((packets + plakor::kPacketsPerDatagram - 1) / plakor::kPacketsPerDatagram);
     }
   }

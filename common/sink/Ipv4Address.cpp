@@ -2,7 +2,22 @@
 
 #include <arpa/inet.h>
 
+#include <optional>
+#include <string>
+
 namespace sink {
+namespace {
+
+// Only the strict dotted-decimal form names an adapter; network order.
+std::optional<std::uint32_t> ParseDottedIpv4(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  in_addr addr{};
+  const std::string copy(text);
+  if (::inet_pton(AF_INET, copy.c_str(), &addr) != 1) return std::nullopt;
+  return addr.s_addr;
+}
+
+}  // namespace
 
 std::uint32_t InetAddr(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return kNoneAddress;
@@ -12,20 +27,11 @@ std::uint32_t InetAddr(std::string_view text) {
 
 std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current) {
   if (text == "Default") return current;
-  // Only the strict dotted-decimal form names an adapter.
-  if (text.find('\0') != std::string_view::npos) return kAnyAddress;
-  in_addr addr{};
-  const std::string copy(text);
-  if (::inet_pton(AF_INET, copy.c_str(), &addr) != 1) return kAnyAddress;
-  return addr.s_addr;
+  return ParseDottedIpv4(text).value_or(kAnyAddress);
 }
 
 bool IsAdapterText(std::string_view text) {
-  if (text == "Default") return true;
-  if (text.find('\0') != std::string_view::npos) return false;
-  in_addr addr{};
-  const std::string copy(text);
-  return ::inet_pton(AF_INET, copy.c_str(), &addr) == 1;
+  return text == "Default" || ParseDottedIpv4(text).has_value();
 }
 
 std::string FormatIpv4(std::uint32_t networkOrder) {

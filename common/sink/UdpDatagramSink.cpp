@@ -1,5 +1,6 @@
 #include "sink/UdpDatagramSink.h"
 
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -11,6 +12,7 @@ UdpDatagramSink::UdpDatagramSink(const UdpOptions& options) {
   destination_.sin_port = htons(options.port);
   fd_ = files::UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd_.Valid()) {
+    error_ = errno;
     setup_ = SocketSetup::kCreateFailed;
     return;
   }
@@ -24,9 +26,12 @@ UdpDatagramSink::UdpDatagramSink(const UdpOptions& options) {
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = options.localAddress;
   local.sin_port = 0;
-  setup_ = ::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0
-               ? SocketSetup::kReady
-               : SocketSetup::kBindFailed;
+  if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    error_ = errno;
+    setup_ = SocketSetup::kBindFailed;
+    return;
+  }
+  setup_ = SocketSetup::kReady;
 }
 
 int UdpDatagramSink::SendDatagram(std::span<const std::uint8_t> datagram) {

@@ -34,6 +34,8 @@ class UdpDatagramSink : public DatagramSink {
   explicit UdpDatagramSink(const UdpOptions& options);
 
   SocketSetup Setup() const { return setup_; }
+  // errno of the socket or bind call that failed; 0 when ready.
+  int Error() const { return error_; }
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
   // Shuts the socket down in both directions so a send in progress fails.
   void Shutdown();
@@ -41,6 +43,7 @@ class UdpDatagramSink : public DatagramSink {
  private:
   files::UniqueFd fd_;
   SocketSetup setup_ = SocketSetup::kCreateFailed;
+  int error_ = 0;
   sockaddr_in destination_{};
 };
 

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "cli/ArgumentParser.h"
-#include "config/CIniFile.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
@@ -94,7 +93,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   if (!lock) return 1;
 
   platform::QueuedLineWriter status(FlushedDescriptor(out), "status lines");
-  CSendThread engine(DataFolderOf(options));
+  CSendThread engine(folder);
   engine.SetStatusLineTarget(&status);
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
 

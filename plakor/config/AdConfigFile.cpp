@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "config/AdConfigKeys.h"
+#include "config/IniLines.h"
 #include "config/IniText.h"
 
 namespace plakor {
@@ -124,17 +125,11 @@ bool AdConfigFile::BumpAdVersion() { return SetAdVersion(NextAdVersion(GetAdVers
 std::optional<std::string_view> AdConfigFile::ValueInLines(std::string_view section,
                                                            std::string_view key) const {
   const auto& lines = ini_.Lines();
-  auto line = lines.begin();
-  while (line != lines.end() && HeaderNameOf(*line) != section) ++line;
-  if (line == lines.end()) return std::nullopt;
-  for (++line; line != lines.end(); ++line) {
-    if (HeaderNameOf(*line)) return std::nullopt;
-    const std::string_view text = *line;
-    const auto equals = text.find('=');
-    const auto lineKey = TrimBlanks(text.substr(0, equals == std::string_view::npos ? text.size() : equals));
-    if (equals != std::string_view::npos && lineKey == key) return TrimBlanks(text.substr(equals + 1));
-  }
-  return std::nullopt;
+  const auto header = inilines::FindHeader(lines, section);
+  if (header == inilines::kNotFound) return std::nullopt;
+  const auto place = inilines::FindKeyLine(lines, header, key);
+  if (!place.found) return std::nullopt;
+  return inilines::SplitKeyLine(TrimLeadingBlanks(lines[place.index])).value;
 }
 
 StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule rule,

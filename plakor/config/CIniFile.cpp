@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 using inilines::FindHeader;
+using inilines::FindKeyLine;
 using inilines::IsHeader;
-using inilines::SplitKeyLine;
 using inilines::kNotFound;
 
 // A line break inside a section name, key or value would split its line
@@ -83,19 +83,12 @@ bool CIniFile::SetString(std::string_view section, std::string_view key, std::st
     lines_.push_back(std::move(newLine));
     return true;
   }
-  for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-    const auto text = TrimLeadingBlanks(lines_[i]);
-    if (text.empty()) continue;
-    if (IsHeader(text)) {
-      lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::move(newLine));
-      return true;
-    }
-    if (SplitKeyLine(text).key == key) {
-      lines_[i] = std::move(newLine);
-      return true;
-    }
+  const auto place = FindKeyLine(lines_, header, key);
+  if (place.found) {
+    lines_[place.index] = std::move(newLine);
+  } else {
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.index), std::move(newLine));
   }
-  lines_.push_back(std::move(newLine));
   return true;
 }
 

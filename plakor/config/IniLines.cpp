@@ -66,6 +66,17 @@ std::size_t FindHeader(const std::vector<std::string>& lines, std::string_view s
   return kNotFound;
 }
 
+KeyLinePlace FindKeyLine(const std::vector<std::string>& lines, std::size_t header,
+                         std::string_view key) {
+  for (std::size_t i = header + 1; i < lines.size(); ++i) {
+    const auto text = TrimLeadingBlanks(lines[i]);
+    if (text.empty()) continue;
+    if (IsHeader(text)) return {i, false};
+    if (SplitKeyLine(text).key == key) return {i, true};
+  }
+  return {lines.size(), false};
+}
+
 std::string ValueAfter(const std::vector<std::string>& lines, std::size_t header,
                        std::string_view key) {
   if (header == kNotFound) return Missing();

@@ -27,6 +27,15 @@ KeyLine SplitKeyLine(std::string_view text);
 std::vector<std::string> SplitLines(std::string_view bytes);
 // Index of the first header naming `section`, or kNotFound.
 std::size_t FindHeader(const std::vector<std::string>& lines, std::string_view section);
+// Where `key` stands in the section whose header is at `header`: the index
+// of its line when found; otherwise where a new key line goes, before the
+// next header or at the end. Empty lines are stepped over.
+struct KeyLinePlace {
+  std::size_t index;
+  bool found;
+};
+KeyLinePlace FindKeyLine(const std::vector<std::string>& lines, std::size_t header,
+                         std::string_view key);
 // The value of `key` in the section whose header is at `header`, or the
 // "error2" marker: an empty line or the next header ends the search, and
 // an empty value is missing.

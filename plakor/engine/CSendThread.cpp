@@ -1,6 +1,5 @@
 #include "engine/CSendThread.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -17,9 +16,10 @@ namespace plakor {
 namespace {
 
 std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
-                                                sink::SocketSetup& setup) {
+                                                sink::SocketSetup& setup, int& error) {
   auto socket = std::make_unique<sink::UdpDatagramSink>(options);
   setup = socket->Setup();
+  error = socket->Error();
   return socket;
 }
 
@@ -97,11 +97,19 @@ int CSendThread::EngineThreadMain() {
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
+  EndRun();
+  return 0;
+}
+
+void CSendThread::EndRun() {
   sendReport_.reset();
   destination_.reset();  // each run has its own socket
   destinationCount_ = 0;
   pacer_.reset();
-  return 0;
+}
+
+PictureReader& CSendThread::Pictures() {
+  return pictureSource_ != nullptr ? *pictureSource_ : pictures_;
 }
 
 StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath) {
@@ -110,8 +118,7 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath) {
   const IniSnapshot config =
       readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  PictureReader& pictures = pictureSource_ != nullptr ? *pictureSource_ : pictures_;
-  return BuildAdStream(config, pictures, stream_, status_, &stopRequest_);
+  return BuildAdStream(config, Pictures(), stream_, status_, &stopRequest_);
 }
 
 void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
@@ -141,10 +148,7 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
 }
 
 int CSendThread::BuildStream(const std::string& configPath) {
-  sendReport_.reset();
-  destination_.reset();
-  pacer_.reset();
-  destinationCount_ = 0;
+  EndRun();
   StreamBuildOutcome built = BuildFromConfig(configPath);
   if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, built);
   if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
@@ -173,9 +177,8 @@ int CSendThread::ReadPictureFile(int adIndex) {
     return kPictureUnreadable;
   }
   AdSlot& slot = stream_.slots[static_cast<std::size_t>(adIndex)];
-  PictureReader& pictures = pictureSource_ != nullptr ? *pictureSource_ : pictures_;
   const int result =
-      plakor::ReadPictureFile(slot, adIndex, stream_.settings, pictures, scratch_, status_);
+      plakor::ReadPictureFile(slot, adIndex, stream_.settings, Pictures(), scratch_, status_);
   slot.loaded = result >= 0;
   slot.statusLine = slot.loaded ? SendingStatusLine(slot.path) : std::string();
   return result;
@@ -189,10 +192,8 @@ int CSendThread::PrepareSocket() {
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
   sink::SocketSetup setup = sink::SocketSetup::kCreateFailed;
-  errno = 0;
-  destination_ = sinkFactory_(options, setup);
-  // The socket's constructor ends with the call that failed, if any.
-  const int error = errno;
+  int error = 0;
+  destination_ = sinkFactory_(options, setup, error);
   ReportSocketSetup(setup, error);
   if (destination_ != nullptr && setup != sink::SocketSetup::kCreateFailed) {
     sendReport_.emplace(*destination_,

@@ -37,10 +37,11 @@ enum class RunOutcome {
 // from one thread; status lines go to a line sink that never blocks.
 class CSendThread {
  public:
-  // Makes the run's destination from the socket options; the network one is
-  // a UdpDatagramSink. Tests pass their own.
+  // Makes the run's destination from the socket options and tells how its
+  // socket was prepared, with the errno of the call that failed (0 when
+  // ready); the network one is a UdpDatagramSink. Tests pass their own.
   using SinkFactory = std::function<std::unique_ptr<sink::DatagramSink>(
-      const sink::UdpOptions& options, sink::SocketSetup& setup)>;
+      const sink::UdpOptions& options, sink::SocketSetup& setup, int& error)>;
 
   // Reads the whole configuration file once per build; false when it
   // cannot be read. Tests pass their own.
@@ -113,6 +114,10 @@ class CSendThread {
     std::uint64_t print = 0;
   };
 
+  // Drops the run's socket and pacer; the next run makes its own.
+  void EndRun();
+  // The test's reader when one is set, else the files.
+  PictureReader& Pictures();
   StreamBuildOutcome BuildFromConfig(const std::string& configPath);
   // A reload whose ads differ from the last run's under the same ad_version
   // would leave boxes with their cached copy: raise the version in the file

@@ -22,17 +22,24 @@ Pacer::Nanos Pacer::OnTime(Nanos now, Nanos deadline) const {
 }
 
 void Pacer::StartPass() {
+  // Worked out before the count below starts afresh.
+  if (readyAtNextDue_) readyAt_ = DueAt(DueOffsetOfNext());
+  readyAtNextDue_ = false;
   sentInWindow_ = 0;
   credit_ = 0;
   if (clock_ == nullptr) return;
   const Nanos now = clock_->Now();
-  windowStart_ = haveReadyAt_ ? OnTime(now, readyAt_) : now;
-  haveReadyAt_ = false;
+  windowStart_ = readyAt_ ? OnTime(now, *readyAt_) : now;
+  readyAt_.reset();
 }
 
-Pacer::Nanos Pacer::DueOfNext() const {
-  const std::int64_t due = ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
-  return windowStart_ + Nanos(std::min(due, kNanosPerSecond));
+std::int64_t Pacer::DueOffsetOfNext() const {
+  // The least elapsed time with elapsed x (per second / 1e9 ns) - sent >= 1.
+  return ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
+}
+
+Pacer::Nanos Pacer::DueAt(std::int64_t dueOffset) const {
+  return windowStart_ + Nanos(std::min(dueOffset, kNanosPerSecond));
 }
 
 void Pacer::AfterDatagram() {
@@ -40,11 +47,11 @@ void Pacer::AfterDatagram() {
   if (clock_ == nullptr) return;
   if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
     --credit_;
-    readyAt_ = DueOfNext();
-    haveReadyAt_ = true;
+    readyAtNextDue_ = true;
     return;
   }
-  haveReadyAt_ = false;
+  readyAt_.reset();
+  readyAtNextDue_ = false;
   bool slept = false;
   Nanos deadline{};
   while (!stop_.load(std::memory_order_relaxed)) {
@@ -57,22 +64,20 @@ void Pacer::AfterDatagram() {
       clock_->WaitUntil(platform::StoppableWait::kForever);
       continue;
     }
-    // The window allows one more once elapsed x (per second / 1e9 ns) - sent >= 1.
     const std::int64_t elapsed = (now - windowStart_).count();
-    const std::int64_t needed = (sentInWindow_ + 1) * kNanosPerSecond;
-    const std::int64_t due = (needed + perSecond_ - 1) / perSecond_;
+    const std::int64_t due = DueOffsetOfNext();
+    const Nanos dueAt = DueAt(due);
     // At one datagram a second the rule would never open a fresh window
     // (it rolls over before its first datagram is due): let that one go.
     const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
-    if (elapsed * perSecond_ >= needed || emptyWindowNeverOpens) {
+    if (elapsed >= due || emptyWindowNeverOpens) {
       const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
       credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
       // When the rule let it go; earlier than now when the sender is behind.
-      readyAt_ = emptyWindowNeverOpens ? now : std::min(now, DueOfNext());
-      haveReadyAt_ = true;
+      readyAt_ = emptyWindowNeverOpens ? now : std::min(now, dueAt);
       return;
     }
-    deadline = windowStart_ + Nanos(std::min(due, kNanosPerSecond));
+    deadline = dueAt;
     clock_->WaitUntil(deadline);
     slept = true;
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "platform/StoppableWait.h"
 
@@ -34,7 +35,9 @@ class Pacer {
   // No clock: no pacing (the raw TS dump).
   Pacer(platform::StoppableWait* clock, std::int64_t rateKilobytes, const std::atomic<bool>& stop);
 
-  // Starts a pass: the window opens now and the first datagram leaves at once.
+  // Starts a pass; its first datagram leaves at once. The window opens now,
+  // or at the previous pass's due time when the sender is only a little
+  // past it.
   void StartPass();
   // Counts the datagram just sent and waits until the next one is due, or
   // until the stop request is set.
@@ -56,8 +59,11 @@ class Pacer {
   // the window that far behind; small, so the window still rolls on time.
   static constexpr std::int64_t kMaxCredit = 16;
 
-  // When the rule lets the next datagram of the current window leave.
-  Nanos DueOfNext() const;
+  // How far into the current window the rule lets its next datagram leave;
+  // may reach past the window.
+  std::int64_t DueOffsetOfNext() const;
+  // The time `dueOffset` stands for, held inside the window.
+  Nanos DueAt(std::int64_t dueOffset) const;
   // The clock reading, taken as `deadline` when it is only a little past it.
   Nanos OnTime(Nanos now, Nanos deadline) const;
 
@@ -68,8 +74,10 @@ class Pacer {
   std::int64_t sentInWindow_ = 0;
   std::int64_t credit_ = 0;
   // When the last wait was over, on time; where the next pass starts.
-  Nanos readyAt_{};
-  bool haveReadyAt_ = false;
+  std::optional<Nanos> readyAt_;
+  // The last datagram left on credit: the next pass starts where the
+  // datagram after it would be due, worked out only if a pass comes.
+  bool readyAtNextDue_ = false;
 };
 
 }  // namespace plakor

@@ -17,7 +17,6 @@ class SendFailureReport final : public sink::DatagramSink {
       : to_(to), where_(std::move(where)), status_(status) {}
 
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
-  bool Failing() const { return failing_; }
 
  private:
   sink::DatagramSink& to_;

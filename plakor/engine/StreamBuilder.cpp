@@ -10,6 +10,7 @@
 #include "config/IniText.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
+#include "ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -41,10 +42,13 @@ std::string SlotText(const IniSnapshot& ini, const std::string& section, std::st
   return text;
 }
 
-constexpr std::uint16_t kPidMask = 0x1FFF;
 constexpr std::uint16_t kLastTablePid = 0x000F;
 constexpr std::uint16_t kNullPid = 0x1FFF;
 constexpr int kMaxPort = 65535;
+
+// PIDs the boxes do not take for the ads: the table PIDs 0x0000 to 0x000F
+// and 0x1FFF, the null packets.
+bool IsReservedPid(std::uint16_t pid) { return pid <= kLastTablePid || pid == kNullPid; }
 
 std::string HexPid(std::uint16_t pid) {
   char text[8];
@@ -68,7 +72,7 @@ void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineS
       static_cast<std::uint8_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdVersion), 0));
   const int pidValue = ini.GetInt(sys, adkey::kAdvPid);
   settings.pid = static_cast<std::uint16_t>(NonNegativeOr(pidValue, kDefaultPid));
-  const auto wirePid = static_cast<std::uint16_t>(settings.pid & kPidMask);
+  const auto wirePid = static_cast<std::uint16_t>(settings.pid & ts::kPidMask);
   if (pidValue >= 0 && wirePid != kDefaultPid && IsReservedPid(wirePid)) {
     Say(status, "adv_pid=" + std::to_string(pidValue) + " gives PID " + HexPid(wirePid) +
                     (wirePid == kNullPid ? ", the null packets PID" : ", a reserved table PID") +
@@ -184,8 +188,6 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
   return sections;
 }
 
-bool IsReservedPid(std::uint16_t pid) { return pid <= kLastTablePid || pid == kNullPid; }
-
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
                                  AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop) {
@@ -210,10 +212,7 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
 
   PictureFile scratch;
   for (std::size_t i = 0; i < stream.slots.size(); ++i) {
-    if (stopped()) {
-      stream = AdStream{};
-      return StreamBuildOutcome::kStopped;
-    }
+    if (stopped()) break;  // the stop request stays set: the check below ends the build
     if (!present[i]) continue;
     AdSlot& slot = stream.slots[i];
     const int result =

@@ -34,10 +34,6 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
                                  AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop = nullptr);
 
-// PIDs the boxes do not take for the ads: the table PIDs 0x0000 to 0x000F
-// and 0x1FFF, the null packets.
-bool IsReservedPid(std::uint16_t pid);
-
 // Reads the picture of `slot` and cuts it into the ad's sections, measuring
 // it on the way. Returns the number of sections, kPictureUnreadable, or
 // kAttributesDoNotFit (section 0 would overflow its buffer). `scratch` is

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <mutex>
 
 #include "EngineTestSupport.h"
 #include "engine/CSendThread.h"
 #include "sink/RecordingSink.h"
+#include "support/TestFiles.h"
 
 namespace plakor {
 namespace {
@@ -17,10 +19,11 @@ using test::Bytes;
 class Destinations {
  public:
   CSendThread::SinkFactory Factory() {
-    return [this](const sink::UdpOptions& options, sink::SocketSetup& setup) {
+    return [this](const sink::UdpOptions& options, sink::SocketSetup& setup, int& error) {
       std::lock_guard lock(mutex_);
       options_.push_back(options);
       setup = sink::SocketSetup::kReady;
+      error = 0;
       return std::make_unique<Forward>(recorder_);
     };
   }
@@ -211,9 +214,10 @@ TEST_F(CSendThreadTest, OperationsOfOneRun) {
 class FlakyDestinations {
  public:
   CSendThread::SinkFactory Factory(sink::SocketSetup setup, int setupError) {
-    return [this, setup, setupError](const sink::UdpOptions&, sink::SocketSetup& out) {
+    return [this, setup, setupError](const sink::UdpOptions&, sink::SocketSetup& out,
+                                     int& error) {
       out = setup;
-      errno = setupError;
+      error = setupError;
       return std::make_unique<Flaky>(*this);
     };
   }
@@ -300,10 +304,7 @@ TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
     engine.Stop();
   };
   const auto versionInFile = [&] {
-    const std::string text = [&] {
-      const Bytes bytes = test::ReadFile(dir_.File("adv_config.ini"));
-      return std::string(bytes.begin(), bytes.end());
-    }();
+    const std::string text = testsupport::ReadFile(dir_.File("adv_config.ini"));
     const auto at = text.find("ad_version=");
     return at == std::string::npos ? -100 : std::atoi(text.c_str() + at + 11);
   };

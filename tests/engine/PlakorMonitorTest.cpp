@@ -13,6 +13,7 @@
 #include "stbmon/TsFileReader.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace plakor {
 namespace {
@@ -35,11 +36,7 @@ std::string FaultList(const stbmon::FaultLog& log) {
 void WriteCatalogue(const testsupport::TempDir& dir) {
   test::WriteFile(dir.File("big.bin"), test::Noise(20000, 3));
   test::WriteStandardCatalogue(dir, {"bitrate=5000", "total_pic=6"});
-  std::string ini;
-  {
-    const test::Bytes bytes = test::ReadFile(dir.File("adv_config.ini"));
-    ini.assign(bytes.begin(), bytes.end());
-  }
+  std::string ini = testsupport::ReadFile(dir.File("adv_config.ini"));
   ini += "[pic-6]\r\npath=big.bin\r\ntext1=six\r\nprogram_no=1,2,3\r\n";
   test::WriteFile(dir.File("adv_config.ini"), ini);
 }

@@ -4,10 +4,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "sink/Ipv4Address.h"
@@ -25,6 +24,7 @@ TEST(UdpDatagramSink, SendsToTheGroup) {
   UdpDatagramSink sender({.localAddress = 0, .destination = InetAddr("224.1.1.1"), .port = kPort,
                           .multicastTtl = 128, .reuseAddress = true});
   ASSERT_EQ(sender.Setup(), SocketSetup::kReady);
+  EXPECT_EQ(sender.Error(), 0);
   const std::vector<std::uint8_t> datagram(564, 0x47);
   EXPECT_EQ(sender.SendDatagram(datagram), 564);
   EXPECT_EQ(receiver.Receive(), datagram);
@@ -35,6 +35,7 @@ TEST(UdpDatagramSink, BindToAbsentAddressStillSends) {
   UdpDatagramSink sender({.localAddress = InetAddr("192.0.2.99"),
                           .destination = InetAddr("224.1.1.1"), .port = kPort});
   EXPECT_EQ(sender.Setup(), SocketSetup::kBindFailed);
+  EXPECT_EQ(sender.Error(), EADDRNOTAVAIL) << "the reason for the status line";
   const std::vector<std::uint8_t> datagram(188, 0x47);
   EXPECT_EQ(sender.SendDatagram(datagram), 188);
   EXPECT_EQ(receiver.Receive(), datagram);

@@ -38,9 +38,10 @@ constexpr const char* kIdleText = "Ready";
 // on a machine with several networks the operator must see that the stream
 // may leave by another interface. Sending goes on either way.
 CSendThread::SinkFactory ReportingUdpSinkFactory(COutputWnd* output) {
-  return [output](const sink::UdpOptions& options, sink::SocketSetup& setup) {
+  return [output](const sink::UdpOptions& options, sink::SocketSetup& setup, int& error) {
     auto socket = std::make_unique<sink::UdpDatagramSink>(options);
     setup = socket->Setup();
+    error = socket->Error();
     switch (setup) {
       case sink::SocketSetup::kReady:
         break;

@@ -106,8 +106,4 @@ ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
   return load;
 }
 
-std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages) {
-  return ReadChannelListFile(path, out, messages).count;
-}
-
 }  // namespace tidewell

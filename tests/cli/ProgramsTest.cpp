@@ -198,6 +198,7 @@ TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
 }
 
+#ifdef PROGRAMS_HAVE_WINDOWS
 TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   TempDir dir("programs-cli");
   CopySample(dir);
@@ -213,7 +214,6 @@ TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   }
 }
 
-#ifdef PROGRAMS_HAVE_WINDOWS
 // Whether some process holds the flock of `path` (as DataFolderLock takes it).
 bool LockIsHeld(const std::string& path) {
   const files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

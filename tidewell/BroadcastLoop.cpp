@@ -42,9 +42,8 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
   if (makeSink_) {
     ownSink_ = makeSink_();
     sink_ = ownSink_.sink.get();
-    interruptSink_ = ownSink_.interrupt;
   } else {
-    interruptSink_ = std::move(interruptSink);
+    ownSink_.interrupt = std::move(interruptSink);
   }
   // What the thread keeps for itself starts afresh with every run; the
   // continuity counter runs on for the life of the program.
@@ -57,7 +56,7 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
 void BroadcastLoop::Stop() {
   wait_.Stop();
   if (!thread_.joinable()) return;
-  if (interruptSink_) interruptSink_();
+  if (ownSink_.interrupt) ownSink_.interrupt();
   thread_.join();
   if (makeSink_) {
     sink_ = nullptr;

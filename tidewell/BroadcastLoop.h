@@ -90,7 +90,7 @@ class BroadcastLoop {
   ChannelTable& table_;
   sink::DatagramSink* sink_ = nullptr;
   BroadcastSinkFactory makeSink_;
-  BroadcastSink ownSink_;
+  BroadcastSink ownSink_;  // the factory's sink; without one, only Start's interrupt
   LocalClock& clock_;
   platform::LineSink& log_;
   BroadcastOptions options_;
@@ -106,7 +106,6 @@ class BroadcastLoop {
   int previousSent_ = 0;
   ts::ContinuityCounter counter_;
 
-  std::function<void()> interruptSink_;
   std::thread thread_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "files/AtomicFileSave.h"
@@ -52,11 +51,7 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
     case files::ReadFault::kReadFailed:
       return {LoadStatus::kReadFailed, 0, read.error};
   }
-  std::size_t at = 0;
-  auto next = [&bytes, &at]() -> int {
-    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF;
-  };
-  const ParseOutcome outcome = ReadChannelListInput(next, path, out, messages);
+  const ParseOutcome outcome = ParseChannelList(bytes, path, out, messages);
   switch (outcome.start) {
     case FileStart::kEmpty:
       return {LoadStatus::kEmptyFile, 0, 0};
@@ -109,10 +104,6 @@ ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
     });
   }
   return load;
-}
-
-std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages) {
-  return ReadChannelListFile(path, out, messages).count;
 }
 
 }  // namespace tidewell

@@ -70,8 +70,4 @@ ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
                                    MessageSink& messages,
                                    ReloadVersion version = ReloadVersion::kFromFile);
 
-// As ReadChannelListFile; returns the number of entries read (0 when the
-// file could not be loaded).
-std::size_t LoadChannelList(const std::string& path, ChannelListRead& out, MessageSink& messages);
-
 }  // namespace tidewell

@@ -26,6 +26,17 @@ enum Field : std::size_t { kNumber, kName, kAddress, kPort, kRemark, kGroup, kHd
 constexpr unsigned kRequiredMask = 0x3F;  // fields 1 to 6; the HD flag is optional
 constexpr std::array<std::string_view, 5> kFieldNames = {"number", "name", "mcast", "port", "note"};
 
+// Takes one piece off the front of `rest`: up to `maxChars` bytes, ending
+// after a '\n'. False when nothing was left.
+bool ReadPiece(std::string_view& rest, std::size_t maxChars, std::string& piece) {
+  std::size_t length = std::min(rest.size(), maxChars);
+  const std::size_t newline = rest.substr(0, length).find('\n');
+  if (newline != std::string_view::npos) length = newline + 1;
+  piece.assign(rest.substr(0, length));
+  rest.remove_prefix(length);
+  return !piece.empty();
+}
+
 std::string_view UpToNul(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -205,13 +216,22 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
   return true;
 }
 
-std::size_t ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
-                             MessageSink& messages) {
-  std::size_t at = 0;
-  auto next = [&]() -> int {
-    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1;
-  };
-  return RunChannelListParser(next, path, out, messages);
+ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
+                              MessageSink& messages) {
+  ChannelListParser parser(path, out, messages);
+  std::string piece;
+  piece.reserve(kLineChars);
+  if (!ReadPiece(bytes, kFirstLineChars, piece)) {
+    parser.RejectEmptyFile();
+    return {FileStart::kEmpty, 0};
+  }
+  if (!parser.AcceptFirstLine(piece)) return {FileStart::kBadHeader, 0};
+  std::size_t line = piece.back() == '\n' ? 2 : 1;
+  while (ReadPiece(bytes, kLineChars, piece)) {
+    if (!parser.AcceptLine(piece, line)) break;
+    if (piece.back() == '\n') ++line;
+  }
+  return {FileStart::kHeader, out.entries.size()};
 }
 
 }  // namespace tidewell

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/MessageSink.h"
@@ -45,21 +44,6 @@ class ChannelListParser {
   MessageSink& messages_;
 };
 
-// Reads one piece from `next` (a byte 0-255, or -1 at the end of input):
-// up to `maxChars` bytes, ending after a '\n'. False when the input had
-// already ended.
-template <class NextByte>
-bool ReadPiece(NextByte&& next, std::size_t maxChars, std::string& piece) {
-  piece.clear();
-  while (piece.size() < maxChars) {
-    const int c = next();
-    if (c < 0) break;
-    piece.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !piece.empty();
-}
-
 // How the start of the file was found.
 enum class FileStart {
   kHeader,     // the header line was there: the file was read
@@ -72,37 +56,10 @@ struct ParseOutcome {
   std::size_t count = 0;  // entries read
 };
 
-// Feeds the whole input to a parser, piece by piece, until the reading ends.
-template <class NextByte>
-ParseOutcome ReadChannelListInput(NextByte&& next, std::string_view path, ChannelListRead& out,
-                                  MessageSink& messages) {
-  ChannelListParser parser(path, out, messages);
-  std::string piece;
-  piece.reserve(kLineChars);
-  if (!ReadPiece(next, kFirstLineChars, piece)) {
-    parser.RejectEmptyFile();
-    return {FileStart::kEmpty, 0};
-  }
-  if (!parser.AcceptFirstLine(piece)) return {FileStart::kBadHeader, 0};
-  std::size_t line = piece.back() == '\n' ? 2 : 1;
-  while (ReadPiece(next, kLineChars, piece)) {
-    if (!parser.AcceptLine(piece, line)) break;
-    if (piece.back() == '\n') ++line;
-  }
-  return {FileStart::kHeader, out.entries.size()};
-}
-
-// As above; returns the number of entries read.
-template <class NextByte>
-std::size_t RunChannelListParser(NextByte&& next, std::string_view path, ChannelListRead& out,
-                                 MessageSink& messages) {
-  return ReadChannelListInput(std::forward<NextByte>(next), path, out, messages).count;
-}
-
 // Splits `bytes` into pieces as the file reader does and feeds them to a
-// parser; returns the number of entries read.
-std::size_t ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
-                             MessageSink& messages);
+// parser until the reading ends.
+ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
+                              MessageSink& messages);
 
 // Decimal text to integer as the C library's atoi does on this platform:
 // blanks skipped, optional sign, digits up to the first non-digit; no digits

@@ -1,6 +1,7 @@
 #include "cli/ArgumentParser.h"
 
 #include <cstring>
+#include <optional>
 
 namespace cli {
 
@@ -28,15 +29,28 @@ const ArgumentParser::Option* ArgumentParser::Find(std::string_view name) const 
   return nullptr;
 }
 
-std::string ArgumentParser::Parse(std::span<const char* const> arguments) const {
+namespace {
+
+// An argument's text; nullopt for a null pointer in an argv array.
+std::optional<std::string_view> TextOf(const char* argument) {
+  if (argument == nullptr) return std::nullopt;
+  return std::string_view(argument);
+}
+
+std::optional<std::string_view> TextOf(std::string_view argument) { return argument; }
+
+}  // namespace
+
+template <class Argument>
+std::string ArgumentParser::ParseAll(std::span<const Argument> arguments) const {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view arg = arguments[i] != nullptr ? arguments[i] : "";
+    const std::string_view arg = TextOf(arguments[i]).value_or("");
     std::string_view name = arg;
-    const char* inlineValue = nullptr;
+    std::optional<std::string_view> inlineValue;
     if (arg.starts_with("--")) {
       if (const auto eq = arg.find('='); eq != std::string_view::npos) {
         name = arg.substr(0, eq);
-        inlineValue = arguments[i] + eq + 1;
+        inlineValue = arg.substr(eq + 1);
       }
     }
     if (!arg.starts_with("-") || arg == "-") {
@@ -45,15 +59,15 @@ std::string ArgumentParser::Parse(std::span<const char* const> arguments) const 
     const Option* option = Find(name);
     if (option == nullptr) return "unknown option '" + std::string(name) + "'";
     if (!option->takesValue) {
-      if (inlineValue != nullptr) return "option '" + std::string(name) + "' takes no value";
+      if (inlineValue) return "option '" + std::string(name) + "' takes no value";
       option->onFlag();
       continue;
     }
     std::string value;
-    if (inlineValue != nullptr) {
-      value = inlineValue;
-    } else if (i + 1 < arguments.size() && arguments[i + 1] != nullptr) {
-      value = arguments[++i];
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < arguments.size() && TextOf(arguments[i + 1])) {
+      value = *TextOf(arguments[++i]);
     } else {
       return "option '" + std::string(name) + "' needs a value";
     }
@@ -62,6 +76,14 @@ std::string ArgumentParser::Parse(std::span<const char* const> arguments) const 
     }
   }
   return {};
+}
+
+std::string ArgumentParser::Parse(std::span<const char* const> arguments) const {
+  return ParseAll(arguments);
+}
+
+std::string ArgumentParser::Parse(std::span<const std::string_view> arguments) const {
+  return ParseAll(arguments);
 }
 
 int ReportUsageError(std::string_view program, std::string_view error, std::FILE* err) {

@@ -33,6 +33,7 @@ class ArgumentParser {
   // Parses argv[1..]; empty when every argument was taken, else what was wrong
   // (the first fault; later arguments are not looked at).
   std::string Parse(std::span<const char* const> arguments) const;
+  std::string Parse(std::span<const std::string_view> arguments) const;
 
   const std::string& Program() const { return program_; }
 
@@ -44,6 +45,8 @@ class ArgumentParser {
     ValueHandler onValue;
   };
   const Option* Find(std::string_view name) const;
+  template <class Argument>
+  std::string ParseAll(std::span<const Argument> arguments) const;
 
   std::string program_;
   std::vector<Option> options_;

@@ -24,7 +24,6 @@ class DataFolderLock {
   DataFolderLock(const std::string& folder, const std::string& program);
 
   State GetState() const { return state_; }
-  const std::string& LockPath() const { return lockPath_; }
   // For the operator: why the program stops (kBusy) or goes on unguarded
   // (kNoLock); empty while held.
   std::string Describe() const;

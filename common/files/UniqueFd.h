@@ -25,8 +25,6 @@ class UniqueFd {
 
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
-  // Gives up ownership without closing.
-  int Release() { return std::exchange(fd_, -1); }
   // Whether close succeeded: on NFS and the like a late write error shows
   // up only here.
   bool Close() {

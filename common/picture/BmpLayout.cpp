@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "picture/LittleEndian.h"
+
 namespace picture {
 namespace {
 
@@ -13,13 +15,6 @@ constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
-
-std::uint32_t Le16(std::span<const std::uint8_t> d, std::size_t at) {
-  return d[at] | (std::uint32_t{d[at + 1]} << 8);
-}
-std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at) {
-  return Le16(d, at) | (Le16(d, at + 2) << 16);
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "picture/GifBlockWalk.h"
 
+#include "picture/LittleEndian.h"
+
 namespace picture {
 namespace {
 
@@ -19,10 +21,6 @@ constexpr std::size_t kPlainTextHead = 15;
 constexpr std::size_t kImageHead = 11;  // descriptor (10) + LZW minimum code size (1)
 constexpr std::size_t kImagePackedByte = 9;
 constexpr std::uint8_t kColourTableFlag = 0x80;
-
-std::uint16_t Le16(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
-}
 
 std::size_t ColourTableBytes(std::uint8_t packed) {
   return (packed & kColourTableFlag) ? std::size_t{3} << ((packed & 0x07) + 1) : 0;

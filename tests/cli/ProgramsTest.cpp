@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <optional>
-#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "files/UniqueFd.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
@@ -25,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::RunToEnd;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 
 const std::string kPlakor = PLAKOR_BINARY;
@@ -198,37 +198,7 @@ TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
 }
 
-// Sets (or with nullptr unsets) environment variables for the children
-// started while it lives; the old values come back afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
-      if (value != nullptr) {
-        ::setenv(name, value, 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, old] : saved_) {
-      if (old) {
-        ::setenv(name.c_str(), old->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
+#ifdef PROGRAMS_HAVE_WINDOWS
 TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   TempDir dir("programs-cli");
   CopySample(dir);
@@ -244,7 +214,6 @@ TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   }
 }
 
-#ifdef PROGRAMS_HAVE_WINDOWS
 // Whether some process holds the flock of `path` (as DataFolderLock takes it).
 bool LockIsHeld(const std::string& path) {
   const files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
 #include "TestStreams.h"
+#include "support/ScopedEnvironment.h"
 
 namespace stbmon {
 namespace {
@@ -96,25 +96,22 @@ TEST_F(ReportWriterTest, JsonDocumentHasTheFields) {
   EXPECT_TRUE(fault["file_offset"].is_null());
 }
 
-// Restores the time zone a test changed.
+// Sets the time zone for a test and restores the old one afterwards.
 class TimeZone {
  public:
   explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
+    environment_.emplace(testsupport::ScopedEnvironment::Variables{{"TZ", zone}});
     ::tzset();
   }
   ~TimeZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
+    environment_.reset();
     ::tzset();
   }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
 
  private:
-  std::optional<std::string> old_;
+  std::optional<testsupport::ScopedEnvironment> environment_;
 };
 
 TEST_F(ReportWriterTest, TextSummaryShowsTablesAndFaults) {

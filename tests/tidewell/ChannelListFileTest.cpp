@@ -39,7 +39,7 @@ TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
 
   RecordingMessages messages;
   ChannelListRead read;
-  EXPECT_EQ(LoadChannelList(path, read, messages), saved.Count());
+  EXPECT_EQ(ReadChannelListFile(path, read, messages).count, saved.Count());
   EXPECT_TRUE(messages.messages.empty());
   EXPECT_EQ(messages.warnings.size(), 4u);  // the last entry's values do not fit their fields
   ChannelList loaded;
@@ -88,12 +88,12 @@ TEST(ChannelListFileTest, UnopenableFileGivesNothingAndNoMessage) {
   RecordingMessages messages;
   ChannelListRead read;
   read.entries.push_back(MakeEntry(1, "stale"));
-  EXPECT_EQ(LoadChannelList(dir.File("config.txt"), read, messages), 0u);
+  EXPECT_EQ(ReadChannelListFile(dir.File("config.txt"), read, messages).count, 0u);
   EXPECT_TRUE(read.entries.empty());
   EXPECT_FALSE(read.sendPeriodMs);
   EXPECT_TRUE(messages.messages.empty());
   // What is there but is no regular file (a folder, a FIFO) is named.
-  EXPECT_EQ(LoadChannelList(dir.Path(), read, messages), 0u);
+  EXPECT_EQ(ReadChannelListFile(dir.Path(), read, messages).count, 0u);
   EXPECT_EQ(messages.messages, std::vector<std::string>{dir.Path() + " is not a regular file"});
 }
 
@@ -104,7 +104,7 @@ TEST(ChannelListFileTest, ReadOnlyFileIsRead) {
   ::chmod(path.c_str(), 0444);
   RecordingMessages messages;
   ChannelListRead read;
-  EXPECT_EQ(LoadChannelList(path, read, messages), SampleList().Count());
+  EXPECT_EQ(ReadChannelListFile(path, read, messages).count, SampleList().Count());
 }
 
 TEST(ChannelListFileTest, EmptyFileNamesThePath) {
@@ -113,7 +113,7 @@ TEST(ChannelListFileTest, EmptyFileNamesThePath) {
   WriteFile(path, "");
   RecordingMessages messages;
   ChannelListRead read;
-  EXPECT_EQ(LoadChannelList(path, read, messages), 0u);
+  EXPECT_EQ(ReadChannelListFile(path, read, messages).count, 0u);
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0], "错误的配置文件:" + path + ",;");
 }

@@ -26,7 +26,7 @@ struct ReadOutcome {
 ReadOutcome Read(std::string_view bytes) {
   ReadOutcome outcome;
   RecordingMessages messages;
-  outcome.count = ParseChannelList(bytes, kPath, outcome.read, messages);
+  outcome.count = ParseChannelList(bytes, kPath, outcome.read, messages).count;
   outcome.messages = messages.messages;
   outcome.warnings = messages.warnings;
   EXPECT_EQ(outcome.count, outcome.read.entries.size());

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-
 namespace tidewell::test {
 
 ChannelEntry MakeEntry(std::int32_t number, std::string name, std::string address,

@@ -37,10 +37,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
     return std::string();
   });
 
-  std::vector<std::string> owned(args.begin(), args.end());
-  std::vector<const char*> argv;
-  for (const std::string& arg : owned) argv.push_back(arg.c_str());
-  error = parser.Parse(argv);
+  error = parser.Parse(args);
   if (!error.empty()) return std::nullopt;
 
   if (help) {

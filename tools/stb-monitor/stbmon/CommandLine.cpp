@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "cli/ArgumentParser.h"
 
@@ -133,10 +132,7 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
     return {};
   });
 
-  std::vector<std::string> owned(args.begin(), args.end());
-  std::vector<const char*> argv;
-  for (const std::string& arg : owned) argv.push_back(arg.c_str());
-  std::string error = parser.Parse(argv);
+  std::string error = parser.Parse(args);
   if (!error.empty()) return CommandLineResult{std::nullopt, std::move(error)};
   return CommandLineResult{command, {}};
 }

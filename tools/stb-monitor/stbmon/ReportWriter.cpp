@@ -206,7 +206,7 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
   doc["counts"] = {{"datagrams", m.Datagrams()}, {"packets", m.Packets()},   {"bytes", m.Bytes()},
                    {"sections", m.Sections()},   {"bad_sections", m.BadSections()},
                    {"duplicates_dropped", m.DuplicatesDropped()},
-                   {"nothing_received", m.Packets() == 0 && m.Bytes() == 0}};
+                   {"nothing_received", m.NothingReceived()}};
   Json pids = Json::array();
   for (const auto& [pid, count] : m.PacketsPerPid()) pids.push_back({{"pid", pid}, {"packets", count}});
   doc["pids"] = std::move(pids);
@@ -324,7 +324,7 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   } else {
     out += "source: group " + source.group + " on interface " + source.interface + "\n";
   }
-  if (m.Packets() == 0 && m.Bytes() == 0) {
+  if (m.NothingReceived()) {
     out += "received: nothing received\n";
   } else {
     out += Printf("received: %llu datagrams, %llu packets, %llu bytes, %llu sections (%llu with a bad CRC)\n",

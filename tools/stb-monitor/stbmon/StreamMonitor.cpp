@@ -351,7 +351,7 @@ void StreamMonitor::CheckTexts(TextDecoder& decoder) {
 }
 
 void StreamMonitor::CheckSomethingReceived() {
-  if (packets_ > 0 || bytes_ > 0) return;
+  if (!NothingReceived()) return;
   Report(FaultKind::kNothingReceived, -1, PacketLocation{},
          "nothing received: not a single packet, expected the ad stream and the channel table");
 }

@@ -69,6 +69,8 @@ class StreamMonitor {
   std::uint64_t BadSections() const { return badSections_; }
   // Repeated packets dropped as the one duplicate a PID may carry.
   std::uint64_t DuplicatesDropped() const { return duplicatesDropped_; }
+  // Not a single packet nor byte came in (an empty file, a silent group).
+  bool NothingReceived() const { return packets_ == 0 && bytes_ == 0; }
 
  private:
   struct PidTrack {

@@ -21,8 +21,6 @@ class ArgumentParser {
   // Returns an error text for a value it refuses, empty when the value is good.
   using ValueHandler = std::function<std::string(const std::string& value)>;
 
-  explicit ArgumentParser(std::string program) : program_(std::move(program)) {}
-
   // An option without a value; "--name=x" is refused.
   void AddFlag(std::vector<std::string> names, std::function<void()> onSeen);
   // An option with a value ("--name VALUE" or "--name=VALUE").
@@ -35,8 +33,6 @@ class ArgumentParser {
   std::string Parse(std::span<const char* const> arguments) const;
   std::string Parse(std::span<const std::string_view> arguments) const;
 
-  const std::string& Program() const { return program_; }
-
  private:
   struct Option {
     std::vector<std::string> names;
@@ -48,7 +44,6 @@ class ArgumentParser {
   template <class Argument>
   std::string ParseAll(std::span<const Argument> arguments) const;
 
-  std::string program_;
   std::vector<Option> options_;
 };
 

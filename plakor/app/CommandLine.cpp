@@ -37,7 +37,7 @@ CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
   bool help = false;
   bool version = false;
 
-  cli::ArgumentParser parser("plakor");
+  cli::ArgumentParser parser;
   parser.AddFlag({"--headless"}, [&] { headless = true; });
   parser.AddFlag({"--help", "-h"}, [&] { help = true; });
   parser.AddFlag({"--version"}, [&] { version = true; });

@@ -13,7 +13,7 @@ struct Seen {
 };
 
 std::string Parse(std::vector<const char*> args, Seen& seen) {
-  ArgumentParser parser("prog");
+  ArgumentParser parser;
   parser.AddFlag({"--flag", "-f"}, [&] { seen.flag = true; });
   parser.AddValue({"--value"}, [&](const std::string& v) {
     if (v == "bad") return std::string("'bad' is refused");

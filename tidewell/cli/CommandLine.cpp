@@ -14,7 +14,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
   bool version = false;
   bool adapterGiven = false;
 
-  cli::ArgumentParser parser("tidewell");
+  cli::ArgumentParser parser;
   parser.AddFlag({"--headless"}, [&] { headless = true; });
   parser.AddFlag({"--help", "-h"}, [&] { help = true; });
   parser.AddFlag({"--version"}, [&] { version = true; });

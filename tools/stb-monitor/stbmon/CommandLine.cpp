@@ -81,7 +81,7 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   command.group = *ParseIpv4(kDefaultGroup);
   const auto quoted = [](const std::string& value) { return "'" + value + "'"; };
 
-  cli::ArgumentParser parser("stb-monitor");
+  cli::ArgumentParser parser;
   parser.AddFlag({"--json"}, [&] { command.json = true; });
   parser.AddFlag({"--strict"}, [&] { command.strict = true; });
   parser.AddFlag({"--help", "-h"}, [&] { command.help = true; });

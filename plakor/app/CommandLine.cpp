@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "cli/ArgumentParser.h"
-#include "sink/Ipv4Address.h"
+#include <string_view>
+#include <vector>
 
 namespace plakor {
 
@@ -30,47 +30,10 @@ std::string UsageText() {
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   CommandLineResult result;
-  CommandLine& options = result.options;
-  bool headless = false;
-  bool dump = false;
-  bool help = false;
-  bool version = false;
-
-  cli::ArgumentParser parser;
-  parser.AddFlag({"--headless"}, [&] { headless = true; });
-  parser.AddFlag({"--help", "-h"}, [&] { help = true; });
-  parser.AddFlag({"--version"}, [&] { version = true; });
-  parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
-    if (value.empty()) return std::string("needs a file name");
-    options.dumpFile = value;
-    dump = true;
-    return std::string();
-  });
-  parser.AddValue({"--data-dir"}, options.dataDir);
-  parser.AddValue({"--adapter"}, [&](const std::string& value) {
-    if (!sink::IsAdapterText(value)) {
-      return "'" + value + "' is neither an IPv4 address nor Default";
-    }
-    options.adapter = value;
-    return std::string();
-  });
-  result.error = parser.Parse(arguments);
-  if (!result.error.empty()) return result;
-
-  if (help) {
-    options.mode = CommandLine::Mode::kHelp;
-  } else if (version) {
-    options.mode = CommandLine::Mode::kVersion;
-  } else if (headless && dump) {
-    result.error = "--headless and --dump-ts exclude each other";
-    return result;
-  } else if (headless) {
-    options.mode = CommandLine::Mode::kHeadless;
-  } else if (dump) {
-    options.mode = CommandLine::Mode::kDumpTs;
-  }
-  result.ok = true;
+  result.error = cli::ParseSenderCommandLine(args, cli::AdapterWithDump::kIgnored, result.options);
+  result.ok = result.error.empty();
   return result;
 }
 

@@ -3,24 +3,15 @@
 #include <span>
 #include <string>
 
+#include "cli/SenderCommandLine.h"
+
 namespace plakor {
 
 inline constexpr const char* kVersionText = "Plakor V1.07";
 
-// What the program was asked to do. The window build reuses this parser.
-struct CommandLine {
-  enum class Mode {
-    kWindow,    // no mode option: the window (not in this build)
-    kHeadless,  // --headless: the engine as a foreground service
-    kDumpTs,    // --dump-ts FILE: one pass into a raw TS file
-    kHelp,
-    kVersion,
-  };
-  Mode mode = Mode::kWindow;
-  std::string dataDir;              // empty: the executable's folder
-  std::string adapter = "Default";  // the sending adapter text
-  std::string dumpFile;
-};
+// What the program was asked to do: the senders' one command line
+// (--dump-ts writes one pass; --adapter has no effect there).
+using CommandLine = cli::SenderCommandLine;
 
 struct CommandLineResult {
   bool ok = false;

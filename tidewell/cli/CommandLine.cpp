@@ -1,60 +1,12 @@
 #include "tidewell/cli/CommandLine.h"
 
-#include "cli/ArgumentParser.h"
-#include "sink/Ipv4Address.h"
-
 namespace tidewell {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>& args,
                                             std::string& error) {
   CommandLine line;
-  bool headless = false;
-  bool dump = false;
-  bool help = false;
-  bool version = false;
-  bool adapterGiven = false;
-
-  cli::ArgumentParser parser;
-  parser.AddFlag({"--headless"}, [&] { headless = true; });
-  parser.AddFlag({"--help", "-h"}, [&] { help = true; });
-  parser.AddFlag({"--version"}, [&] { version = true; });
-  parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
-    if (value.empty()) return std::string("needs a file name");
-    line.dumpFile = value;
-    dump = true;
-    return std::string();
-  });
-  parser.AddValue({"--data-dir"}, [&](const std::string& value) {
-    line.dataDir = value;
-    return std::string();
-  });
-  parser.AddValue({"--adapter"}, [&](const std::string& value) {
-    if (!sink::IsAdapterText(value)) {
-      return "'" + value + "' is neither an IPv4 address nor Default";
-    }
-    line.adapter = value;
-    adapterGiven = true;
-    return std::string();
-  });
-
-  error = parser.Parse(args);
+  error = cli::ParseSenderCommandLine(args, cli::AdapterWithDump::kRefused, line);
   if (!error.empty()) return std::nullopt;
-
-  if (help) {
-    line.mode = RunMode::kHelp;
-  } else if (version) {
-    line.mode = RunMode::kVersion;
-  } else if (headless && dump) {
-    error = "--headless and --dump-ts exclude each other";
-    return std::nullopt;
-  } else if (dump && adapterGiven) {
-    error = "--adapter goes with --headless only";
-    return std::nullopt;
-  } else if (headless) {
-    line.mode = RunMode::kHeadless;
-  } else if (dump) {
-    line.mode = RunMode::kDumpTs;
-  }
   return line;
 }
 

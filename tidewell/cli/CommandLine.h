@@ -5,24 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/SenderCommandLine.h"
+
 namespace tidewell {
 
 constexpr std::string_view kProgramVersion = "3.12";
 
-enum class RunMode {
-  kWindow,  // no mode option: the window, which this build does not have
-  kHeadless,
-  kDumpTs,
-  kHelp,
-  kVersion,
-};
-
-struct CommandLine {
-  RunMode mode = RunMode::kWindow;
-  std::optional<std::string> dataDir;  // default: the executable's folder
-  std::string adapter = "Default";
-  std::string dumpFile;
-};
+// The senders' one command line; --adapter goes with --headless only.
+using CommandLine = cli::SenderCommandLine;
+using RunMode = cli::SenderCommandLine::Mode;
 
 // Parses the arguments after the program name; nullopt with `error` set for
 // a bad command line.

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto line = tidewell::ParseCommandLine(args, error);
   if (!line) return cli::ReportUsageError("tidewell", error);
-  const std::string explicitDir = line->dataDir.value_or("");
+  const std::string& explicitDir = line->dataDir;
   const auto configPath = [&] {  // only the running modes create a per-user folder
     const auto folder = platform::ResolveDataDirectory("tidewell", explicitDir, stderr);
     return platform::JoinPath(folder, tidewell::kChannelListFileName);

@@ -1,0 +1,56 @@
+#include "cli/SenderCommandLine.h"
+
+#include "cli/ArgumentParser.h"
+#include "sink/Ipv4Address.h"
+
+namespace cli {
+
+std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
+                                   AdapterWithDump adapterWithDump, SenderCommandLine& out) {
+  using Mode = SenderCommandLine::Mode;
+  SenderCommandLine line;
+  bool headless = false;
+  bool dump = false;
+  bool help = false;
+  bool version = false;
+  bool adapterGiven = false;
+
+  ArgumentParser parser;
+  parser.AddFlag({"--headless"}, [&] { headless = true; });
+  parser.AddFlag({"--help", "-h"}, [&] { help = true; });
+  parser.AddFlag({"--version"}, [&] { version = true; });
+  parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
+    if (value.empty()) return std::string("needs a file name");
+    line.dumpFile = value;
+    dump = true;
+    return std::string();
+  });
+  parser.AddValue({"--data-dir"}, line.dataDir);
+  parser.AddValue({"--adapter"}, [&](const std::string& value) {
+    if (!sink::IsAdapterText(value)) {
+      return "'" + value + "' is neither an IPv4 address nor Default";
+    }
+    line.adapter = value;
+    adapterGiven = true;
+    return std::string();
+  });
+  if (std::string error = parser.Parse(arguments); !error.empty()) return error;
+
+  if (help) {
+    line.mode = Mode::kHelp;
+  } else if (version) {
+    line.mode = Mode::kVersion;
+  } else if (headless && dump) {
+    return "--headless and --dump-ts exclude each other";
+  } else if (dump && adapterGiven && adapterWithDump == AdapterWithDump::kRefused) {
+    return "--adapter goes with --headless only";
+  } else if (headless) {
+    line.mode = Mode::kHeadless;
+  } else if (dump) {
+    line.mode = Mode::kDumpTs;
+  }
+  out = std::move(line);
+  return {};
+}
+
+}  // namespace cli

@@ -50,6 +50,20 @@ void SyncFolder(const std::string& folder) {
   if (dir.Valid()) ::fsync(dir.Get());
 }
 
+// The old file's owner and group where the process may give them (root may
+// keep both, a member of the group the group), then its permission bits.
+bool KeepOwnership(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & kPermissionBits;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Another group now holds the file: it gets no more than the old group
+    // and the rest of the world both had.
+    const mode_t group = mode & S_IRWXG & ((mode & S_IRWXO) << 3);
+    mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | group;
+    mode &= ~static_cast<mode_t>(S_ISGID);
+  }
+  return ::fchmod(fd, mode) == 0;
+}
+
 SaveOutcome Failed(SaveFault fault, int error, std::string target) {
   return SaveOutcome{fault, error, std::move(target)};
 }
@@ -67,6 +81,8 @@ std::string SaveOutcome::Describe(const std::string& path) const {
       return "cannot save " + shown + ": " + std::strerror(error);
     case SaveFault::kRenameFailed:
       return "cannot replace " + shown + ": " + std::strerror(error);
+    case SaveFault::kNotWritable:
+      return "cannot save " + shown + ": the file may not be written: " + std::strerror(error);
   }
   return {};
 }
@@ -100,6 +116,10 @@ SaveOutcome SaveFileAtomically(const std::string& path, std::string_view bytes,
   const std::string folder = FolderOf(target);
   struct stat old {};
   const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  // The effective ids decide, as they would for an open for writing.
+  if (hadOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Failed(SaveFault::kNotWritable, errno, target);
+  }
 
   std::string tempPath;
   UniqueFd fd;
@@ -110,8 +130,8 @@ SaveOutcome SaveFileAtomically(const std::string& path, std::string_view bytes,
   }
   if (!fd.Valid()) return Failed(SaveFault::kCreateFailed, EEXIST, target);
 
-  bool ok = (!hadOld || ::fchmod(fd.Get(), old.st_mode & kPermissionBits) == 0) &&
-            WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+  bool ok = (!hadOld || KeepOwnership(fd.Get(), old)) && WriteAll(fd.Get(), bytes) &&
+            ::fsync(fd.Get()) == 0;
   int error = ok ? 0 : errno;
   if (!fd.Close() && ok) {
     ok = false;

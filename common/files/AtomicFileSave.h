@@ -12,6 +12,7 @@ enum class SaveFault {
   kCreateFailed,  // no temporary file could be made beside the target
   kWriteFailed,   // writing, syncing or closing the temporary file failed
   kRenameFailed,  // the old file could not be replaced
+  kNotWritable,   // the old file is one this process may not write: left as it is
 };
 
 struct SaveOutcome {
@@ -26,7 +27,11 @@ struct SaveOutcome {
 
 // Replaces a file's contents as one step: writes a hidden temporary file
 // (".NAME.save-XXXXXX") in the target's folder, syncs it, keeps the old
-// file's permission bits and renames it over the old file. A symlink is
+// file's owner group and permission bits where the process may set them and
+// renames it over the old file. A rename needs only the folder's rights, so a
+// file the process may not write is refused first (kNotWritable), as an
+// in-place write would be. Where the old group cannot be kept, the new file
+// gives its own group no more than the old file gave to others. A symlink is
 // followed, so the link stays and its target gets the new contents. On any
 // failure the temporary file is removed and the old file is left whole.
 // A new file gets `newFileMode`, narrowed by the umask.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/ScopedUnprivileged.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -27,6 +28,56 @@ TEST(AtomicFileSaveTest, ReplacesTheFileAndKeepsItsPermissions) {
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config.txt"});
+}
+
+// A rename needs only the folder's rights: a file the process may not write
+// must still not be replaced, and says why.
+TEST(AtomicFileSaveTest, RefusesToReplaceAFileTheProcessMayNotWrite) {
+  TempDir dir("atomic-save");
+  ::chmod(dir.Path().c_str(), 0777);
+  const std::string path = dir.File("adv_config.ini");
+  WriteFile(path, "old");
+  ::chmod(path.c_str(), 0644);
+  {
+    testsupport::ScopedUnprivileged nobody;
+    ASSERT_TRUE(nobody.Ok());
+    const SaveOutcome saved = SaveFileAtomically(path, "new");
+    EXPECT_EQ(saved.fault, SaveFault::kNotWritable);
+    EXPECT_NE(saved.Describe(path).find("Permission denied"), std::string::npos) << saved.Describe(path);
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"adv_config.ini"});
+}
+
+// The file keeps its group where the process may give it; where it may not,
+// the new group gets no more than others had on the old file.
+TEST(AtomicFileSaveTest, KeepsTheGroupOrNarrowsTheGroupsRights) {
+  TempDir dir("atomic-save");
+  ::chmod(dir.Path().c_str(), 0777);
+  const std::string kept = dir.File("kept.ini");
+  WriteFile(kept, "old");
+  ASSERT_EQ(::chown(kept.c_str(), 0, 4), 0);  // a group besides root's own
+  ::chmod(kept.c_str(), 0640);
+  ASSERT_TRUE(SaveFileAtomically(kept, "new").Ok());
+  struct stat info {};
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, 4u);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+  const std::string shared = dir.File("shared.ini");
+  WriteFile(shared, "old");
+  ASSERT_EQ(::chown(shared.c_str(), 0, 4), 0);
+  ::chmod(shared.c_str(), 0656);  // others may write: nobody may save it
+  {
+    testsupport::ScopedUnprivileged nobody;
+    ASSERT_TRUE(nobody.Ok());
+    ASSERT_TRUE(SaveFileAtomically(shared, "new").Ok());
+  }
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(ReadFile(shared), "new");
+  EXPECT_NE(info.st_gid, 4u);
+  EXPECT_EQ(info.st_mode & 0777, 0646u) << "group rights narrowed to what group and others both had";
 }
 
 // A data file kept elsewhere and linked into the data folder: the link stays

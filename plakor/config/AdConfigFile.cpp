@@ -132,12 +132,35 @@ std::optional<std::string_view> AdConfigFile::ValueInLines(std::string_view sect
   return inilines::SplitKeyLine(TrimLeadingBlanks(lines[place.index])).value;
 }
 
+bool AdConfigFile::LinesHoldEntry(const EntryIdentity& identity) const {
+  const std::string section = AdSectionName(identity.number);
+  const auto& lines = ini_.Lines();
+  const auto header = inilines::FindHeader(lines, section);
+  if (header == inilines::kNotFound) return false;
+  // Read as the catalogue reads them: a missing key is the empty text.
+  const auto valueOf = [&](std::string_view key) {
+    const std::string value = inilines::ValueAfter(lines, header, key);
+    return value == CIniFile::kMissingMarker ? std::string() : value;
+  };
+  return valueOf(adkey::kPath) == identity.path && valueOf(adkey::kName) == identity.name;
+}
+
+StoreResult AdConfigFile::StoreSpeeds(int sendSpeed, int tsSpeed, int bitrate) {
+  const std::string system(kSystemSection);
+  const std::vector<KeyEdit> edits = {{system, std::string(adkey::kSendSpeed), std::to_string(sendSpeed)},
+                                      {system, std::string(adkey::kTsSpeed), std::to_string(tsSpeed)},
+                                      {system, std::string(adkey::kBitrate), std::to_string(bitrate)}};
+  return StoreEdits(edits, EditRule::kOnlyDifferent, false);
+}
+
 StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule rule,
-                                     bool bumpVersion) {
+                                     bool bumpVersion, const EntryIdentity* expect) {
   // Every lookup reloads the file, so the version is read first and the
   // edits then work on the lines that read left.
   const int version = bumpVersion ? GetAdVersion() : 0;
   if (!bumpVersion) ini_.LoadLines();
+  if (!ini_.LastReadAllowsSave()) return StoreResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return StoreResult::kEntryChanged;
   bool changed = false;
   for (const KeyEdit& edit : edits) {
     if (rule == EditRule::kOnlyDifferent && ValueInLines(edit.section, edit.key) == edit.value) {
@@ -153,21 +176,37 @@ StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule ru
   return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
-ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition) {
+ProgramNoResult AdConfigFile::StoreProgramNo(int n, const std::string& list, bool bumpVersion) {
+  // The lines are those the list was read from: version and list in one save.
+  if (bumpVersion) {
+    const auto version = ValueInLines(kSystemSection, adkey::kAdVersion);
+    const int current = version ? AtoiText(*version) : CIniFile::kMissing;
+    ini_.SetString(kSystemSection, adkey::kAdVersion, std::to_string(NextAdVersion(current)));
+  }
+  if (!ini_.SetString(AdSectionName(n), adkey::kProgramNo, list)) return ProgramNoResult::kSaveFailed;
+  return ini_.SaveLines() ? ProgramNoResult::kWritten : ProgramNoResult::kSaveFailed;
+}
+
+ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                           bool bumpVersion) {
   if (n <= 0) return ProgramNoResult::kUnchanged;
   auto list = GetProgramNo(n);
+  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
     if (PieceValue(list, *piece) == channelPosition) return ProgramNoResult::kUnchanged;
   }
   if (!list.empty()) list += kSeparator;
   list += std::to_string(channelPosition);
-  return ini_.StoreString(AdSectionName(n), adkey::kProgramNo, list) ? ProgramNoResult::kWritten
-                                                                      : ProgramNoResult::kSaveFailed;
+  return StoreProgramNo(n, list, bumpVersion);
 }
 
-ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition) {
+ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                              bool bumpVersion) {
   int status = CIniFile::kOk;
   auto list = ini_.GetString(AdSectionName(n), adkey::kProgramNo, status);
+  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
   if (status != CIniFile::kOk) return ProgramNoResult::kUnchanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
     if (PieceValue(list, *piece) != channelPosition) continue;
@@ -179,9 +218,7 @@ ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition) {
       if (cut > 0 && list[cut - 1] == kSeparator) --cut;
       list.resize(cut);
     }
-    return ini_.StoreString(AdSectionName(n), adkey::kProgramNo, list)
-               ? ProgramNoResult::kWritten
-               : ProgramNoResult::kSaveFailed;
+    return StoreProgramNo(n, list, bumpVersion);
   }
   return ProgramNoResult::kUnchanged;
 }
@@ -197,12 +234,13 @@ int AdConfigFile::HighestAdSection() const {
   return highest;
 }
 
-bool AdConfigFile::DeleteAd(int n) {
+bool AdConfigFile::DeleteAd(int n, const EntryIdentity* expect) {
   if (n < 1) return false;
   int status = CIniFile::kOk;
   // Also loads the lines the edits below work on.
   const int total = AtoiText(ini_.GetString(kSystemSection, adkey::kTotalPic, status));
   if (status == CIniFile::kUnreadable) return false;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return false;
   // Every edit is made in memory and the file is written once, so an
   // interruption leaves either the old catalogue or the new one, never a
   // half-renumbered one.

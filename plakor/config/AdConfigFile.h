@@ -15,6 +15,7 @@ enum class ProgramNoResult {
   kWritten,     // list changed and saved
   kUnchanged,   // nothing to do; nothing written
   kSaveFailed,  // list changed but the file could not be written
+  kEntryChanged,  // [pic-N] no longer holds the expected entry; nothing written
 };
 
 // One key of one section, for StoreEdits.
@@ -31,9 +32,18 @@ enum class EditRule {
 
 // Outcome of StoreEdits.
 enum class StoreResult {
-  kWritten,     // something changed and the file was saved
-  kUnchanged,   // nothing differed; nothing written
-  kSaveFailed,  // the file could not be written; the old file stays whole
+  kWritten,        // something changed and the file was saved
+  kUnchanged,      // nothing differed; nothing written
+  kSaveFailed,     // the file could not be written; the old file stays whole
+  kEntryChanged,   // [pic-N] no longer holds the expected entry; nothing written
+};
+
+// What a window believes [pic-N] holds: writes to the entry check it first,
+// so an edit never lands on an entry that was renumbered meanwhile.
+struct EntryIdentity {
+  int number = 0;
+  std::string path;
+  std::string name;
 };
 
 // The ad configuration file: typed accessors over one CIniFile. Every get
@@ -100,22 +110,35 @@ class AdConfigFile {
   // never leaves half of its keys behind. With `bumpVersion`, ad_version
   // advances in that same save, and only when something was written. Under
   // kOnlyDifferent a missing key differs from every text, the empty one too.
-  StoreResult StoreEdits(std::span<const KeyEdit> edits, EditRule rule, bool bumpVersion);
+  // With `expect`, nothing is written unless [pic-N] of the file just read
+  // holds that path and name (kEntryChanged).
+  StoreResult StoreEdits(std::span<const KeyEdit> edits, EditRule rule, bool bumpVersion,
+                         const EntryIdentity* expect = nullptr);
+  // Whether [pic-N] of the lines last read holds that path and name.
+  bool LinesHoldEntry(const EntryIdentity& identity) const;
+
+  // send_speed, ts_speed and bitrate in one save, on the file as it is now.
+  StoreResult StoreSpeeds(int sendSpeed, int tsSpeed, int bitrate);
 
   // Appends the channel position to program_no unless a piece already reads
   // as that number. Only for n > 0.
-  ProgramNoResult AddProgramNo(int n, int channelPosition);
+  // With `expect`, refused (kEntryChanged, nothing written) unless [pic-N]
+  // still holds that entry; the version bump goes into the same save.
+  ProgramNoResult AddProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
+                               bool bumpVersion = false);
   // Removes the first piece that reads as the channel position.
-  ProgramNoResult RemoveProgramNo(int n, int channelPosition);
+  ProgramNoResult RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
+                                  bool bumpVersion = false);
 
   // Removes ad n and closes the gap: deletes [pic-n], renames each later
   // [pic-k] to [pic-(k-1)] in increasing k and sets total_pic - 1, all in
   // memory, then saves once (one atomic replace). Refuses n < 1 and an
   // unreadable file. Returns whether the save worked.
-  bool DeleteAd(int n);
+  bool DeleteAd(int n, const EntryIdentity* expect = nullptr);
 
  private:
   std::string GetAdText(int n, std::string_view key);
+  ProgramNoResult StoreProgramNo(int n, const std::string& list, bool bumpVersion);
   // Highest k with a [pic-k] header in the current line list, 0 if none.
   int HighestAdSection() const;
   // Value of the key line SetString would replace, from the current line

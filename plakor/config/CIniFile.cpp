@@ -23,12 +23,25 @@ bool HoldsLineBreak(std::string_view text) {
 
 bool CIniFile::LoadLines() {
   std::string bytes;
-  lastOpenResult_ = ReadFileBytes(fileName_, bytes);
+  lastRead_ = ReadDataFile(fileName_, bytes);
+  lastOpenResult_ = lastRead_.Ok();
   if (lastOpenResult_) lines_ = inilines::SplitLines(bytes);
   return lastOpenResult_;
 }
 
+bool CIniFile::LastReadAllowsSave() const { return lastRead_.Ok() || OnlyMissing(lastRead_); }
+
+std::string CIniFile::LastProblem() const {
+  if (!LastReadAllowsSave()) return lastRead_.Describe(fileName_);
+  if (!lastSave_.Ok()) return lastSave_.Describe(fileName_);
+  return {};
+}
+
 bool CIniFile::SaveLines() {
+  if (!LastReadAllowsSave()) {
+    lastOpenResult_ = false;
+    return false;
+  }
   std::size_t total = 0;
   for (const auto& line : lines_) total += line.size() + kLineEnd.size();
   std::string bytes;
@@ -37,7 +50,8 @@ bool CIniFile::SaveLines() {
     bytes += line;
     bytes += kLineEnd;
   }
-  lastOpenResult_ = ReplaceFileBytes(fileName_, bytes);
+  lastSave_ = SaveDataFile(fileName_, bytes);
+  lastOpenResult_ = lastSave_.Ok();
   return lastOpenResult_;
 }
 

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/AtomicFileSave.h"
+#include "files/BoundedFileReader.h"
+
 namespace plakor {
 
 // The sender's own line-list INI reader and writer. The whole file is held
@@ -25,7 +28,11 @@ class CIniFile {
   virtual ~CIniFile() = default;
 
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string path) { fileName_ = std::move(path); }
+  // A new file: what the last load of another file said no longer applies.
+  void SetFileName(std::string path) {
+    fileName_ = std::move(path);
+    lastRead_ = {};
+  }
 
   // Reads the whole file (read-only, as bytes) into the line list: a line
   // ends at LF and a CR right before the LF is dropped. On failure the list
@@ -34,10 +41,17 @@ class CIniFile {
   // Writes every line followed by CR LF to a temporary file in the same
   // folder and renames it over the file, so no reader sees half a file.
   // Returns false (and leaves the old file intact) when that fails; the line
-  // list keeps its changes either way.
+  // list keeps its changes either way. Never writes over what could not be
+  // read: after a LoadLines that failed for any reason but a missing file,
+  // nothing is saved until a load succeeds.
   bool SaveLines();
   // Whether the most recent LoadLines or SaveLines succeeded.
   bool LastOpenResult() const { return lastOpenResult_; }
+  // Whether the most recent LoadLines read the file, or found none there.
+  bool LastReadAllowsSave() const;
+  // One line naming the file and the system's reason for the last failed
+  // load or save; empty when both worked.
+  std::string LastProblem() const;
 
   std::string GetRawString(std::string_view section, std::string_view key);
   std::string GetString(std::string_view section, std::string_view key, int& status);
@@ -71,6 +85,8 @@ class CIniFile {
  private:
   std::string fileName_ = "ini.ini";
   bool lastOpenResult_ = false;
+  files::ReadOutcome lastRead_;
+  files::SaveOutcome lastSave_;
   std::vector<std::string> lines_;
 };
 

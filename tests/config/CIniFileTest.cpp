@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestFiles.h"
+#include "support/ScopedUnprivileged.h"
 #include "support/TempDir.h"
 
 namespace plakor {
@@ -152,6 +153,36 @@ TEST_F(CIniFileTest, FailedLoadKeepsTheLineList) {
   ini_.SetFileName(dir_.File("missing.ini"));
   EXPECT_FALSE(ini_.LoadLines());
   EXPECT_EQ(ini_.Lines(), (Lines{"[s]", "k=v", "j=w"}));
+}
+
+// A file that exists but could not be read is never written over: the lines
+// in memory are not what the file holds. A file that is not there may be made.
+TEST_F(CIniFileTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
+  ::chmod(dir_.Path().c_str(), 0777);
+  const std::string old = "[system]\r\ntotal_pic=3\r\nbitrate=900\r\n";
+  With(old);
+  ::chmod(path_.c_str(), 0600);
+  {
+    testsupport::ScopedUnprivileged nobody;
+    ASSERT_TRUE(nobody.Ok());
+    EXPECT_EQ(ini_.GetRawString("system", "total_pic"), "error1");
+    EXPECT_FALSE(ini_.StoreString("pic-1", "path", "/p/a.jpg"));
+    EXPECT_FALSE(ini_.LastReadAllowsSave());
+    EXPECT_NE(ini_.LastProblem().find(path_), std::string::npos) << ini_.LastProblem();
+    EXPECT_NE(ini_.LastProblem().find("Permission denied"), std::string::npos) << ini_.LastProblem();
+  }
+  EXPECT_EQ(ReadFile(path_), old);
+  EXPECT_EQ(dir_.Entries(), Lines{"test.ini"});
+
+  // Not a regular file: the same.
+  ini_.SetFileName(dir_.Path());
+  EXPECT_FALSE(ini_.StoreString("s", "k", "v"));
+  // No file at all: made.
+  CIniFile fresh;
+  fresh.SetFileName(dir_.File("new.ini"));
+  EXPECT_EQ(fresh.GetRawString("s", "k"), "error1");
+  EXPECT_TRUE(fresh.StoreString("s", "k", "v"));
+  EXPECT_EQ(ReadFile(dir_.File("new.ini")), "[s]\r\nk=v\r\n");
 }
 
 TEST_F(CIniFileTest, TokenStep) {

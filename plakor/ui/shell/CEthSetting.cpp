@@ -141,15 +141,9 @@ bool CEthSetting::StoreSpeedFields() {
   const int sendSpeed = ReadFieldNumber(sendSpeedEdit_->text());
   const int tsSpeed = ReadFieldNumber(tsSpeedEdit_->text());
   const int bitrate = ReadFieldNumber(bitrateEdit_->text());
-  // Start from the file as it is now, so nothing written meanwhile is lost;
-  // a file that exists but cannot be read is never replaced by three keys.
-  CIniFile& ini = config_->Ini();
-  if (!ini.LoadLines() && std::filesystem::exists(config_->FileName())) return false;
-  // The three keys in one save.
-  ini.SetString(adkey::kSystemSection, adkey::kSendSpeed, std::to_string(sendSpeed));
-  ini.SetString(adkey::kSystemSection, adkey::kTsSpeed, std::to_string(tsSpeed));
-  ini.SetString(adkey::kSystemSection, adkey::kBitrate, std::to_string(bitrate));
-  return ini.SaveLines();
+  // The three keys in one save, on the file as it is now; a file that could
+  // not be read is never replaced.
+  return config_->StoreSpeeds(sendSpeed, tsSpeed, bitrate) != StoreResult::kSaveFailed;
 }
 
 void CEthSetting::accept() {

@@ -1,0 +1,65 @@
+#include "config/PictureCheck.h"
+
+#include <array>
+#include <string_view>
+
+namespace plakor {
+namespace {
+
+constexpr std::string_view kTypeNames[] = {"JPEG", "GIF", "BMP"};
+
+std::string_view NameOf(PictureType type) { return kTypeNames[static_cast<std::size_t>(CodeOf(type))]; }
+
+}  // namespace
+
+std::optional<PictureType> PictureTypeOfContent(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return PictureType::kJpeg;
+  if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return PictureType::kGif;
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return PictureType::kBmp;
+  return std::nullopt;
+}
+
+std::uint64_t SectionsFor(std::uint64_t fileBytes) {
+  return (fileBytes + kPictureChunkBytes - 1) / kPictureChunkBytes;
+}
+
+std::string GroupedNumber(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
+}
+
+PictureReport CheckPicture(const PictureFacts& facts) {
+  PictureReport report;
+  if (!facts.readable) {
+    report.problems.push_back("The picture cannot be read: " + facts.readProblem + ".");
+    return report;
+  }
+  const PictureType declared = PictureTypeOf(facts.path);
+  if (facts.fileBytes == 0) {
+    report.problems.push_back("The picture file is empty; nothing of it is sent.");
+  } else if (!facts.content) {
+    report.problems.push_back("The file is not a JPEG, GIF or BMP picture.");
+  } else if (*facts.content != declared) {
+    report.problems.push_back("The file is a " + std::string(NameOf(*facts.content)) + " picture, but its name makes it " +
+                              std::string(NameOf(declared)) + "; the boxes are told " +
+                              std::string(NameOf(declared)) + ".");
+  }
+  if (facts.fileBytes > 0 && !facts.decodable) {
+    report.problems.push_back("The picture cannot be decoded.");
+  }
+  const std::uint64_t sections = SectionsFor(facts.fileBytes);
+  if (sections > kMaxPictureSections) {
+    report.problems.push_back("The picture is larger than 255 sections (" + GroupedNumber(kMaxSentPictureBytes) +
+                              " bytes); only its first " + GroupedNumber(kMaxSentPictureBytes) +
+                              " bytes are sent.");
+  }
+  report.summary = GroupedNumber(facts.fileBytes) + " bytes";
+  if (facts.decodable) report.summary += ", " + std::to_string(facts.width) + " x " + std::to_string(facts.height);
+  report.summary += ", " + GroupedNumber(sections) + (sections == 1 ? " section" : " sections");
+  return report;
+}
+
+}  // namespace plakor

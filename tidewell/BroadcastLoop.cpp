@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "ts/Section.h"
 #include "ts/SectionPacketizer.h"
 
 namespace tidewell {
@@ -14,6 +15,17 @@ constexpr std::size_t kLogLineBytes = 128;
 
 std::string ChannelsNotSentText(std::size_t channelsLeftOut) {
   return "channels not sent:" + std::to_string(channelsLeftOut) + " (six sections are full)";
+}
+
+std::string OnAirText(const OnAirStatus& status) {
+  if (!status.sent) return "On air: nothing sent yet";
+  std::array<char, kLogLineBytes> text{};
+  std::snprintf(text.data(), text.size(),
+                "On air: version %d, %zu section%s, %zu of %zu channels, sent %02d:%02d:%02d",
+                static_cast<int>(status.version), status.sections,
+                status.sections == 1 ? "" : "s", status.channelsSent, status.channelCount,
+                status.sentAt.hour, status.sentAt.minute, status.sentAt.second);
+  return text.data();
 }
 
 BroadcastLoop::BroadcastLoop(ChannelTable& table, sink::DatagramSink& sink, LocalClock& clock,
@@ -50,12 +62,18 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
   cycle_ = 0;
   previousSent_ = 0;
   reportedLeftOut_ = 0;
+  {
+    std::lock_guard lock(statusMutex_);
+    status_ = {};
+  }
+  table_.SetWakeLoop([this] { Wake(); });
   thread_ = std::thread([this] { BroadcastThread(); });
 }
 
 void BroadcastLoop::Stop() {
   wait_.Stop();
   if (!thread_.joinable()) return;
+  table_.SetWakeLoop({});
   if (ownSink_.interrupt) ownSink_.interrupt();
   thread_.join();
   if (makeSink_) {
@@ -67,8 +85,22 @@ void BroadcastLoop::Stop() {
 // An auto-reset event: one wake cuts one send-period wait.
 void BroadcastLoop::Wake() { wait_.Wake(); }
 
+OnAirStatus BroadcastLoop::Status() const {
+  std::lock_guard lock(statusMutex_);
+  return status_;
+}
+
 std::size_t BroadcastLoop::BuildSections() {
-  const auto [build, version] = table_.BuildSections(clock_.Now(), buffers_);
+  const LocalTime now = clock_.Now();
+  const auto [build, version] = table_.BuildSections(now, buffers_);
+  {
+    std::lock_guard lock(statusMutex_);
+    status_.version = static_cast<std::uint8_t>(version & ts::kVersionMask);
+    status_.sections = build.sectionCount;
+    status_.channelCount = build.channelCount;
+    status_.channelsSent = build.channelCount - build.channelsLeftOut;
+    status_.sentAt = now;
+  }
   lastBuild_ = build;
   version_ = version;
   sectionCount_ = 0;
@@ -87,6 +119,8 @@ void BroadcastLoop::RunCycle() {
   if (sectionCount_ > 0) {
     previousSent_ = SendSection(cycle_ % sectionCount_);
     ++cycle_;
+    std::lock_guard lock(statusMutex_);
+    status_.sent = true;
   }
   log_.AddLine(line.data());
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,19 @@ using BroadcastSinkFactory = std::function<BroadcastSink()>;
 // "channels not sent:N (six sections are full)": said when the six sections
 // cannot carry the whole table.
 std::string ChannelsNotSentText(std::size_t channelsLeftOut);
+
+// What the air carries now, for the operator's status line.
+struct OnAirStatus {
+  bool sent = false;  // at least one section went out in this run
+  std::uint8_t version = 0;  // as the sections carry it (5 bits)
+  std::size_t sections = 0;
+  std::size_t channelsSent = 0;  // the first channelsSent entries of the table
+  std::size_t channelCount = 0;
+  LocalTime sentAt{};  // when the last section went out
+};
+
+// "On air: version 5, 6 sections, 240 of 299 channels, sent 12:06:34".
+std::string OnAirText(const OnAirStatus& status);
 
 // The broadcast thread: each cycle rebuilds the sections from the table,
 // advances the version when an update was requested, sends one section
@@ -83,6 +97,8 @@ class BroadcastLoop {
   const SectionBuffers& Buffers() const { return buffers_; }
   // What the last build produced.
   const SectionBuild& LastBuild() const { return lastBuild_; }
+  // What went out last; any thread.
+  OnAirStatus Status() const;
 
  private:
   void BroadcastThread();
@@ -105,6 +121,9 @@ class BroadcastLoop {
   std::uint8_t cycle_ = 0;
   int previousSent_ = 0;
   ts::ContinuityCounter counter_;
+
+  mutable std::mutex statusMutex_;
+  OnAirStatus status_;
 
   std::thread thread_;
 };

@@ -10,6 +10,17 @@ namespace tidewell {
 
 constexpr std::size_t kMaxChannels = 300;
 constexpr std::uint32_t kDefaultSendPeriodMs = 10;
+// The send period is kept within these bounds wherever it is set: below, the
+// boxes get no rest between sections; above, the air looks dead to them.
+constexpr std::uint32_t kMinSendPeriodMs = 10;
+constexpr std::uint32_t kMaxSendPeriodMs = 60000;
+
+// A period as given (the file's may be negative) brought into the bounds.
+constexpr std::uint32_t ClampSendPeriod(std::int64_t periodMs) {
+  if (periodMs < kMinSendPeriodMs) return kMinSendPeriodMs;
+  if (periodMs > kMaxSendPeriodMs) return kMaxSendPeriodMs;
+  return static_cast<std::uint32_t>(periodMs);
+}
 constexpr std::uint8_t kVersionWrap = 32;  // the sections carry 5 version bits
 
 // The channel table and the three settings the channel list file carries.

@@ -60,7 +60,42 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
     case FileStart::kHeader:
       break;
   }
-  return {LoadStatus::kLoaded, outcome.count, 0};
+  return {LoadStatus::kLoaded, outcome.count, 0, out.Partial()};
+}
+
+bool ChannelListLoad::NoFile() const {
+  return status == LoadStatus::kCannotOpen && error == ENOENT;
+}
+
+std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read) {
+  std::string text = path + ": " + std::to_string(read.entries.size()) + " channels read, " +
+                     std::to_string(read.badLines.size()) + " bad line" +
+                     (read.badLines.size() == 1 ? "" : "s") + ":";
+  for (const BadLine& bad : read.badLines) {
+    text += "\n  line " + std::to_string(bad.line) + ": ";
+    text += bad.text.empty() ? std::string("(end of file)") : bad.text;
+    text += "  (" + bad.reason + ")";
+  }
+  return text;
+}
+
+bool KeepBackup(const std::string& path) {
+  std::string bytes;
+  if (!files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes).Ok()) return false;
+  return files::SaveFileAtomically(path + ".bak", bytes, kNewFileMode).fault ==
+         files::SaveFault::kNone;
+}
+
+void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version) {
+  if (version == ReloadVersion::kFromFile) {
+    table.Reload(read);
+    return;
+  }
+  table.Change([&read](ChannelList& list) {
+    const std::uint8_t onAir = list.version;
+    read.ApplyTo(list);
+    list.version = onAir;
+  });
 }
 
 std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load) {
@@ -90,20 +125,20 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
 }
 
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
+                                   MessageSink& messages, ChannelListRead& read,
+                                   ReloadVersion version, PartialLoad partial) {
+  ChannelListLoad load = ReadChannelListFile(path, read, messages);
+  if (!load.Loaded()) return load;
+  if (load.partial && partial == PartialLoad::kKeepOnAir) return load;
+  ApplyRead(read, table, version);
+  load.applied = true;
+  return load;
+}
+
+ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
                                    MessageSink& messages, ReloadVersion version) {
   ChannelListRead read;
-  const ChannelListLoad load = ReadChannelListFile(path, read, messages);
-  if (!load.Loaded()) return load;
-  if (version == ReloadVersion::kFromFile) {
-    table.Reload(read);
-  } else {
-    table.Change([&read](ChannelList& list) {
-      const std::uint8_t onAir = list.version;
-      read.ApplyTo(list);
-      list.version = onAir;
-    });
-  }
-  return load;
+  return ReloadChannelTable(path, table, messages, read, version);
 }
 
 }  // namespace tidewell

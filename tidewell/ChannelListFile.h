@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -40,8 +41,12 @@ struct ChannelListLoad {
   LoadStatus status = LoadStatus::kLoaded;
   std::size_t count = 0;  // entries read
   int error = 0;          // errno for kCannotOpen and kReadFailed
+  bool partial = false;   // loaded, but some records were not read (see ChannelListRead)
+  bool applied = false;   // what was read went into the table
 
   bool Loaded() const { return status == LoadStatus::kLoaded; }
+  // No file yet (a fresh install): nothing was lost by not reading it.
+  bool NoFile() const;
 };
 
 // Reads the channel list file (opened read-only, without blocking, and
@@ -55,6 +60,21 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
 // "cannot load PATH: REASON" for a load that failed.
 std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load);
 
+// What ReloadChannelTable does with a partial read.
+enum class PartialLoad {
+  kKeepOnAir,  // the table stays as it is (the headless program: no one to ask)
+  kApply,      // the good records replace the table (the operator said so)
+};
+
+// "PATH: N bad lines, RESULT" and one line per bad line ("  line N: TEXT
+// (REASON)"), for a partial read.
+std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read);
+
+// Copies the file at `path`, as it is, to PATH.bak (through a temporary
+// file and a rename). Done before the first save over a file that was not
+// wholly read. False when it could not be read or the copy not written.
+bool KeepBackup(const std::string& path);
+
 // The table version a reload leaves.
 enum class ReloadVersion {
   kFromFile,   // nothing on the air yet: the file's
@@ -62,10 +82,19 @@ enum class ReloadVersion {
                // may be behind it, and the boxes must see a new version)
 };
 
-// Start-up and "Reload Config.": reads the file and, only when it could be
-// loaded, puts what was read into the table as one change (which raises the
-// update request). A failed load leaves the table, and what is on the air,
-// as it was.
+// Puts a read into the table as one change, with the version as said.
+void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version);
+
+// Start-up and reload: reads the file and, only when it could be loaded
+// (and wholly, unless `partial` says otherwise), puts what was read into the
+// table as one change (which raises the update request). Otherwise the
+// table, and what is on the air, stays as it was. `read` receives what was
+// read.
+ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
+                                   MessageSink& messages, ChannelListRead& read,
+                                   ReloadVersion version = ReloadVersion::kFromFile,
+                                   PartialLoad partial = PartialLoad::kKeepOnAir);
+// The same, when what was read is not wanted.
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
                                    MessageSink& messages,
                                    ReloadVersion version = ReloadVersion::kFromFile);

@@ -22,19 +22,30 @@ constexpr std::string_view kMsgIncomplete1 = "参数不完整(";
 constexpr std::string_view kMsgIncomplete2 =
     "),正确的格式:@mcast:1:name:multicast:port:note:group_ID#,缺参数";
 
+constexpr std::string_view kMsgCutShort =
+    "no \"@end#\" line: the file ends early (cut short, or still being written)";
+
 enum Field : std::size_t { kNumber, kName, kAddress, kPort, kRemark, kGroup, kHd, kFieldCount };
 constexpr unsigned kRequiredMask = 0x3F;  // fields 1 to 6; the HD flag is optional
 constexpr std::array<std::string_view, 5> kFieldNames = {"number", "name", "mcast", "port", "note"};
 
 // Takes one piece off the front of `rest`: up to `maxChars` bytes, ending
-// after a '\n'. False when nothing was left.
+// after a line end: CR LF, LF, or a CR alone (files saved by old Mac
+// editors). False when nothing was left.
 bool ReadPiece(std::string_view& rest, std::size_t maxChars, std::string& piece) {
   std::size_t length = std::min(rest.size(), maxChars);
-  const std::size_t newline = rest.substr(0, length).find('\n');
-  if (newline != std::string_view::npos) length = newline + 1;
+  const std::size_t end = rest.substr(0, length).find_first_of("\r\n");
+  if (end != std::string_view::npos) {
+    length = end + 1;
+    if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') length = end + 2;
+  }
   piece.assign(rest.substr(0, length));
   rest.remove_prefix(length);
   return !piece.empty();
+}
+
+bool EndsLine(std::string_view piece) {
+  return piece.ends_with('\n') || piece.ends_with('\r');
 }
 
 std::string_view UpToNul(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
@@ -45,36 +56,20 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-std::string LineMessage(std::size_t lineNumber, std::string_view what) {
-  return "Channel list line " + std::to_string(lineNumber) + ": " + std::string(what) +
-         "; reading stopped";
-}
-
 // The wire fields a stored number goes out in; a value outside is sent as
 // its low bits, which the operator is told about.
-struct WireField {
-  std::string_view name;
-  std::int64_t max;  // 0 is the least
-};
+using WireField = ChannelListParser::WireField;
 constexpr WireField kProgramNumberField{"program number", 0xFFFF};
 constexpr WireField kPortField{"port", 0xFFFF};
 constexpr WireField kGroupField{"group", 0xFFFF};
-constexpr WireField kHdField{"HD flag", 0xFF};
+constexpr WireField kHdField{"HD flag", 1};
 constexpr WireField kVersionField{"version", 0xFF};
 
 bool Fits(std::int64_t value, const WireField& field) { return value >= 0 && value <= field.max; }
 
-std::string DoesNotFit(std::size_t lineNumber, const WireField& field, std::int64_t value,
-                       std::int64_t sent) {
-  return "Channel list line " + std::to_string(lineNumber) + ": " + std::string(field.name) + " " +
-         std::to_string(value) + " does not fit 0-" + std::to_string(field.max) + "; " +
-         std::to_string(sent) + " will be sent";
-}
-
-void WarnIfNotFit(MessageSink& messages, std::size_t lineNumber, const WireField& field,
-                  std::int32_t value) {
-  if (!Fits(value, field))
-    messages.ShowWarning(DoesNotFit(lineNumber, field, value, value & field.max));
+std::string DoesNotFit(const WireField& field, std::int64_t value, std::int64_t sent) {
+  return std::string(field.name) + " " + std::to_string(value) + " does not fit 0-" +
+         std::to_string(field.max) + "; " + std::to_string(sent) + " will be sent";
 }
 
 std::string HexUpper(unsigned value) {
@@ -95,7 +90,31 @@ ChannelListParser::ChannelListParser(std::string_view path, ChannelListRead& out
 
 void ChannelListParser::RejectEmptyFile() {
   // The line part is the (empty) line that was read.
-  messages_.ShowMessage(std::string(kMsgEmptyFile1) + path_ + ",;");
+  messages_.ShowMessage(Place(1) + std::string(kMsgEmptyFile1) + path_ + ",;");
+}
+
+std::string ChannelListParser::Place(std::size_t lineNumber) const {
+  return path_ + ":" + std::to_string(lineNumber) + ": ";
+}
+
+void ChannelListParser::Warn(std::size_t lineNumber, const std::string& text) {
+  messages_.ShowWarning(Place(lineNumber) + text);
+}
+
+void ChannelListParser::Refuse(std::size_t lineNumber, std::string_view line,
+                               const std::string& reason) {
+  messages_.ShowMessage(Place(lineNumber) + reason);
+  out_.badLines.push_back({lineNumber, std::string(WithoutLineEnd(line)), reason});
+}
+
+void ChannelListParser::WarnIfNotFit(std::size_t lineNumber, const WireField& field,
+                                     std::int32_t value, std::int64_t sent) {
+  if (!Fits(value, field)) Warn(lineNumber, DoesNotFit(field, value, sent));
+}
+
+void ChannelListParser::ReportCutShort(std::size_t lineNumber) {
+  // Kept among the bad lines, which the front ends name with the others.
+  out_.badLines.push_back({lineNumber, {}, std::string(kMsgCutShort)});
 }
 
 bool IsChannelListHeader(std::string_view firstLine) {
@@ -104,7 +123,7 @@ bool IsChannelListHeader(std::string_view firstLine) {
 
 bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
   if (!IsChannelListHeader(piece)) {
-    messages_.ShowMessage(kMsgBadHeader);
+    messages_.ShowMessage(Place(1) + std::string(kMsgBadHeader));
     return false;
   }
   return true;
@@ -112,8 +131,12 @@ bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
 
 bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumber) {
   const std::string_view line = UpToNul(piece);
+  out_.lastLine = lineNumber;
   if (!line.starts_with('@')) return true;
-  if (line.starts_with("@end")) return false;
+  if (line.starts_with("@end")) {
+    out_.endSeen = true;
+    return false;
+  }
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return true;
   const std::string_view keyword = line.substr(1, colon - 1);
@@ -121,27 +144,35 @@ bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumbe
   // The value ends at '#' or at the line end; the conversion stops at the
   // first non-digit anyway.
   if (keyword == "freq") {
-    out_.sendPeriodMs = static_cast<std::uint32_t>(DecimalToInt(value));
+    const std::int32_t period = DecimalToInt(value);
+    out_.sendPeriodMs = ClampSendPeriod(period);
+    if (period < static_cast<std::int64_t>(kMinSendPeriodMs) ||
+        period > static_cast<std::int64_t>(kMaxSendPeriodMs))
+      Warn(lineNumber, "send period " + std::to_string(period) + " ms is outside " +
+                           std::to_string(kMinSendPeriodMs) + "-" +
+                           std::to_string(kMaxSendPeriodMs) + "; " +
+                           std::to_string(*out_.sendPeriodMs) + " is used");
   } else if (keyword == "version") {
     const std::int32_t version = DecimalToInt(value);
     out_.version = static_cast<std::uint8_t>(version);
-    if (!Fits(version, kVersionField))
-      messages_.ShowWarning(
-          DoesNotFit(lineNumber, kVersionField, version, *out_.version & ts::kVersionMask));
+    WarnIfNotFit(lineNumber, kVersionField, version, *out_.version & ts::kVersionMask);
   } else if (keyword == "index") {
     out_.orderByNumber = DecimalToInt(value) != 0;
   } else if (keyword == "mcast") {
-    return AcceptEntry(value, lineNumber);
+    AcceptEntry(line, value, lineNumber);
   } else {
-    messages_.ShowMessage(std::string(kMsgUnknownKeyword) + std::string(keyword));
+    // Said, and reading goes on: a setting of a later version is no record.
+    messages_.ShowMessage(Place(lineNumber) + std::string(kMsgUnknownKeyword) +
+                          std::string(keyword));
   }
   return true;
 }
 
-bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumber) {
+void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest,
+                                    std::size_t lineNumber) {
   if (out_.entries.size() >= kMaxChannels) {
-    messages_.ShowMessage(LineMessage(lineNumber, "more than 300 channels"));
-    return false;
+    Refuse(lineNumber, line, "more than " + std::to_string(kMaxChannels) + " channels");
+    return;
   }
   ChannelEntry entry;
   std::int32_t hd = 0;  // as written, before its low 8 bits are kept
@@ -159,31 +190,23 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
         entry.number = DecimalToInt(text);
         break;
       case kName:
-        if (text.size() > kMaxNameBytes) {
-          messages_.ShowMessage(LineMessage(lineNumber, "name longer than 127 bytes"));
-          return false;
-        }
+        if (text.size() > kMaxNameBytes)
+          return Refuse(lineNumber, line, "name longer than 127 bytes");
         entry.name = text;
         break;
       case kAddress:
-        if (text.size() > kMaxAddressBytes) {
-          messages_.ShowMessage(LineMessage(lineNumber, "multicast address longer than 19 bytes"));
-          return false;
-        }
-        if (sink::InetAddr(text) == sink::kNoneAddress) {
-          messages_.ShowMessage(kMsgBadAddress);
-          return false;
-        }
+        if (text.size() > kMaxAddressBytes)
+          return Refuse(lineNumber, line, "multicast address longer than 19 bytes");
+        if (sink::InetAddr(text) == sink::kNoneAddress)
+          return Refuse(lineNumber, line, std::string(kMsgBadAddress));
         entry.address = text;
         break;
       case kPort:
         entry.port = DecimalToInt(text);
         break;
       case kRemark:
-        if (text.size() > kMaxRemarkBytes) {
-          messages_.ShowMessage(LineMessage(lineNumber, "remark longer than 127 bytes"));
-          return false;
-        }
+        if (text.size() > kMaxRemarkBytes)
+          return Refuse(lineNumber, line, "remark longer than 127 bytes");
         entry.remark = text;
         break;
       case kGroup:
@@ -204,16 +227,17 @@ bool ChannelListParser::AcceptEntry(std::string_view rest, std::size_t lineNumbe
     for (std::size_t field = 0; field < kFieldNames.size(); ++field) {
       if ((mask & (1u << field)) == 0) message += "'" + std::string(kFieldNames[field]) + "',";
     }
-    messages_.ShowMessage(message);
-    return false;
+    return Refuse(lineNumber, line, message);
   }
   // Said only for an entry that is taken, once its line is known good.
-  WarnIfNotFit(messages_, lineNumber, kProgramNumberField, entry.number);
-  WarnIfNotFit(messages_, lineNumber, kPortField, entry.port);
-  WarnIfNotFit(messages_, lineNumber, kGroupField, entry.group);
-  WarnIfNotFit(messages_, lineNumber, kHdField, hd);
+  WarnIfNotFit(lineNumber, kProgramNumberField, entry.number, entry.number & 0xFFFF);
+  WarnIfNotFit(lineNumber, kPortField, entry.port, entry.port & 0xFFFF);
+  WarnIfNotFit(lineNumber, kGroupField, entry.group, entry.group & 0xFFFF);
+  if (!Fits(hd, kHdField))
+    Warn(lineNumber, "HD flag " + std::to_string(hd) + " is not 0 or 1; " +
+                         std::to_string(entry.hd) +
+                         " will be sent, which the boxes take for a fault");
   out_.entries.push_back(std::move(entry));
-  return true;
 }
 
 ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
@@ -226,11 +250,12 @@ ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, Cha
     return {FileStart::kEmpty, 0};
   }
   if (!parser.AcceptFirstLine(piece)) return {FileStart::kBadHeader, 0};
-  std::size_t line = piece.back() == '\n' ? 2 : 1;
+  std::size_t line = EndsLine(piece) ? 2 : 1;
   while (ReadPiece(bytes, kLineChars, piece)) {
     if (!parser.AcceptLine(piece, line)) break;
-    if (piece.back() == '\n') ++line;
+    if (EndsLine(piece)) ++line;
   }
+  if (!out.endSeen) parser.ReportCutShort(line);
   return {FileStart::kHeader, out.entries.size()};
 }
 

@@ -25,19 +25,36 @@ bool IsChannelListHeader(std::string_view firstLine);
 // I/O). A piece counts up to its first NUL byte, as a C string would.
 class ChannelListParser {
  public:
-  // `path` only goes into the empty-file message.
+  // `path` names the file in every message.
   ChannelListParser(std::string_view path, ChannelListRead& out, MessageSink& messages);
 
   // The file held no line at all.
   void RejectEmptyFile();
   // Checks the header line; false when the file is refused.
   bool AcceptFirstLine(std::string_view piece);
-  // One further piece; false when the reading ends here. `lineNumber` (from
-  // 1 for the header) names the line in the messages about refused entries.
+  // One further piece; false when the reading ends here (at "@end"). A
+  // refused line is said and skipped. `lineNumber` (from 1 for the header)
+  // names the line in the messages.
   bool AcceptLine(std::string_view piece, std::size_t lineNumber);
 
+  // The file ended before its "@end" line; `lineNumber` is where it was due.
+  void ReportCutShort(std::size_t lineNumber);
+
+  // The wire field a stored number goes out in.
+  struct WireField {
+    std::string_view name;
+    std::int64_t max;  // 0 is the least
+  };
+
  private:
-  bool AcceptEntry(std::string_view fields, std::size_t lineNumber);
+  void AcceptEntry(std::string_view line, std::string_view fields, std::size_t lineNumber);
+  // "PATH:LINE: ", which starts every message of the reader.
+  std::string Place(std::size_t lineNumber) const;
+  void Warn(std::size_t lineNumber, const std::string& text);
+  // Says why `line` is not taken and keeps it among the bad lines.
+  void Refuse(std::size_t lineNumber, std::string_view line, const std::string& reason);
+  void WarnIfNotFit(std::size_t lineNumber, const WireField& field, std::int32_t value,
+                    std::int64_t sent);
 
   std::string path_;
   ChannelListRead& out_;

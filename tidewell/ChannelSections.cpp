@@ -63,33 +63,55 @@ std::size_t WriteLocalTimeDescriptor(std::span<std::uint8_t, kTimeDescriptorByte
   return kTimeDescriptorBytes;
 }
 
-SectionBuild BuildChannelSections(std::span<const ChannelEntry> entries, std::uint8_t version,
-                                  const LocalTime& time, SectionBuffers& buffers) {
-  for (SectionBuffer& buffer : buffers) buffer.fill(0);
+namespace {
 
-  // First decide where each section starts, so that every section can be
-  // written once with the final last_section_number.
+// Where each section starts: the first entry of section s is first[s], and
+// first[sections] is the number of entries sent.
+struct SectionLayout {
   std::array<std::size_t, kMaxSections + 1> first{};
   std::size_t sections = 1;
+  std::size_t sent = 0;
+};
+
+SectionLayout LayOut(std::span<const ChannelEntry> entries) {
+  SectionLayout layout;
   std::size_t used = kSectionHeadBytes;
-  std::size_t sent = entries.size();
+  layout.sent = entries.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t record = RecordBytes(entries[i]);
     if (used + record + ts::kCrcBytes <= kSectionBytes) {
       used += record;
       continue;
     }
-    if (sections == kMaxSections) {
-      sent = i;
+    if (layout.sections == kMaxSections) {
+      layout.sent = i;
       break;
     }
-    first[sections++] = i;
+    layout.first[layout.sections++] = i;
     used = kSectionHeadBytes + record;
   }
-  first[sections] = sent;
+  layout.first[layout.sections] = layout.sent;
+  return layout;
+}
+
+}  // namespace
+
+std::size_t ChannelsThatFit(std::span<const ChannelEntry> entries) { return LayOut(entries).sent; }
+
+SectionBuild BuildChannelSections(std::span<const ChannelEntry> entries, std::uint8_t version,
+                                  const LocalTime& time, SectionBuffers& buffers) {
+  for (SectionBuffer& buffer : buffers) buffer.fill(0);
+
+  // First decide where each section starts, so that every section can be
+  // written once with the final last_section_number.
+  const SectionLayout layout = LayOut(entries);
+  const auto& first = layout.first;
+  const std::size_t sections = layout.sections;
+  const std::size_t sent = layout.sent;
 
   SectionBuild build;
   build.sectionCount = sections;
+  build.channelCount = entries.size();
   build.channelsLeftOut = entries.size() - sent;
   for (std::size_t s = 0; s < sections; ++s) {
     std::uint8_t* out = buffers[s].data();

@@ -26,8 +26,12 @@ using SectionBuffers = std::array<SectionBuffer, kMaxSections>;
 struct SectionBuild {
   std::size_t totalLength = 0;  // bytes of all sections, CRCs included
   std::size_t sectionCount = 0;
+  std::size_t channelCount = 0;     // entries in the table built from
   std::size_t channelsLeftOut = 0;  // records past the sixth full section, not sent
 };
+
+// How many of `entries`, from the first, the six sections carry.
+std::size_t ChannelsThatFit(std::span<const ChannelEntry> entries);
 
 // Writes the 8-byte local time descriptor (tag 0xBC, plain binary values)
 // and returns 8.

@@ -9,14 +9,24 @@ ChannelList ChannelTable::Snapshot() const {
 
 std::uint32_t ChannelTable::SendPeriodMs() const {
   std::lock_guard lock(mutex_);
-  return list_.sendPeriodMs;
+  return ClampSendPeriod(list_.sendPeriodMs);
+}
+
+void ChannelTable::SetWakeLoop(std::function<void()> wake) {
+  std::lock_guard lock(wakeMutex_);
+  wakeLoop_ = std::move(wake);
+}
+
+void ChannelTable::WakeLoop() {
+  std::lock_guard lock(wakeMutex_);
+  if (wakeLoop_) wakeLoop_();
 }
 
 std::pair<SectionBuild, std::uint8_t> ChannelTable::BuildSections(const LocalTime& time,
                                                                   SectionBuffers& buffers) {
   std::lock_guard lock(mutex_);
-  const SectionBuild build = BuildChannelSections(list_.Entries(), list_.version, time, buffers);
   if (TakeUpdateRequest()) list_.AdvanceVersion();
+  const SectionBuild build = BuildChannelSections(list_.Entries(), list_.version, time, buffers);
   return {build, list_.version};
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -23,11 +24,17 @@ class ChannelTable {
   // the update request is raised. Returns what `edit` returns.
   template <class Edit>
   auto Change(Edit&& edit) {
+    struct WakeAfter {
+      ChannelTable& table;
+      ~WakeAfter() { table.WakeLoop(); }
+    } wake{*this};
+    std::lock_guard lock(mutex_);
+    // Raised before the lock is let go: a build that sees the change also
+    // takes the request, so the change never goes out under the old version.
     struct RaiseAfter {
       ChannelTable& table;
-      ~RaiseAfter() { table.RaiseUpdateRequest(); }
+      ~RaiseAfter() { table.updateRequest_.store(true); }
     } raise{*this};
-    std::lock_guard lock(mutex_);
     struct SortAfter {
       ChannelList& list;
       ~SortAfter() {
@@ -49,21 +56,34 @@ class ChannelTable {
   // A copy of the table and its settings.
   ChannelList Snapshot() const;
 
-  void RaiseUpdateRequest() { updateRequest_.store(true); }
+  // Raises the request and wakes the loop, so the change goes out now.
+  void RaiseUpdateRequest() {
+    updateRequest_.store(true);
+    WakeLoop();
+  }
   // Takes the request: true when one was pending, which is then cleared.
   bool TakeUpdateRequest() { return updateRequest_.exchange(false); }
 
+  // The send period, within its bounds whatever was stored.
   std::uint32_t SendPeriodMs() const;
 
-  // What one cycle of the broadcast loop does under the lock: builds the
-  // sections from the table, then advances the version when an update was
-  // requested (the sections just built keep the previous version). Returns
-  // the build and the version as it now is.
+  // Called by every raise of the update request (the loop's wake event);
+  // set before the loop starts and cleared after it stopped.
+  void SetWakeLoop(std::function<void()> wake);
+
+  // What one cycle of the broadcast loop does under the lock: advances the
+  // version when an update was requested, then builds the sections from
+  // the table, so every version on the air carries one content. Returns the
+  // build and its version.
   std::pair<SectionBuild, std::uint8_t> BuildSections(const LocalTime& time,
                                                       SectionBuffers& buffers);
 
  private:
+  void WakeLoop();
+
   mutable std::mutex mutex_;
+  std::mutex wakeMutex_;
+  std::function<void()> wakeLoop_;
   ChannelList list_;
   std::atomic<bool> updateRequest_{false};
 };

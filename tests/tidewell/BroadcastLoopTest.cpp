@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "TestSupport.h"
+#include "stbmon/ChannelSection.h"
 #include "support/GroupReceiver.h"
+#include "support/TsSections.h"
 #include "support/WaitUntil.h"
 #include "sink/Ipv4Address.h"
 #include "sink/RecordingSink.h"
@@ -61,7 +63,7 @@ std::uint8_t SentVersionByte(const std::vector<std::uint8_t>& firstPacket) {
   return firstPacket[5 + 5];
 }
 
-TEST_F(BroadcastLoopTest, VersionAdvancesOneCycleAfterTheRequest) {
+TEST_F(BroadcastLoopTest, VersionAdvancesBeforeTheBuildThatFollowsTheRequest) {
   Fill(5, {MakeEntry(101, "News")});
   BroadcastLoop loop(table, sink, clock, log, kNoPause);
   for (int cycle = 0; cycle < 2; ++cycle) loop.RunCycle();
@@ -76,11 +78,93 @@ TEST_F(BroadcastLoopTest, VersionAdvancesOneCycleAfterTheRequest) {
                          }));
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 4u);
-  // The build before the advance still carries the previous version.
-  EXPECT_EQ(SentVersionByte(sent[0]), 0x41 | (5 << 1));
+  // Every build after a request already carries the new version: no
+  // version goes out with two contents.
+  EXPECT_EQ(SentVersionByte(sent[0]), 0x41 | (6 << 1));
   EXPECT_EQ(SentVersionByte(sent[1]), 0x41 | (6 << 1));
-  EXPECT_EQ(SentVersionByte(sent[2]), 0x41 | (6 << 1));
+  EXPECT_EQ(SentVersionByte(sent[2]), 0x41 | (7 << 1));
   EXPECT_EQ(SentVersionByte(sent[3]), 0x41 | (7 << 1));
+}
+
+// Decoded as a box does, every version on the air carries one content: the
+// boxes may put a table together from sections of different cycles.
+TEST_F(BroadcastLoopTest, NoVersionOnTheAirCarriesTwoContents) {
+  Fill(0, Channels(60, 20));  // three sections
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);  // the least period, 10 ms
+  loop.Start();
+  constexpr int kChanges = 20;  // fewer than 32: each version is used once
+  for (int change = 0; change < kChanges; ++change) {
+    const std::size_t before = Sent().size();
+    // About two sections (six packets each) between two changes.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Sent().size() >= before + 12; }, kHangBound));
+    table.Change([change](ChannelList& list) {
+      // Alternately grows the table and renames its first channel.
+      if (change % 2 == 0)
+        list.Append(MakeEntry(1000 + change, "new"));
+      else
+        list.Replace(0, MakeEntry(1, "renamed" + std::to_string(change)));
+    });
+  }
+  const std::size_t before = Sent().size();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Sent().size() >= before + 12; }, kHangBound));
+  loop.Stop();
+
+  std::vector<std::uint8_t> stream;
+  for (const auto& datagram : Sent()) stream.insert(stream.end(), datagram.begin(), datagram.end());
+  // (version, section number) -> the channels it carried the first time.
+  std::map<std::pair<int, int>, std::vector<std::string>> seen;
+  std::map<int, int> lastSection;
+  std::size_t sections = 0;
+  for (const testsupport::SplitSection& split : testsupport::SectionsOf(stream)) {
+    const stbmon::ChannelSection parsed = stbmon::ParseChannelSection(split.bytes);
+    ASSERT_TRUE(parsed.problems.empty());
+    std::vector<std::string> channels;
+    for (const stbmon::ChannelEntry& channel : parsed.channels)
+      channels.push_back(std::to_string(channel.programNumber) + ":" +
+                         std::string(channel.name.begin(), channel.name.end()));
+    const auto [at, first] = seen.try_emplace({parsed.version, parsed.sectionNumber}, channels);
+    EXPECT_EQ(at->second, channels) << "version " << int(parsed.version) << " section "
+                                    << int(parsed.sectionNumber) << " carried two contents";
+    const auto [last, firstOfVersion] =
+        lastSection.try_emplace(parsed.version, parsed.lastSectionNumber);
+    EXPECT_EQ(last->second, parsed.lastSectionNumber) << "version " << int(parsed.version);
+    ++sections;
+  }
+  EXPECT_GE(sections, static_cast<std::size_t>(2 * kChanges));
+  EXPECT_GE(lastSection.size(), static_cast<std::size_t>(kChanges));  // every change got a version
+}
+
+TEST_F(BroadcastLoopTest, EveryUpdateRequestWakesTheLoop) {
+  Fill(0, {MakeEntry(1, "One")});
+  table.Change([](ChannelList& list) { list.sendPeriodMs = 4'294'967'295u; });
+  EXPECT_EQ(table.SendPeriodMs(), kMaxSendPeriodMs);  // the air never stops for 49 days
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  loop.Start();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Sent().size() >= 1; }, kHangBound));
+  // The loop now waits a minute; a change (Add) and a Force Update each
+  // send at once with the new version.
+  table.Change([](ChannelList& list) { list.Append(MakeEntry(2, "Two")); });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Sent().size() >= 2; }, kHangBound));
+  table.RaiseUpdateRequest();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Sent().size() >= 3; }, kHangBound));
+  loop.Stop();
+  const auto sent = Sent();
+  EXPECT_EQ(SentVersionByte(sent[0]), 0x41 | (1 << 1));
+  EXPECT_EQ(SentVersionByte(sent[1]), 0x41 | (2 << 1));
+  EXPECT_EQ(SentVersionByte(sent[2]), 0x41 | (3 << 1));
+}
+
+TEST_F(BroadcastLoopTest, StatusSaysWhatIsOnTheAir) {
+  EXPECT_EQ(OnAirText({}), "On air: nothing sent yet");
+  Fill(4, Channels(299, 8));  // six full sections carry 240
+  BroadcastLoop loop(table, sink, clock, log, kNoPause);
+  loop.RunCycle();
+  const OnAirStatus status = loop.Status();
+  EXPECT_TRUE(status.sent);
+  EXPECT_EQ(status.channelsSent, 240u);
+  EXPECT_EQ(status.channelCount, 299u);
+  EXPECT_EQ(ChannelsThatFit(table.Snapshot().Entries()), 240u);
+  EXPECT_EQ(OnAirText(status), "On air: version 5, 6 sections, 240 of 299 channels, sent 03:17:20");
 }
 
 TEST_F(BroadcastLoopTest, SectionsInTurnWithTheCounterRunningOn) {
@@ -231,13 +315,21 @@ class PacingTest : public BroadcastLoopTest {
 
 TEST_F(PacingTest, LatePacketIsNotFollowedByABurst) {
   Fill(0, Channels(20, 4));  // 444 bytes: one section of three packets
-  SetPeriod(0);
+  SetPeriod(0);  // kept at the least period, 10 ms
   timed.lateBy[1] = 15ms;  // the second send returns 15 ms late
   BroadcastLoop loop(table, timed, clock, log, options);
   RunCycles(loop, 2);
   // 10 ms from the end of each send: no catch-up after the late one.
-  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 10, 35, 45, 55, 65}));
+  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 10, 35, 55, 65, 75}));
   ExpectGapsOfAtLeast10Ms();
+}
+
+TEST_F(PacingTest, HugePeriodIsBoundedToAMinute) {
+  Fill(0, {MakeEntry(1, "One")});
+  SetPeriod(4'294'967'295u);  // as typed into the field once
+  BroadcastLoop loop(table, timed, clock, log, options);
+  RunCycles(loop, 2);
+  EXPECT_EQ(timed.Starts(), (std::vector<double>{0, 60'010}));
 }
 
 TEST_F(PacingTest, SendPeriodStretchesWhenLateNeverCompresses) {
@@ -252,7 +344,7 @@ TEST_F(PacingTest, SendPeriodStretchesWhenLateNeverCompresses) {
 
 TEST_F(PacingTest, WakeCutsThePeriodButNeverThePacketGap) {
   Fill(0, Channels(8, 4));  // two packets
-  SetPeriod(600'000);
+  SetPeriod(60'000);
   // A reload during the first send, which also shortens the period.
   timed.onSend = [&](std::size_t send) {
     if (send != 0) return;
@@ -267,13 +359,13 @@ TEST_F(PacingTest, WakeCutsThePeriodButNeverThePacketGap) {
   ExpectGapsOfAtLeast10Ms();
 
   // A wake before the wait ends it at once; one wake cuts one wait.
-  SetPeriod(600'000);
+  SetPeriod(60'000);
   loop.Wake();
   const double before = timer.Ms();
   EXPECT_FALSE(loop.WaitSendPeriod());
   EXPECT_EQ(timer.Ms(), before);
   EXPECT_FALSE(loop.WaitSendPeriod());
-  EXPECT_EQ(timer.Ms(), before + 600'000);
+  EXPECT_EQ(timer.Ms(), before + 60'000);
 }
 
 TEST_F(BroadcastLoopTest, StopThenStartSendsThroughAFreshSink) {

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelListFormatter.h"
+#include "tidewell/ChannelListStore.h"
 #include "tidewell/ChannelTable.h"
 
 namespace tidewell {
@@ -115,7 +116,7 @@ TEST(ChannelListFileTest, EmptyFileNamesThePath) {
   ChannelListRead read;
   EXPECT_EQ(ReadChannelListFile(path, read, messages).count, 0u);
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], "错误的配置文件:" + path + ",;");
+  EXPECT_EQ(messages.messages[0], path + ":1: 错误的配置文件:" + path + ",;");
 }
 
 TEST(ChannelListFileTest, ListsThatCannotBeLoadedAreNamedAndNeverReplaceTheTable) {
@@ -158,7 +159,8 @@ TEST(ChannelListFileTest, EmptyListIsLoadedAndReplacesTheTable) {
   TempDir dir;
   const std::string path = dir.File("config.txt");
   ASSERT_EQ(SaveChannelList(path, ChannelList{}), SaveResult::kSaved);
-  for (const std::string& bytes : {ReadFile(path), std::string("IPTV multicast IP List\n")}) {
+  for (const std::string& bytes :
+       {ReadFile(path), std::string("IPTV multicast IP List\n@end#\n")}) {
     WriteFile(path, bytes);
     ChannelTable table;
     table.Change([](ChannelList& list) { list.Append(MakeEntry(7, "old")); });
@@ -191,6 +193,100 @@ TEST(ChannelListFileTest, ReloadTakesTheFilesVersionOrKeepsTheOneOnTheAir) {
     EXPECT_EQ(table.Snapshot().Count(), 1u);
     EXPECT_TRUE(table.TakeUpdateRequest());
   }
+}
+
+TEST(ChannelListFileTest, PartialReadNeverReplacesTheTableUnlessAsked) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t goodRecords;
+    std::vector<std::size_t> badLines;
+  };
+  const std::string kHead = "IPTV multicast IP List\r\n@freq:20#\r\n@version:3#\r\n";
+  const std::string kGood = "@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n";
+  const Case cases[] = {
+      {"a refused address in the first record", kHead + "@mcast:1:A:224.1.1.300:1:r:2#\r\n" +
+                                                     kGood + "@end#\r\n",
+       1, {4}},
+      {"an over-long name on line 6",
+       kHead + kGood + kGood + "@mcast:1:" + std::string(128, 'n') + ":224.1.1.5:1:r:2#\r\n" +
+           kGood + "@end#\r\n",
+       3, {6}},
+      {"cut short (no @end#)", kHead + kGood + kGood, 2, {6}},
+      {"two bad lines", kHead + "@mcast:\r\n" + kGood + "@mcast:1:A#\r\n@end#\r\n", 1, {4, 6}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(path, c.file);
+    for (const PartialLoad choice : {PartialLoad::kKeepOnAir, PartialLoad::kApply}) {
+      ChannelTable table;
+      table.Change([](ChannelList& list) {
+        for (int n = 1; n <= 6; ++n) list.Append(MakeEntry(n, "on air"));
+      });
+      table.TakeUpdateRequest();
+      RecordingMessages messages;
+      ChannelListRead read;
+      const ChannelListLoad load =
+          ReloadChannelTable(path, table, messages, read, ReloadVersion::kFromFile, choice);
+      EXPECT_TRUE(load.Loaded()) << c.what;
+      EXPECT_TRUE(load.partial) << c.what;
+      EXPECT_EQ(read.entries.size(), c.goodRecords) << c.what;
+      std::vector<std::size_t> lines;
+      for (const BadLine& bad : read.badLines) lines.push_back(bad.line);
+      EXPECT_EQ(lines, c.badLines) << c.what;
+      const bool apply = choice == PartialLoad::kApply;
+      EXPECT_EQ(load.applied, apply) << c.what;
+      EXPECT_EQ(table.Snapshot().Count(), apply ? c.goodRecords : 6u) << c.what;
+      EXPECT_EQ(table.TakeUpdateRequest(), apply) << c.what;
+    }
+  }
+
+  // What the headless program prints: every bad line with its number and text.
+  WriteFile(path, kHead + kGood + "@mcast:1:A:224.1.1.300:1:r:2#\r\n");
+  ChannelListRead read;
+  RecordingMessages messages;
+  ReadChannelListFile(path, read, messages);
+  EXPECT_EQ(DescribePartialLoad(path, read),
+            path + ": 1 channels read, 2 bad lines:\n"
+                   "  line 5: @mcast:1:A:224.1.1.300:1:r:2#  (错误的IP地址)\n"
+                   "  line 6: (end of file)  (no \"@end#\" line: the file ends early (cut short, "
+                   "or still being written))");
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0], path + ":5: 错误的IP地址");
+}
+
+TEST(ChannelListFileTest, FirstSaveAfterAPartialReadKeepsTheFileAsBak) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  const std::string partial = "IPTV multicast IP List\r\n@mcast:1:A:224.1.1.5:1:r:2#\r\n"
+                              "@mcast:2:B:224.1.1.300:1:r:2#\r\n";
+  WriteFile(path, partial);
+  ChannelListStore store(path);
+  ChannelList list;
+  list.Append(MakeEntry(1, "A"));
+
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kSaved);  // nothing due
+  EXPECT_FALSE(std::filesystem::exists(store.BackupPath()));
+
+  WriteFile(path, partial);
+  store.BackupBeforeNextSave();
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kBackedUpAndSaved);
+  EXPECT_EQ(ReadFile(store.BackupPath()), partial);
+  EXPECT_EQ(ReadFile(path), FormatChannelList(list));
+  // Only the first save: the .bak keeps the file as it was.
+  list.Append(MakeEntry(2, "B"));
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kSaved);
+  EXPECT_EQ(ReadFile(store.BackupPath()), partial);
+
+  // A backup that cannot be written stops the save: the old file stays whole.
+  WriteFile(path, partial);
+  std::filesystem::remove(store.BackupPath());
+  std::filesystem::create_directory(store.BackupPath());
+  store.BackupBeforeNextSave();
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kBackupFailed);
+  EXPECT_EQ(ReadFile(path), partial);
+  EXPECT_TRUE(store.BackupDue());
 }
 
 TEST(ChannelListTest, WindowOperations) {

@@ -38,18 +38,28 @@ std::string WithHeader(std::string_view body) { return std::string(kHeader) + st
 struct MessageCase {
   const char* what;
   std::string file;
-  std::string message;  // the one message expected
+  std::string message;  // the one message expected, after "PATH:LINE: "
   std::size_t count;    // entries read
+  std::size_t line;     // the bad line; 1: none (the header, or no bad line)
 };
 
 class MessageTest : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(MessageTest, ShowsTheMessageAndKeepsTheEntriesBefore) {
+TEST_P(MessageTest, NamesFileAndLineSkipsTheLineAndReadsOn) {
   const MessageCase& c = GetParam();
-  const ReadOutcome outcome = Read(c.file);
+  const ReadOutcome outcome = Read(c.file + (c.line > 1 ? "@end#\r\n" : ""));
   ASSERT_EQ(outcome.messages.size(), 1u) << c.what;
-  EXPECT_EQ(outcome.messages[0], c.message) << c.what;
+  // An unknown keyword is said on its own line, but is no bad line.
+  const std::size_t named = c.message.starts_with("未知格式") ? 2 : c.line;
+  EXPECT_EQ(outcome.messages[0], std::string(kPath) + ":" + std::to_string(named) + ": " + c.message)
+      << c.what;
   EXPECT_EQ(outcome.count, c.count) << c.what;
+  if (c.line > 1) {
+    ASSERT_EQ(outcome.read.badLines.size(), 1u) << c.what;
+    EXPECT_EQ(outcome.read.badLines[0].line, c.line) << c.what;
+    EXPECT_EQ(outcome.read.badLines[0].reason, c.message) << c.what;
+    EXPECT_TRUE(outcome.read.Partial()) << c.what;
+  }
 }
 
 std::string Incomplete(std::string_view maskAndNames) {
@@ -68,37 +78,38 @@ std::string ManyEntries(std::size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCondition, MessageTest,
     testing::Values(
-        MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0},
-        MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0},
+        MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0, 1},
+        MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0, 1},
         MessageCase{"unknown keyword, reading goes on", WithHeader("@foo:1#\r\n" + kGood),
-                    "未知格式:foo", 1},
+                    "未知格式:foo", 1, 1},
         MessageCase{"refused address",
                     WithHeader(kGood + "@mcast:2:B:300.1.1.1:5000:r:2:0#\r\n" + kGood),
-                    "错误的IP地址", 1},
+                    "错误的IP地址", 2, 3},
         MessageCase{"broadcast address", WithHeader("@mcast:2:B:255.255.255.255:5000:r:2:0#\r\n"),
-                    "错误的IP地址", 0},
-        MessageCase{"empty address", WithHeader("@mcast:2:B::5000:r:2:0#\r\n"), "错误的IP地址", 0},
+                    "错误的IP地址", 0, 2},
+        MessageCase{"empty address", WithHeader("@mcast:2:B::5000:r:2:0#\r\n"), "错误的IP地址", 0,
+                    2},
         MessageCase{"ends after the port's colon",
                     WithHeader(kGood + "@mcast:1:A:224.1.1.5:5000:\r\n"), Incomplete("F)'note',"),
-                    1},
+                    1, 3},
         MessageCase{"port closed by #", WithHeader("@mcast:1:A:224.1.1.5:5000#\r\n"),
-                    Incomplete("17)'port',"), 0},
+                    Incomplete("17)'port',"), 0, 2},
         MessageCase{"group missing", WithHeader("@mcast:1:A:224.1.1.5:5000:r#\r\n"),
-                    Incomplete("1F)"), 0},
+                    Incomplete("1F)"), 0, 2},
         MessageCase{"no field at all", WithHeader("@mcast:\r\n"),
-                    Incomplete("0)'number','name','mcast','port','note',"), 0},
+                    Incomplete("0)'number','name','mcast','port','note',"), 0, 2},
         MessageCase{
-            "name too long",
-            WithHeader(kGood + "@mcast:1:" + std::string(128, 'n') + ":224.1.1.5:1:r:2#\r\n"),
-            "Channel list line 3: name longer than 127 bytes; reading stopped", 1},
+            "name too long, the channels after it are read",
+            WithHeader(kGood + "@mcast:1:" + std::string(128, 'n') + ":224.1.1.5:1:r:2#\r\n" +
+                       kGood + kGood),
+            "name longer than 127 bytes", 3, 3},
         MessageCase{"address too long", WithHeader("@mcast:1:A:0224.001.001.00000005:1:r:2#\r\n"),
-                    "Channel list line 2: multicast address longer than 19 bytes; reading stopped",
-                    0},
+                    "multicast address longer than 19 bytes", 0, 2},
         MessageCase{"remark too long",
                     WithHeader("@mcast:1:A:224.1.1.5:1:" + std::string(128, 'r') + ":2#\r\n"),
-                    "Channel list line 2: remark longer than 127 bytes; reading stopped", 0},
+                    "remark longer than 127 bytes", 0, 2},
         MessageCase{"a 301st entry", WithHeader("@freq:20#\r\n" + ManyEntries(301)),
-                    "Channel list line 303: more than 300 channels; reading stopped", 300}),
+                    "more than 300 channels", 300, 303}),
     [](const testing::TestParamInfo<MessageCase>& info) {
       return "Case" + std::to_string(info.index);
     });
@@ -132,11 +143,13 @@ TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
   // Values that do not fit their wire field are named, with what goes out.
   EXPECT_EQ(outcome.warnings,
             (std::vector<std::string>{
-                "Channel list line 5: program number -7 does not fit 0-65535; 65529 will be sent",
-                "Channel list line 6: program number 70000 does not fit 0-65535; 4464 will be sent",
-                "Channel list line 6: port 65537 does not fit 0-65535; 1 will be sent",
-                "Channel list line 6: group -1 does not fit 0-65535; 65535 will be sent",
-                "Channel list line 6: HD flag 257 does not fit 0-255; 1 will be sent",
+                "/srv/iptv/config.txt:5: program number -7 does not fit 0-65535; 65529 will be sent",
+                "/srv/iptv/config.txt:6: program number 70000 does not fit 0-65535; 4464 will be "
+                "sent",
+                "/srv/iptv/config.txt:6: port 65537 does not fit 0-65535; 1 will be sent",
+                "/srv/iptv/config.txt:6: group -1 does not fit 0-65535; 65535 will be sent",
+                "/srv/iptv/config.txt:6: HD flag 257 is not 0 or 1; 1 will be sent, which the "
+                "boxes take for a fault",
             }));
 }
 
@@ -153,8 +166,17 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@mcast:65536:A:224.1.1.5:1:r:2#",
        "program number 65536 does not fit 0-65535; 0 will be sent"},
       {"@mcast:1:A:224.1.1.5:1:r:65536#", "group 65536 does not fit 0-65535; 0 will be sent"},
-      {"@mcast:1:A:224.1.1.5:1:r:2:255#", ""},
-      {"@mcast:1:A:224.1.1.5:1:r:2:-1#", "HD flag -1 does not fit 0-255; 255 will be sent"},
+      {"@mcast:1:A:224.1.1.5:1:r:2:1#", ""},
+      {"@mcast:1:A:224.1.1.5:1:r:2:2#",
+       "HD flag 2 is not 0 or 1; 2 will be sent, which the boxes take for a fault"},
+      {"@mcast:1:A:224.1.1.5:1:r:2:-1#",
+       "HD flag -1 is not 0 or 1; 255 will be sent, which the boxes take for a fault"},
+      {"@freq:10#", ""},
+      {"@freq:60000#", ""},
+      {"@freq:9#", "send period 9 ms is outside 10-60000; 10 is used"},
+      {"@freq:-5#", "send period -5 ms is outside 10-60000; 10 is used"},
+      {"@freq:4294967295#", "send period -1 ms is outside 10-60000; 10 is used"},
+      {"@freq:60001#", "send period 60001 ms is outside 10-60000; 60000 is used"},
       {"@version:255#", ""},
       {"@version:300#", "version 300 does not fit 0-255; 12 will be sent"},
       {"@version:-1#", "version -1 does not fit 0-255; 31 will be sent"},
@@ -162,12 +184,12 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@mcast:70000:A:224.1.1.5:70000:r#", ""},
   };
   for (const Case& c : cases) {
-    const ReadOutcome outcome = Read(WithHeader("@freq:5#\r\n" + c.line + "\r\n" + kGood));
+    const ReadOutcome outcome = Read(WithHeader("@freq:50#\r\n" + c.line + "\r\n" + kGood));
     if (c.warning.empty()) {
       EXPECT_TRUE(outcome.warnings.empty()) << c.line;
     } else {
       ASSERT_EQ(outcome.warnings.size(), 1u) << c.line;
-      EXPECT_EQ(outcome.warnings[0], "Channel list line 3: " + c.warning);
+      EXPECT_EQ(outcome.warnings[0], "/srv/iptv/config.txt:3: " + c.warning);
       EXPECT_TRUE(outcome.messages.empty()) << c.line;
       EXPECT_EQ(outcome.count, c.line.starts_with("@mcast") ? 2u : 1u) << c.line;
     }
@@ -185,12 +207,15 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
   std::string mixed = lf;
   mixed.replace(0, std::string_view("IPTV multicast IP List\n").size(),
                 "IPTV multicast IP List\r\n");
+  std::string crOnly;  // as old Mac editors save
+  for (char c : crlf)
+    if (c != '\n') crOnly += c;
 
   const ReadOutcome expected = Read(crlf);
   ASSERT_EQ(expected.count, 2u);
-  EXPECT_EQ(expected.messages, (std::vector<std::string>{"未知格式:foo"}));
+  EXPECT_EQ(expected.messages, (std::vector<std::string>{"/srv/iptv/config.txt:6: 未知格式:foo"}));
   ASSERT_EQ(expected.warnings.size(), 1u);
-  for (const std::string& file : {lf, mixed}) {
+  for (const std::string& file : {lf, mixed, crOnly}) {
     const ReadOutcome outcome = Read(file);
     EXPECT_EQ(outcome.read.entries, expected.read.entries);
     EXPECT_EQ(outcome.read.sendPeriodMs, 250u);
@@ -198,6 +223,7 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
     EXPECT_EQ(outcome.read.orderByNumber, false);
     EXPECT_EQ(outcome.messages, expected.messages);
     EXPECT_EQ(outcome.warnings, expected.warnings);  // the same line numbers
+    EXPECT_TRUE(outcome.read.endSeen);
   }
 
   // The header alone, with either line end or none, is an empty list.
@@ -210,6 +236,32 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
   EXPECT_TRUE(IsChannelListHeader("IPTV multicast IP List\n"));
   EXPECT_FALSE(IsChannelListHeader("IPTV multicast IP Lis\n"));
   EXPECT_FALSE(IsChannelListHeader("\n"));
+}
+
+TEST(ChannelListParserTest, FileWithoutItsEndIsPartial) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool partial;
+    std::size_t cutAtLine;  // 0: not cut short
+  };
+  const Case cases[] = {
+      {"whole", WithHeader(kGood + "@end#\r\n"), false, 0},
+      {"cut short after two channels", WithHeader(kGood + kGood), true, 4},
+      {"cut inside a line", WithHeader(kGood + "@mcast:2:B:224.1"), true, 3},
+      {"header only", std::string(kHeader), true, 2},
+      {"@endless still ends it", WithHeader("@endless\r\n"), false, 0},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome outcome = Read(c.file);
+    EXPECT_EQ(outcome.read.Partial(), c.partial) << c.what;
+    EXPECT_EQ(outcome.read.endSeen, c.cutAtLine == 0) << c.what;
+    if (c.cutAtLine != 0) {
+      ASSERT_FALSE(outcome.read.badLines.empty()) << c.what;
+      EXPECT_EQ(outcome.read.badLines.back().line, c.cutAtLine) << c.what;
+      EXPECT_NE(outcome.read.badLines.back().reason.find("@end#"), std::string::npos) << c.what;
+    }
+  }
 }
 
 TEST(ChannelListParserTest, SettingsInAnyOrderLaterOnesWin) {
@@ -276,7 +328,7 @@ TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   const ReadOutcome named = Read(WithHeader(
       std::string(600, 'z') + "\r\n@mcast:1:" + std::string(200, 'n') + ":224.1.1.5:1:r:2#\r\n"));
   ASSERT_EQ(named.messages.size(), 1u);
-  EXPECT_EQ(named.messages[0], "Channel list line 3: name longer than 127 bytes; reading stopped");
+  EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:3: name longer than 127 bytes");
 }
 
 TEST(ChannelListParserTest, DecimalConversionFollowsAtoi) {

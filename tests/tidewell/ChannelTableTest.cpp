@@ -48,10 +48,10 @@ TEST(ChannelTableTest, ReloadReplacesEntriesAndTheSettingsRead) {
   EXPECT_EQ(list.version, 35);
   EXPECT_EQ(list.Entries().front().name, "b");
 
-  // The build carries 35 as 3; the request taken by it advances 35 to 0.
+  // The request advances 35 to 0 before the build, which carries it.
   SectionBuffers buffers;
   const auto [build, version] = table.BuildSections(test::kExampleTime, buffers);
-  EXPECT_EQ(buffers[0][5], 0x41 | (3 << 1));
+  EXPECT_EQ(buffers[0][5], 0x41 | (0 << 1));
   EXPECT_EQ(version, 0);
   EXPECT_EQ(build.sectionCount, 1u);
 }

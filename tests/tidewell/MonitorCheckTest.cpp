@@ -33,7 +33,7 @@ constexpr int kMaxDatagrams = 2000;
 ChannelList Fixture() {
   ChannelList list;
   list.orderByNumber = false;
-  list.version = 30;  // 31 on the air from the second section sent
+  list.version = 30;  // 31 on the air from the first section sent
   for (int i = 0; i < 58; ++i)
     list.Append(test::MakeEntry(100 + i, std::string(20, static_cast<char>('a' + i % 26)),
                                 "239.1.1." + std::to_string(i + 1), 5000 + i));
@@ -101,7 +101,7 @@ TEST(MonitorCheckTest, DumpHasNoFaults) {
 TEST(MonitorCheckTest, LiveBroadcastHasNoFaults) {
   TempDir dir;
   ChannelList list = Fixture();
-  list.sendPeriodMs = 0;  // only the packet gaps: the passes come quickly
+  list.sendPeriodMs = kMinSendPeriodMs;  // the passes come quickly
   ASSERT_EQ(SaveChannelList(dir.File("config.txt"), list), SaveResult::kSaved);
 
   // Joined before the sender starts, so the capture begins with a section.
@@ -126,7 +126,7 @@ TEST(MonitorCheckTest, LiveBroadcastHasNoFaults) {
 
   EXPECT_GE(monitor.Sections(), 3u * kPassesToCapture);
   ExpectTheFixture(monitor);
-  // The first build asked for the next version: 30, then 31 on the air.
+  // The load asked for the next version: 31 from the first section on.
   EXPECT_EQ(monitor.Channels()->version, 31);
   EXPECT_EQ(child.Err(), "");
 }

@@ -74,18 +74,35 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
                  "@version:20#\r\n@mcast:2:Two:224.1.1.6:5000:r:1:1#\r\n@what:1#\r\n");
   test::WriteFile(config, changed);
   child.Signal(SIGHUP);
-  bool reloaded = false;
-  for (int i = 0; i < kMaxLinesToScan && !reloaded; ++i) {
-    const auto line = child.ReadLine(kHangBound);
-    ASSERT_TRUE(line) << child.Err();
-    reloaded = line->starts_with("play list:update,section(21):1,") &&
-               line->find("len:65,") != std::string::npos;
-  }
-  EXPECT_TRUE(reloaded);
+  // As the window's reload: the version goes on from the one on the air
+  // (the file's 20 is not taken), so the boxes see the change.
+  const auto waitForLine = [&](const std::string& start, const std::string& length) {
+    for (int i = 0; i < kMaxLinesToScan; ++i) {
+      const auto line = child.ReadLine(kHangBound);
+      if (!line) return false;
+      if (line->starts_with(start) && line->find(length) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitForLine("play list:update,section(06):1,", "len:65,")) << child.Err();
+  EXPECT_EQ(child.Err(), config + ":8: 未知格式:what\n");
+
+  // A file cut short (an editor still writing) and a bad line: the table on
+  // the air stays, and each bad line is named.
+  test::WriteFile(config, "IPTV multicast IP List\r\n@freq:10#\r\n"
+                          "@mcast:1:A:224.1.1.300:5000:r:1:0#\r\n@mcast:2:B:224.1.1.7:5000:r:1:0#\r\n");
+  child.Signal(SIGHUP);
+  EXPECT_TRUE(child.WaitForErr("tidewell: " + config + ": 1 channels read, 2 bad lines:\n"
+                               "  line 3: @mcast:1:A:224.1.1.300:5000:r:1:0#  (错误的IP地址)\n"
+                               "  line 5: (end of file)  (no \"@end#\" line: the file ends early "
+                               "(cut short, or still being written))\n"
+                               "tidewell: the table on the air stays\n",
+                               kHangBound))
+      << child.Err();
+  EXPECT_TRUE(waitForLine("play list:update,section(06):1,", "len:65,"));
 
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
-  EXPECT_EQ(child.Err(), "未知格式:what\n");
 }
 
 TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
@@ -116,8 +133,8 @@ TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
   // out at once, without waiting out the old ten-minute period.
   test::WriteFile(config, "IPTV multicast IP List\n@freq:200#\n@version:9#\n@end#\n");
   child.Signal(SIGHUP);
-  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(10):1,1,len:24,sent:188,");
-  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(10):1,2,len:24,sent:188,");
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(06):1,1,len:24,sent:188,");
+  EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(06):1,2,len:24,sent:188,");
 
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
@@ -153,7 +170,8 @@ TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
   EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
                      nullptr, &err),
             0);
-  EXPECT_EQ(err, "Channel list line 5: port 70000 does not fit 0-65535; 4464 will be sent\n");
+  EXPECT_EQ(err, dir.File("config.txt") +
+                     ":5: port 70000 does not fit 0-65535; 4464 will be sent\n");
   const std::string bytes = test::ReadFile(dir.File("out.ts"));
   ASSERT_EQ(bytes.size(), ts::kPacketBytes);
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name

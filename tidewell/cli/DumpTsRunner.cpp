@@ -24,7 +24,10 @@ class NoLog final : public platform::LineSink {
 int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   StderrMessages messages;
   ChannelTable table;
-  const ChannelListLoad load = ReloadChannelTable(configPath, table, messages);
+  ChannelListRead read;
+  // A dump shows what the file holds: the good records, the bad lines named.
+  const ChannelListLoad load = ReloadChannelTable(configPath, table, messages, read,
+                                                  ReloadVersion::kFromFile, PartialLoad::kApply);
   if (!load.Loaded()) {
     // An empty dump would pass for an empty list.
     std::fprintf(stderr, "tidewell: %s\n", DescribeLoadFailure(configPath, load).c_str());

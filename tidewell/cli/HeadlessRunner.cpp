@@ -25,6 +25,14 @@ void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
   std::fflush(stderr);
 }
 
+// A file read only in part is never put on the air: the bad lines are named.
+void SayPartial(const std::string& configPath, const ChannelListRead& read,
+                const char* consequence) {
+  std::fprintf(stderr, "tidewell: %s\ntidewell: %s\n",
+               DescribePartialLoad(configPath, read).c_str(), consequence);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
@@ -42,9 +50,12 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
 
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
-  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages);
-  if (first.Loaded())
+  ChannelListRead read;
+  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
+  if (first.applied)
     loop.Start();
+  else if (first.partial)
+    SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
   else
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
 
@@ -52,8 +63,14 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     const platform::SignalRequest request = signals.Wait(kSignalPoll);
     if (request == platform::SignalRequest::kStop) break;
     if (request != platform::SignalRequest::kReload) continue;
-    const ChannelListLoad load = ReloadChannelTable(configPath, table, messages);
-    if (!load.Loaded()) {
+    // Once on the air the version goes on from there, as the window's reload.
+    const ChannelListLoad load =
+        ReloadChannelTable(configPath, table, messages, read,
+                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+    if (load.partial) {
+      SayPartial(configPath, read,
+                 loop.Running() ? "the table on the air stays" : "still nothing is sent");
+    } else if (!load.Loaded()) {
       SayCannotLoad(configPath, load,
                     loop.Running() ? "the table on the air stays" : "still nothing is sent");
     } else if (loop.Running()) {

@@ -1,114 +1,58 @@
 #include "tidewell/ui/TidewellDialog.h"
 
-#include <limits>
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
-#include "sink/Ipv4Address.h"
+#include "tidewell/ChannelEdit.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/GroupSocket.h"
 #include "tidewell/SystemLocalClock.h"
 #include "tidewell/ui/AdapterSetting.h"
-#include "tidewell/ui/EntryText.h"
+#include "tidewell/ui/ChannelFormFields.h"
+#include "tidewell/ui/LogPane.h"
+#include "tidewell/ui/NoticePane.h"
 #include "uikit/BoxText.h"
 #include "uikit/EthernetAdapters.h"
-#include "tidewell/ui/Ipv4AddressEdit.h"
-#include "tidewell/ui/LogPane.h"
 
 namespace tidewell::ui {
 namespace {
 
 constexpr int kCaptionMajor = 3;
 constexpr int kCaptionMinor = 12;
-constexpr std::uint32_t kMaxProgramNumber = 65535;
-// Number, port and group are stored as signed 32-bit values in the file.
-constexpr std::uint32_t kMaxStoredNumber = std::numeric_limits<std::int32_t>::max();
-constexpr std::uint32_t kMaxSendPeriod = std::numeric_limits<std::uint32_t>::max();
-constexpr const char* kRefusedAddress = "255.255.255.255";  // the file reader refuses it
 
-// Start values of the fields.
-constexpr const char* kStartName = "Name";
-constexpr const char* kStartAddress = "224.2.2.1";
+// The keys of the notices the window keeps up.
+const QString kLoadNotice = QStringLiteral("load");
+const QString kFitNotice = QStringLiteral("fit");
+const QString kSaveNotice = QStringLiteral("save");
 
-struct Column {
-  const char* heading;
-  int width;
-};
-constexpr Column kColumns[] = {
-    {"NO.", 25},  {"Number", 50},  {"Name", 220}, {"Multicast", 110},
-    {"Port", 60}, {"Remark", 100}, {"Group", 50}, {"is HD", 80},
-};
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
-enum ColumnIndex {
-  kRowColumn,
-  kNumberColumn,
-  kNameColumn,
-  kAddressColumn,
-  kPortColumn,
-  kRemarkColumn,
-  kGroupColumn,
-  kHdColumn
-};
+const QColor kNotOnAirText(0x9A, 0x9A, 0x9A);
 
-// Log pane height in text lines, as tall as the three buttons beside it.
-constexpr int kLogPaneLines = 6;
+QString Bytes(const std::string& bytes) { return uikit::FromUtf8OrGbk(bytes); }
+QString Path(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
 
-QString IntText(std::int64_t value) { return QString::number(value); }
-
-// An unsigned decimal whole number, nothing else (surrounding blanks allowed).
-std::optional<std::uint32_t> ParseUnsigned(const QString& text, std::uint32_t max) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  for (const QChar c : trimmed)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-  bool ok = false;
-  const qulonglong value = trimmed.toULongLong(&ok, 10);
-  if (!ok || value > max) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+QString NotOnAirTip(std::size_t fit) {
+  return QStringLiteral(
+             "Not on the air: the six sections are full with the first %1 channels. "
+             "Shorter names or fewer channels make room.")
+      .arg(fit);
 }
 
-QString Latin1(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  // Enter in a field must not press a button (Exit would end the broadcast).
-  button->setAutoDefault(false);
-  return button;
-}
-
-QLineEdit* MakeEdit(const char* name, int widthChars, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * widthChars + 12);
-  return edit;
-}
-
-// The reader's messages become message boxes owned by the window.
-class BoxMessages : public MessageSink {
+// Collects the reader's messages, to show them in one box.
+class CollectedMessages : public MessageSink {
  public:
-  explicit BoxMessages(std::function<void(const QString&)> show) : show_(std::move(show)) {}
-  void ShowMessage(std::string_view text) override { show_(uikit::FromUtf8OrGbk(text)); }
-
- private:
-  std::function<void(const QString&)> show_;
+  void ShowMessage(std::string_view text) override { texts << uikit::FromUtf8OrGbk(text); }
+  QStringList texts;
 };
 
 }  // namespace
@@ -116,7 +60,8 @@ class BoxMessages : public MessageSink {
 TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
-      log_(this, "log lines", [this](const QString& line) { AppendLog(line); }) {
+      store_(setup_.configPath),
+      log_(this, "log lines", [this](const QString& line) { w_.logPane->AppendLog(line); }) {
   if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
   if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
@@ -126,191 +71,42 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   setWindowTitle(
       QString::asprintf("Ravendel_QLM_3300_Edit_V%d.%02d", kCaptionMajor, kCaptionMinor));
   setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-  BuildControls();
-  FillAdapterList();
+  w_ = BuildTidewellWidgets(this);
+  sendingAdapter_ = FillAdapterBox(w_.adapterBox, setup_.listAdapters());
 
+  connect(w_.list, &QTableWidget::itemSelectionChanged, this, &TidewellDialog::OnRowSelected);
+  connect(w_.addButton, &QPushButton::clicked, this, &TidewellDialog::OnAdd);
+  connect(w_.deleteButton, &QPushButton::clicked, this, &TidewellDialog::OnDelete);
+  connect(w_.modifyButton, &QPushButton::clicked, this, &TidewellDialog::OnModify);
+  connect(w_.orderBox, &QCheckBox::clicked, this, &TidewellDialog::OnOrderByNumber);
+  connect(w_.periodEdit, &QLineEdit::textEdited, this, &TidewellDialog::OnSendPeriodEdited);
+  connect(w_.periodEdit, &QLineEdit::editingFinished, this,
+          &TidewellDialog::OnSendPeriodFinished);
+  connect(w_.reloadButton, &QPushButton::clicked, this, &TidewellDialog::ReloadConfig);
+  connect(w_.forceButton, &QPushButton::clicked, this, [this] { table_.RaiseUpdateRequest(); });
+  connect(w_.exitButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(w_.stopPrintButton, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
+  connect(w_.clearButton, &QPushButton::clicked, w_.logPane, &LogPane::ClearLog);
+  connect(w_.adapterBox, &QComboBox::activated, this,
+          [this](int index) { StoreAdapterSetting(w_.adapterBox->itemText(index)); });
   auto* about = new QShortcut(QKeySequence::HelpContents, this);
   connect(about, &QShortcut::activated, this, &TidewellDialog::ShowAbout);
+  connect(&statusTimer_, &QTimer::timeout, this, &TidewellDialog::RefreshStatusLine);
+  statusTimer_.start(kStatusRefreshMs);
 
-  WriteFields();
+  w_.numberEdit->setText(QStringLiteral("0"));
+  w_.portEdit->setText(QStringLiteral("10001"));
+  w_.groupEdit->setText(QStringLiteral("0"));
+  w_.periodEdit->setText(QString::number(kDefaultSendPeriodMs));
   // A list that cannot be loaded is never put on the air as an empty table
   // (it would clear the boxes' lists): the broadcast starts at the first
-  // load that succeeds, here or at a later "Reload Config.".
+  // load that succeeds, or at the first channel the operator adds.
   if (LoadAndShow()) StartBroadcast();
+  RefreshStatusLine();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TidewellDialog::~TidewellDialog() { StopBroadcast(); }
-
-void TidewellDialog::BuildControls() {
-  auto* top = new QVBoxLayout(this);
-
-  auto* programList = new QGroupBox(QStringLiteral("Program List"), this);
-  top->addWidget(programList);
-  auto* groupLayout = new QVBoxLayout(programList);
-
-  // First row: number, name, the three buttons and the order box.
-  auto* row1 = new QHBoxLayout;
-  groupLayout->addLayout(row1);
-  numberEdit_ = MakeEdit("numberEdit", 6, programList);
-  nameEdit_ = MakeEdit("nameEdit", 18, programList);
-  addButton_ = MakeButton(QStringLiteral("Add"), "addButton", programList);
-  deleteButton_ = MakeButton(QStringLiteral("Delete"), "deleteButton", programList);
-  modifyButton_ = MakeButton(QStringLiteral("Modify"), "modifyButton", programList);
-  orderBox_ = new QCheckBox(QStringLiteral("Order by Number"), programList);
-  orderBox_->setObjectName(QStringLiteral("orderBox"));
-  auto* numberLabel = new QLabel(QStringLiteral("Number"), programList);
-  numberLabel->setBuddy(numberEdit_);
-  auto* nameLabel = new QLabel(QStringLiteral("Name"), programList);
-  nameLabel->setBuddy(nameEdit_);
-  row1->addWidget(numberLabel);
-  row1->addWidget(numberEdit_);
-  row1->addSpacing(8);
-  row1->addWidget(nameLabel);
-  row1->addWidget(nameEdit_);
-  row1->addSpacing(8);
-  row1->addWidget(addButton_);
-  row1->addWidget(deleteButton_);
-  row1->addWidget(modifyButton_);
-  row1->addSpacing(8);
-  row1->addWidget(orderBox_);
-  row1->addStretch(1);
-
-  // Below: the second row of fields over the list on the left, the column
-  // of settings on the right.
-  auto* body = new QHBoxLayout;
-  groupLayout->addLayout(body, 1);
-  auto* left = new QVBoxLayout;
-  body->addLayout(left, 1);
-  auto* row2 = new QHBoxLayout;
-  left->addLayout(row2);
-  addressEdit_ = new Ipv4AddressEdit(programList);
-  addressEdit_->setObjectName(QStringLiteral("addressEdit"));
-  addressEdit_->setFixedWidth(numberEdit_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
-  portEdit_ = MakeEdit("portEdit", 6, programList);
-  remarkEdit_ = MakeEdit("remarkEdit", 22, programList);
-  remarkEdit_->setMaximumWidth(QWIDGETSIZE_MAX);  // takes the rest of the row
-  auto* addressLabel = new QLabel(QStringLiteral("Multicast"), programList);
-  addressLabel->setBuddy(addressEdit_);
-  auto* portLabel = new QLabel(QStringLiteral("Port"), programList);
-  portLabel->setBuddy(portEdit_);
-  auto* remarkLabel = new QLabel(QStringLiteral("Remark"), programList);
-  remarkLabel->setBuddy(remarkEdit_);
-  row2->addWidget(addressLabel);
-  row2->addWidget(addressEdit_);
-  row2->addSpacing(8);
-  row2->addWidget(portLabel);
-  row2->addWidget(portEdit_);
-  row2->addSpacing(8);
-  row2->addWidget(remarkLabel);
-  row2->addWidget(remarkEdit_, 1);
-
-  list_ = new QTableWidget(0, kColumnCount, programList);
-  list_->setObjectName(QStringLiteral("channelList"));
-  QStringList headings;
-  int listWidth = 0;
-  for (int i = 0; i < kColumnCount; ++i) {
-    headings << QLatin1String(kColumns[i].heading);
-    listWidth += kColumns[i].width;
-  }
-  list_->setHorizontalHeaderLabels(headings);
-  list_->horizontalHeader()->setMinimumSectionSize(0);  // "NO." is 25 pixels wide
-  for (int i = 0; i < kColumnCount; ++i) list_->setColumnWidth(i, kColumns[i].width);
-  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  list_->horizontalHeader()->setHighlightSections(false);
-  list_->verticalHeader()->hide();
-  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setShowGrid(true);
-  list_->setWordWrap(false);
-  list_->setMinimumWidth(listWidth + list_->verticalScrollBar()->sizeHint().width() +
-                         2 * list_->frameWidth());
-  list_->setMinimumHeight(list_->verticalHeader()->defaultSectionSize() * 16);
-  left->addWidget(list_, 1);
-
-  auto* right = new QVBoxLayout;
-  body->addLayout(right);
-  hdBox_ = new QCheckBox(QStringLiteral("HD"), programList);
-  hdBox_->setObjectName(QStringLiteral("hdBox"));
-  groupEdit_ = MakeEdit("groupEdit", 5, programList);
-  periodEdit_ = MakeEdit("periodEdit", 5, programList);
-  reloadButton_ = MakeButton(QStringLiteral("Reload Config."), "reloadButton", programList);
-  adapterBox_ = new QComboBox(programList);
-  adapterBox_->setObjectName(QStringLiteral("adapterBox"));
-  forceButton_ = MakeButton(QStringLiteral("Force Update"), "forceButton", programList);
-  auto* hdLabel = new QLabel(QStringLiteral("Is HD program"), programList);
-  auto* groupLabel = new QLabel(QStringLiteral("Group"), programList);
-  groupLabel->setBuddy(groupEdit_);
-  auto* periodLabel = new QLabel(QStringLiteral("Send Rate(ms):"), programList);
-  periodLabel->setBuddy(periodEdit_);
-  auto* adapterLabel = new QLabel(QStringLiteral("Send Ethernet\n(Need restart):"), programList);
-  adapterLabel->setBuddy(adapterBox_);
-  right->addWidget(hdLabel);
-  right->addWidget(hdBox_, 0, Qt::AlignHCenter);
-  auto* groupRow = new QHBoxLayout;
-  groupRow->addWidget(groupLabel);
-  groupRow->addWidget(groupEdit_);
-  right->addLayout(groupRow);
-  right->addWidget(periodLabel);
-  right->addWidget(periodEdit_, 0, Qt::AlignHCenter);
-  right->addWidget(reloadButton_);
-  right->addWidget(adapterLabel);
-  right->addWidget(adapterBox_);
-  right->addWidget(forceButton_);
-  right->addStretch(1);
-
-  // Under the group: the log pane and the three buttons beside it.
-  auto* bottom = new QHBoxLayout;
-  top->addLayout(bottom);
-  logPane_ = new LogPane(this);
-  logPane_->setObjectName(QStringLiteral("logPane"));
-  logPane_->setFixedHeight(logPane_->fontMetrics().lineSpacing() * kLogPaneLines + 10);
-  bottom->addWidget(logPane_, 1);
-  auto* buttons = new QVBoxLayout;
-  bottom->addLayout(buttons);
-  exitButton_ = MakeButton(QStringLiteral("Exit"), "exitButton", this);
-  stopPrintButton_ = MakeButton(QStringLiteral("Stop Print"), "stopPrintButton", this);
-  clearButton_ = MakeButton(QStringLiteral("Clear"), "clearButton", this);
-  buttons->addWidget(exitButton_);
-  buttons->addWidget(stopPrintButton_);
-  buttons->addWidget(clearButton_);
-  buttons->addStretch(1);
-  bottom->addSpacing(list_->columnWidth(kColumnCount - 1));
-
-  connect(list_, &QTableWidget::itemSelectionChanged, this, &TidewellDialog::OnRowSelected);
-  connect(addButton_, &QPushButton::clicked, this, &TidewellDialog::OnAdd);
-  connect(deleteButton_, &QPushButton::clicked, this, &TidewellDialog::OnDelete);
-  connect(modifyButton_, &QPushButton::clicked, this, &TidewellDialog::OnModify);
-  connect(orderBox_, &QCheckBox::clicked, this, &TidewellDialog::OnOrderByNumber);
-  connect(periodEdit_, &QLineEdit::textEdited, this, &TidewellDialog::OnSendPeriodEdited);
-  connect(reloadButton_, &QPushButton::clicked, this, &TidewellDialog::ReloadConfig);
-  connect(forceButton_, &QPushButton::clicked, this, &TidewellDialog::OnForceUpdate);
-  connect(exitButton_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(stopPrintButton_, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
-  connect(clearButton_, &QPushButton::clicked, logPane_, &LogPane::ClearLog);
-  connect(adapterBox_, &QComboBox::activated, this, &TidewellDialog::OnAdapterChosen);
-
-  // Start values of the fields.
-  nameEdit_->setText(QLatin1String(kStartName));
-  addressEdit_->SetAddress(QLatin1String(kStartAddress));
-}
-
-void TidewellDialog::FillAdapterList() {
-  adapterBox_->addItem(QLatin1String(kDefaultAdapter));
-  adapterBox_->addItems(setup_.listAdapters());
-  adapterBox_->setCurrentIndex(0);
-  sendingAdapter_ = sink::kAnyAddress;
-  const std::optional<QString> stored = ReadAdapterSetting();
-  if (!stored) return;
-  const int index = adapterBox_->findText(*stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (index < 0) return;
-  adapterBox_->setCurrentIndex(index);
-  const QByteArray text = stored->toLatin1();
-  sendingAdapter_ =
-      sink::ApplyAdapterText(std::string_view(text.constData(), text.size()), sink::kAnyAddress);
-}
 
 void TidewellDialog::StartBroadcast() {
   if (loop_) return;
@@ -330,279 +126,303 @@ void TidewellDialog::done(int result) {
   QDialog::done(result);
 }
 
+void TidewellDialog::Terminate() {
+  terminating_ = true;
+  StopBroadcast();
+  // A message box open under the window would keep the process (and the
+  // folder lock) alive after the window went: close the boxes first.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QDialog*>(top);
+    if (box != nullptr && box != this && box->isVisible()) box->done(QDialog::Rejected);
+  }
+  reject();
+}
+
 bool TidewellDialog::LoadAndShow() {
-  BoxMessages messages([this](const QString& text) { ShowMessage(text); });
+  CollectedMessages messages;
+  ChannelListRead read;
+  const bool onAir = loop_ != nullptr;
   // Once on the air, the version goes on from the one there: the file's may
   // be behind it, and a reloaded table must reach the boxes as a new version.
-  const ChannelListLoad load =
-      ReloadChannelTable(setup_.configPath, table_, messages,
-                         loop_ ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
-  // Why, and what it means for the air, in the log pane (the reader's boxes
-  // say nothing for a file that could not be opened).
-  if (!load.Loaded()) {
-    const char* consequence = loop_ ? "the table on the air stays"
-                                    : "nothing is sent until Reload Config. loads a good file";
-    AppendLog(QString::fromLocal8Bit(DescribeLoadFailure(setup_.configPath, load) + "; " +
-                                     consequence + "\r\n"));
+  const ReloadVersion version = onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile;
+  const ChannelListLoad load = ReloadChannelTable(setup_.configPath, table_, messages, read, version);
+  const QString path = Path(setup_.configPath);
+  bool whole = load.applied;
+
+  if (load.NoFile()) {
+    w_.notices->Show(kLoadNotice,
+                     QStringLiteral("No channel list yet (%1): the first channel added starts "
+                                    "the broadcast.")
+                         .arg(path));
+  } else if (!load.Loaded()) {
+    // The file is there but could not be read: a save must not lose it.
+    store_.BackupBeforeNextSave();
+    const QString consequence = onAir ? QStringLiteral("the table on the air stays")
+                                      : QStringLiteral("nothing is sent");
+    const QString text =
+        QStringLiteral("%1; %2.").arg(Path(DescribeLoadFailure(setup_.configPath, load)),
+                                      consequence);
+    w_.notices->Show(kLoadNotice, text);
+    messages.texts << text;
+    ShowMessage(messages.texts.join(QLatin1Char('\n')));
+  } else if (load.partial) {
+    store_.BackupBeforeNextSave();
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName),
+                    Bytes(DescribePartialLoad(setup_.configPath, read)) +
+                        QStringLiteral("\n\n%1 unless you load the good records. Before the "
+                                       "next save the file as it is now is kept as %2.")
+                            .arg(onAir ? QStringLiteral("The table on the air stays")
+                                       : QStringLiteral("Nothing is sent"),
+                                 Path(store_.BackupPath())),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Load Good Records"));
+    box.button(QMessageBox::No)
+        ->setText(onAir ? QStringLiteral("Keep Table On Air") : QStringLiteral("Send Nothing"));
+    box.setDefaultButton(QMessageBox::No);
+    const bool loadGood = box.exec() == QMessageBox::Yes && !terminating_;
+    if (loadGood) ApplyRead(read, table_, version);
+    whole = loadGood;
+    w_.notices->Show(kLoadNotice,
+                     QStringLiteral("%1 was read only in part (%2 bad lines): %3; it is kept as "
+                                    "%4 before the next save.")
+                         .arg(path)
+                         .arg(read.badLines.size())
+                         .arg(loadGood ? QStringLiteral("the good records are on the air")
+                                       : QStringLiteral("the table on the air stays"))
+                         .arg(Path(store_.BackupPath())));
+  } else {
+    store_.FileReadWhole();
+    w_.notices->Clear(kLoadNotice);
+    // Warnings and skipped settings lines, all in one box.
+    if (!messages.texts.isEmpty()) ShowMessage(messages.texts.join(QLatin1Char('\n')));
   }
   RefreshChannelList(false);
-  return load.Loaded();
+  return whole;
 }
 
 void TidewellDialog::ReloadConfig() {
   if (!LoadAndShow()) return;
-  if (loop_)
-    loop_->Wake();  // the reloaded table goes out now, not after the send period
-  else
-    StartBroadcast();
+  if (!loop_) StartBroadcast();
 }
 
-void TidewellDialog::RefreshChannelList(bool save) {
+std::optional<std::size_t> TidewellDialog::HighlightedRow() const {
+  const QList<QTableWidgetItem*> selected = w_.list->selectedItems();
+  if (selected.isEmpty()) return std::nullopt;
+  const int row = selected.first()->row();
+  if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+void TidewellDialog::RefreshChannelList(bool save, const std::optional<ChannelEntry>& select) {
+  std::optional<ChannelEntry> keep = select;
+  if (!keep) {
+    if (const auto row = HighlightedRow()) keep = shown_[*row];
+  }
   const ChannelList snapshot = table_.Snapshot();
   shown_ = snapshot.Entries();
+  const std::size_t fit = ChannelsThatFit(shown_);
 
   filling_ = true;
-  list_->clearSelection();
-  list_->setRowCount(0);
-  list_->setRowCount(static_cast<int>(shown_.size()));
+  QTableWidget* list = w_.list;
+  list->clearSelection();
+  list->setRowCount(0);
+  list->setRowCount(static_cast<int>(shown_.size()));
+  std::optional<int> selectRow;
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     const ChannelEntry& entry = shown_[i];
     const QString texts[kColumnCount] = {
-        IntText(static_cast<std::int64_t>(i) + 1),
-        IntText(entry.number),
-        uikit::FromGbk(entry.name),
-        uikit::FromGbk(entry.address),
-        IntText(entry.port),
-        uikit::FromGbk(entry.remark),
-        IntText(entry.group),
-        IntText(entry.hd),
+        QString::number(i + 1),          QString::number(entry.number),
+        uikit::FromGbk(entry.name),      uikit::FromGbk(entry.address),
+        QString::number(entry.port),     uikit::FromGbk(entry.remark),
+        QString::number(entry.group),    QString::number(entry.hd),
     };
     for (int c = 0; c < kColumnCount; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
       item->setTextAlignment(Qt::AlignCenter);
-      list_->setItem(static_cast<int>(i), c, item);
+      if (i >= fit) {
+        item->setForeground(kNotOnAirText);
+        item->setToolTip(NotOnAirTip(fit));
+      }
+      list->setItem(static_cast<int>(i), c, item);
     }
+    // The last equal entry: a new one goes after its equals.
+    if (keep && entry == *keep && (!selectRow || select)) selectRow = static_cast<int>(i);
   }
-  clickedRow_ = RememberedRow(shown_);
-  if (clickedRow_) list_->selectRow(static_cast<int>(*clickedRow_));
+  if (selectRow) {
+    list->selectRow(*selectRow);
+    list->scrollToItem(list->item(*selectRow, 0));
+  }
   filling_ = false;
 
-  sendPeriodMs_ = snapshot.sendPeriodMs;
-  orderBox_->setChecked(snapshot.orderByNumber);
-  WriteFields();
+  if (fit < shown_.size())
+    w_.notices->Show(kFitNotice,
+                     QStringLiteral("%1 of %2 channels are not on the air: the six sections are "
+                                    "full (marked grey in the list).")
+                         .arg(shown_.size() - fit)
+                         .arg(shown_.size()));
+  else
+    w_.notices->Clear(kFitNotice);
 
-  if (save) {
-    const SaveResult result = SaveChannelList(setup_.configPath, snapshot);
-    if (result != SaveResult::kSaved)
-      ShowMessage(QStringLiteral("Cannot save %1; the file keeps its previous contents.")
-                      .arg(QString::fromLocal8Bit(setup_.configPath.c_str())));
+  w_.orderBox->setChecked(snapshot.orderByNumber);
+  if (ReadFieldNumber(w_.periodEdit->text().toStdString()) != snapshot.sendPeriodMs)
+    w_.periodEdit->setText(QString::number(snapshot.sendPeriodMs));
+  if (save) SaveTable(snapshot);
+}
+
+void TidewellDialog::SaveTable(const ChannelList& list) {
+  const QString path = Path(store_.Path());
+  switch (store_.Save(list)) {
+    case ChannelListStore::Outcome::kSaved:
+      w_.notices->Clear(kSaveNotice);
+      break;
+    case ChannelListStore::Outcome::kBackedUpAndSaved:
+      w_.notices->Clear(kSaveNotice);
+      w_.notices->Show(kLoadNotice, QStringLiteral("%1 was not wholly read; the file as it was "
+                                                   "is kept as %2.")
+                                        .arg(path, Path(store_.BackupPath())));
+      break;
+    case ChannelListStore::Outcome::kBackupFailed:
+      w_.notices->Show(kSaveNotice,
+                       QStringLiteral("Not saved: %1 could not be kept as %2 first; the file "
+                                      "keeps its previous contents.")
+                           .arg(path, Path(store_.BackupPath())));
+      ShowMessage(w_.notices->Text(kSaveNotice));
+      return;
+    case ChannelListStore::Outcome::kSaveFailed:
+      w_.notices->Show(kSaveNotice,
+                       QStringLiteral("Cannot save %1; the file keeps its previous contents.")
+                           .arg(path));
+      ShowMessage(w_.notices->Text(kSaveNotice));
+      return;
+  }
+  // A fresh install (or a file that could not be read) goes on the air with
+  // the first channel the operator stores.
+  if (!loop_ && list.Count() > 0) {
+    StartBroadcast();
+    w_.notices->Clear(kLoadNotice);
   }
 }
 
-void TidewellDialog::AppendLog(const QString& line) { logPane_->AppendLog(line); }
-
-std::optional<std::size_t> TidewellDialog::RememberedRow(
-    const std::vector<ChannelEntry>& entries) const {
-  if (!clickedEntry_) return std::nullopt;
-  if (clickedRow_ && *clickedRow_ < entries.size() && entries[*clickedRow_] == *clickedEntry_)
-    return clickedRow_;
-  // Equal entries are interchangeable: the first one found is the channel.
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (entries[i] == *clickedEntry_) return i;
-  return std::nullopt;
+void TidewellDialog::RefreshStatusLine() {
+  const QString text = loop_ ? QString::fromStdString(OnAirText(loop_->Status()))
+                             : QStringLiteral("On air: nothing (no channel list loaded)");
+  if (w_.statusLine->text() != text) w_.statusLine->setText(text);
 }
 
 void TidewellDialog::OnRowSelected() {
   if (filling_) return;
-  const QList<QTableWidgetItem*> selected = list_->selectedItems();
-  if (selected.isEmpty()) return;  // a click below the last row changes nothing
-  const int row = selected.first()->row();
-  if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return;
-  clickedRow_ = static_cast<std::size_t>(row);
-  clickedEntry_ = shown_[*clickedRow_];
-
-  const auto cell = [this, row](int column) { return list_->item(row, column)->text(); };
-  numberEdit_->setText(cell(kNumberColumn));
-  nameEdit_->setText(cell(kNameColumn));
-  addressEdit_->SetAddress(cell(kAddressColumn));
-  portEdit_->setText(cell(kPortColumn));
-  remarkEdit_->setText(cell(kRemarkColumn));
-  groupEdit_->setText(cell(kGroupColumn));
-  hdBox_->setChecked(cell(kHdColumn).toInt() > 0);
-  // The fields now hold the row; the window's values follow where they read.
-  if (const auto v = ParseUnsigned(numberEdit_->text(), kMaxStoredNumber)) number_ = *v;
-  if (const auto v = ParseUnsigned(portEdit_->text(), kMaxStoredNumber)) port_ = *v;
-  if (const auto v = ParseUnsigned(groupEdit_->text(), kMaxStoredNumber)) group_ = *v;
+  // A click below the last row changes nothing.
+  if (const auto row = HighlightedRow()) WriteChannelForm(w_, shown_[*row]);
 }
 
-bool TidewellDialog::ReadNumber(QLineEdit* field, const QString& label, std::uint32_t& value,
-                                std::uint32_t max) {
-  if (const auto read = ParseUnsigned(field->text(), max)) {
-    value = *read;
-    return true;
+std::optional<ChannelForm> TidewellDialog::ReadForm() {
+  FormRead read = ReadChannelForm(w_);
+  if (!read.form) {
+    ShowMessage(read.refusal);
+    if (read.field != nullptr) read.field->setFocus();
   }
-  ShowMessage(QStringLiteral("Please enter a positive whole number for %1.").arg(label));
-  field->setText(QString::number(value));
-  field->setFocus();
-  field->selectAll();
-  return false;
-}
-
-bool TidewellDialog::ReadForm() {
-  return ReadNumber(numberEdit_, QStringLiteral("Number"), number_, kMaxStoredNumber) &&
-         ReadNumber(portEdit_, QStringLiteral("Port"), port_, kMaxStoredNumber) &&
-         ReadNumber(groupEdit_, QStringLiteral("Group"), group_, kMaxStoredNumber) &&
-         ReadNumber(periodEdit_, QStringLiteral("Send Rate(ms)"), sendPeriodMs_, kMaxSendPeriod);
-}
-
-void TidewellDialog::WriteFields() {
-  const auto write = [](QLineEdit* field, std::uint32_t value) {
-    // Only when it differs, so typing in a field keeps its caret.
-    if (ParseUnsigned(field->text(), kMaxSendPeriod) != value)
-      field->setText(QString::number(value));
-  };
-  write(numberEdit_, number_);
-  write(portEdit_, port_);
-  write(groupEdit_, group_);
-  write(periodEdit_, sendPeriodMs_);
-}
-
-bool TidewellDialog::EntryFromFields(ChannelEntry& entry) {
-  const std::pair<QLineEdit*, const char*> texts[] = {{nameEdit_, "Name"}, {remarkEdit_, "Remark"}};
-  std::string bytes[2];
-  for (int i = 0; i < 2; ++i) {
-    const std::size_t max = i == 0 ? kMaxNameBytes : kMaxRemarkBytes;
-    const TextRefusal refusal = CheckEntryText(texts[i].first->text(), max, bytes[i]);
-    if (refusal != TextRefusal::kNone) {
-      ShowMessage(RefusalMessage(refusal, QLatin1String(texts[i].second), max));
-      texts[i].first->setFocus();
-      return false;
-    }
-  }
-  const QString address = addressEdit_->Address();
-  if (address == QLatin1String(kRefusedAddress)) {
-    ShowMessage(QStringLiteral("Multicast %1 cannot be stored: the channel list file refuses it.")
-                    .arg(address));
-    addressEdit_->setFocus();
-    return false;
-  }
-  entry.number = static_cast<std::int32_t>(number_);
-  entry.name = bytes[0];
-  entry.address = address.toStdString();
-  entry.port = static_cast<std::int32_t>(port_);
-  entry.remark = bytes[1];
-  entry.group = static_cast<std::int32_t>(group_);
-  entry.hd = hdBox_->isChecked() ? 1 : 0;
-  return true;
+  return read.form;
 }
 
 void TidewellDialog::OnAdd() {
-  if (!ReadForm()) return;
-  if (number_ < 1 || number_ > kMaxProgramNumber) {
-    ShowMessage(QStringLiteral("Program number should be 1-65535"));
-    return;
-  }
-  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
+  const auto form = ReadForm();
+  if (!form) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
-  if (entries.size() >= kMaxChannels) {
-    ShowMessage(QStringLiteral("%1:%2").arg(QStringLiteral("Multicast MAX")).arg(kMaxChannels));
-    return;
-  }
-  ChannelEntry entry;
-  if (!EntryFromFields(entry)) return;
-  for (const ChannelEntry& other : entries) {
-    if (other.address != entry.address || other.port != entry.port) continue;
+  const EditCheck check = CheckAdd(*form, entries);
+  if (check.Refused()) return ShowMessage(QString::fromStdString(check.refusal));
+  for (const std::string& warning : check.warnings) ShowMessage(QString::fromStdString(warning));
+  for (const std::size_t i : check.sameAddress) {
     QMessageBox question(QMessageBox::Question, QStringLiteral("Warning"),
                          QStringLiteral("%1:%2:%3")
-                             .arg(Latin1(other.address))
-                             .arg(other.port)
+                             .arg(Bytes(entries[i].address))
+                             .arg(entries[i].port)
                              .arg(QStringLiteral("has been exist, are you sure to add it?")),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setDefaultButton(QMessageBox::Cancel);
-    if (question.exec() != QMessageBox::Ok) return;
+    if (question.exec() != QMessageBox::Ok || terminating_) return;
   }
+  const ChannelEntry entry = check.entry;
   table_.Change([&entry](ChannelList& list) { return list.Append(entry); });
-  RefreshChannelList(true);
+  RefreshChannelList(true, entry);
+  const auto row = HighlightedRow();
+  const std::size_t fit = ChannelsThatFit(shown_);
+  if (row && *row >= fit)
+    ShowMessage(QStringLiteral("Channel %1 is added, but it will not go on the air: the six "
+                               "sections are full (%2 of %3 channels fit).")
+                    .arg(Bytes(ChannelLabel(entry)))
+                    .arg(fit)
+                    .arg(shown_.size()));
 }
 
 void TidewellDialog::OnDelete() {
-  if (!ReadForm()) return;
-  // The words run together, as the operators know these messages.
-  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
-  if (Refuse(port_ == 0, QStringLiteral("Portis empty"))) return;
-  const std::string address = addressEdit_->Address().toStdString();
-  const auto port = static_cast<std::int32_t>(port_);
-  const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < entries.size() && !found; ++i)
-    if (entries[i].address == address && entries[i].port == port) found = i;
-  if (!found) {
-    ShowMessage(QStringLiteral("Delete Fail"));
+  const auto row = HighlightedRow();
+  if (!row) return ShowMessage(QStringLiteral("Click the channel to delete in the list first."));
+  const ChannelEntry entry = shown_[*row];
+  if (!Ask(QStringLiteral("Delete"),
+           QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry)))))
     return;
-  }
-  // Only this thread changes the entries, so the position is still right.
-  table_.Change([index = *found](ChannelList& list) { return list.Erase(index); });
+  table_.Change([&entry, index = *row](ChannelList& list) {
+    // The row as shown; the table changes only on this thread.
+    return list.Entries()[index] == entry && list.Erase(index);
+  });
   RefreshChannelList(true);
 }
 
 void TidewellDialog::OnModify() {
-  if (!ReadForm()) return;
-  if (Refuse(addressEdit_->IsBlank(), QStringLiteral("Multicastis empty"))) return;
-  if (Refuse(port_ == 0, QStringLiteral("Port is empty"))) return;
-  if (Refuse(number_ == 0, QStringLiteral("Number is empty"))) return;
+  const auto form = ReadForm();
+  if (!form) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
-  const std::optional<std::size_t> row = RememberedRow(entries);
-  if (!row) {
-    ShowMessage(clickedEntry_
-                    ? QStringLiteral("The channel clicked last is no longer in the list; click the "
-                                     "channel to modify.")
-                    : QStringLiteral("Click the channel to modify in the list first."));
+  const auto row = HighlightedRow();
+  const EditCheck check = CheckModify(*form, entries, row);
+  if (check.Refused()) return ShowMessage(QString::fromStdString(check.refusal));
+  for (const std::string& warning : check.warnings) ShowMessage(QString::fromStdString(warning));
+  if (!Ask(QStringLiteral("Modify"), QStringLiteral("Replace channel %1 by %2?")
+                                         .arg(Bytes(ChannelLabel(entries[*row])),
+                                              Bytes(ChannelLabel(check.entry)))))
     return;
-  }
-  ChannelEntry entry;
-  if (!EntryFromFields(entry)) return;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i == *row || entries[i].address != entry.address || entries[i].port != entry.port) continue;
-    ShowMessage(QStringLiteral("%1:%2::%3:%4,%5")
-                    .arg(QStringLiteral("Same program address"))
-                    .arg(i + 1)
-                    .arg(Latin1(entries[i].address))
-                    .arg(entries[i].port)
-                    .arg(QStringLiteral("Exist")));
-    return;
-  }
+  const ChannelEntry entry = check.entry;
   table_.Change([&entry, index = *row](ChannelList& list) { return list.Replace(index, entry); });
-  // The modified channel stays the one Modify acts on, wherever a sort puts it.
-  clickedEntry_ = entry;
-  clickedRow_ = row;
-  RefreshChannelList(true);
+  // The modified channel stays highlighted, wherever a sort puts it.
+  RefreshChannelList(true, entry);
 }
 
 void TidewellDialog::OnOrderByNumber() {
-  const bool order = orderBox_->isChecked();
+  const bool order = w_.orderBox->isChecked();
   table_.Change([order](ChannelList& list) { list.orderByNumber = order; });
   RefreshChannelList(true);
 }
 
+// Every keystroke that leaves a period within its bounds takes effect (and
+// is saved); one outside is marked and refused when the field is left.
 void TidewellDialog::OnSendPeriodEdited() {
-  if (!ReadNumber(periodEdit_, QStringLiteral("Send Rate(ms)"), sendPeriodMs_, kMaxSendPeriod))
-    return;
-  const std::uint32_t period = sendPeriodMs_;
-  table_.Change([period](ChannelList& list) { list.sendPeriodMs = period; });
+  const auto period = ReadFieldNumber(w_.periodEdit->text().toStdString());
+  const std::string refusal = period ? CheckSendPeriod(*period) : std::string("not a number");
+  w_.periodEdit->setStyleSheet(refusal.empty() ? QString()
+                                               : QStringLiteral("QLineEdit { color: #B00000; }"));
+  w_.periodEdit->setToolTip(refusal.empty() ? QString() : QString::fromStdString(CheckSendPeriod(0)));
+  if (!refusal.empty()) return;
+  const auto value = static_cast<std::uint32_t>(*period);
+  table_.Change([value](ChannelList& list) { list.sendPeriodMs = value; });
   RefreshChannelList(true);
-  if (loop_) loop_->Wake();  // the wait under way ends; the new period counts from now
 }
 
-void TidewellDialog::OnForceUpdate() { table_.RaiseUpdateRequest(); }
+void TidewellDialog::OnSendPeriodFinished() {
+  const auto period = ReadFieldNumber(w_.periodEdit->text().toStdString());
+  if (period && CheckSendPeriod(*period).empty()) return;
+  const std::uint32_t current = table_.SendPeriodMs();
+  w_.periodEdit->setText(QString::number(current));
+  w_.periodEdit->setStyleSheet(QString());
+  w_.periodEdit->setToolTip(QString());
+  ShowMessage(QString::fromStdString(period ? CheckSendPeriod(*period)
+                                            : "Please enter a positive whole number for "
+                                              "Send Rate(ms): " + CheckSendPeriod(0)) +
+              QStringLiteral("; it stays %1.").arg(current));
+}
 
 void TidewellDialog::OnStopPrint() {
-  const bool printing = !logPane_->Printing();
-  logPane_->SetPrinting(printing);
-  stopPrintButton_->setText(printing ? QStringLiteral("Running") : QStringLiteral("Stop"));
-}
-
-void TidewellDialog::OnAdapterChosen(int index) {
-  StoreAdapterSetting(adapterBox_->itemText(index));
+  const bool printing = !w_.logPane->Printing();
+  w_.logPane->SetPrinting(printing);
+  w_.stopPrintButton->setText(printing ? QStringLiteral("Running") : QStringLiteral("Stop"));
 }
 
 void TidewellDialog::contextMenuEvent(QContextMenuEvent* event) {
@@ -622,12 +442,16 @@ void TidewellDialog::ShowAbout() {
   box.exec();
 }
 
-bool TidewellDialog::Refuse(bool refused, const QString& message) {
-  if (refused) ShowMessage(message);
-  return refused;
+bool TidewellDialog::Ask(const QString& title, const QString& text) {
+  if (terminating_) return false;
+  QMessageBox question(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                       this);
+  question.setDefaultButton(QMessageBox::Cancel);
+  return question.exec() == QMessageBox::Ok && !terminating_;
 }
 
 void TidewellDialog::ShowMessage(const QString& text) {
+  if (terminating_) return;
   QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName), text, QMessageBox::Ok,
                   this);
   box.exec();

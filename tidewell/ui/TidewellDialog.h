@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,24 +9,20 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QTimer>
 
 #include "tidewell/BroadcastLoop.h"
+#include "tidewell/ChannelEdit.h"
 #include "tidewell/ChannelEntry.h"
+#include "tidewell/ChannelListStore.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
+#include "tidewell/ui/TidewellLayout.h"
 #include "uikit/QueuedLineSink.h"
 
-class QCheckBox;
-class QComboBox;
 class QContextMenuEvent;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 namespace tidewell::ui {
-
-class Ipv4AddressEdit;
-class LogPane;
 
 constexpr const char* kApplicationName = "Tidewell";
 
@@ -45,9 +40,9 @@ struct TidewellWindowSetup {
 };
 
 // The channel list window: keeps the channel table by hand while the
-// broadcast thread keeps it on the air. Every change is saved to the
-// channel list file at once and raises the update request, so the boxes see
-// a new table version.
+// broadcast thread keeps it on the air. The checks live in ChannelEdit, the
+// file rules in ChannelListFile and ChannelListStore; the window reads its
+// fields, asks, and forwards.
 class TidewellDialog : public QDialog {
   Q_OBJECT
 
@@ -55,28 +50,30 @@ class TidewellDialog : public QDialog {
   explicit TidewellDialog(TidewellWindowSetup setup, QWidget* parent = nullptr);
   ~TidewellDialog() override;
 
+  // The status line's refresh interval.
+  static constexpr int kStatusRefreshMs = 250;
+
  public slots:
   void ReloadConfig();
+  // SIGTERM: closes any open message box and the window, and ends the run.
+  void Terminate();
   void done(int result) override;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void BuildControls();
-  void FillAdapterList();
   void StartBroadcast();
   void StopBroadcast();
 
-  // Loads the channel list file into the table (one change) and shows the
-  // table; a file that cannot be loaded leaves the table as it was. The
-  // file's version is taken only while nothing is on the air. True when
-  // the file was loaded.
+  // Loads the file; a partial read is put on the air only when the operator
+  // says so. True when the table now holds what the file holds.
   bool LoadAndShow();
-  // Shows the table and writes the settings into the controls; with `save`
-  // writes the channel list file.
-  void RefreshChannelList(bool save);
-  void AppendLog(const QString& line);
+  // Shows the table (selecting `select` when given) and, with `save`,
+  // writes the file.
+  void RefreshChannelList(bool save, const std::optional<ChannelEntry>& select = std::nullopt);
+  void SaveTable(const ChannelList& list);
+  void RefreshStatusLine();
 
   void OnRowSelected();
   void OnAdd();
@@ -84,65 +81,29 @@ class TidewellDialog : public QDialog {
   void OnModify();
   void OnOrderByNumber();
   void OnSendPeriodEdited();
-  void OnForceUpdate();
+  void OnSendPeriodFinished();
   void OnStopPrint();
-  void OnAdapterChosen(int index);
   void ShowAbout();
 
-  // Reads a number field; refuses anything but an unsigned whole number up
-  // to `max` with a message, putting the field back to `value`.
-  bool ReadNumber(QLineEdit* field, const QString& label, std::uint32_t& value, std::uint32_t max);
-  // Reads the number fields (program number, port, group, send period) and
-  // the HD box into the window's values; false when one was refused.
-  bool ReadForm();
-  // The entry the fields spell; false (with a message) when a text cannot
-  // be stored in the file.
-  bool EntryFromFields(ChannelEntry& entry);
-  void WriteFields();
-  // The table position of the channel last clicked, found again by its
-  // content when the table changed under it.
-  std::optional<std::size_t> RememberedRow(const std::vector<ChannelEntry>& entries) const;
+  // The highlighted row, if any.
+  std::optional<std::size_t> HighlightedRow() const;
+  // Reads the form; shows why not when it cannot.
+  std::optional<ChannelForm> ReadForm();
   void ShowMessage(const QString& text);
-  // Shows `message` when `refused`; returns `refused`.
-  bool Refuse(bool refused, const QString& message);
+  bool Ask(const QString& title, const QString& text);
 
   TidewellWindowSetup setup_;
+  TidewellWidgets w_;
   ChannelTable table_;
+  ChannelListStore store_;
   std::unique_ptr<LocalClock> clock_;
   uikit::QueuedLineSink log_;
   std::unique_ptr<BroadcastLoop> loop_;
   std::uint32_t sendingAdapter_ = 0;
-
-  // The values of the input fields.
-  std::uint32_t number_ = 0;
-  std::uint32_t port_ = 10001;
-  std::uint32_t group_ = 0;
-  std::uint32_t sendPeriodMs_ = 10;
-  std::vector<ChannelEntry> shown_;           // the rows of the list
-  std::optional<ChannelEntry> clickedEntry_;  // the channel last clicked
-  std::optional<std::size_t> clickedRow_;     // and its row then
+  std::vector<ChannelEntry> shown_;  // the rows of the list
+  QTimer statusTimer_;
   bool filling_ = false;
-
-  QLineEdit* numberEdit_ = nullptr;
-  QLineEdit* nameEdit_ = nullptr;
-  QPushButton* addButton_ = nullptr;
-  QPushButton* deleteButton_ = nullptr;
-  QPushButton* modifyButton_ = nullptr;
-  QCheckBox* orderBox_ = nullptr;
-  Ipv4AddressEdit* addressEdit_ = nullptr;
-  QLineEdit* portEdit_ = nullptr;
-  QLineEdit* remarkEdit_ = nullptr;
-  QCheckBox* hdBox_ = nullptr;
-  QLineEdit* groupEdit_ = nullptr;
-  QLineEdit* periodEdit_ = nullptr;
-  QPushButton* reloadButton_ = nullptr;
-  QComboBox* adapterBox_ = nullptr;
-  QPushButton* forceButton_ = nullptr;
-  QTableWidget* list_ = nullptr;
-  LogPane* logPane_ = nullptr;
-  QPushButton* exitButton_ = nullptr;
-  QPushButton* stopPrintButton_ = nullptr;
-  QPushButton* clearButton_ = nullptr;
+  bool terminating_ = false;
 };
 
 }  // namespace tidewell::ui

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "files/DataFolderLock.h"
 #include "platform/SignalWaiter.h"
@@ -33,11 +35,30 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
         stderr);
     return 1;
   }
-  // Before Qt, as the headless mode does: a refused second instance shows no window.
-  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
-  if (!lock) return 1;
+  // Before the window, as the headless mode does. What the claim says goes to
+  // stderr and, when the folder is refused, into a message box: an operator
+  // who started the window from a menu sees no terminal.
+  char* said = nullptr;
+  std::size_t saidBytes = 0;
+  std::FILE* capture = open_memstream(&said, &saidBytes);
+  const auto lock = files::ClaimDataFolder(configPath, "tidewell", capture ? capture : stderr);
+  std::string claimText;
+  if (capture != nullptr) {
+    std::fclose(capture);
+    claimText.assign(said, saidBytes);
+    std::free(said);
+    std::fputs(claimText.c_str(), stderr);
+  }
 
   QApplication app(argc, argv);
+  if (!lock) {
+    QMessageBox box(QMessageBox::Critical, QLatin1String(kApplicationName),
+                    QString::fromLocal8Bit(claimText).trimmed(), QMessageBox::Ok);
+    const uikit::SignalPoll signalPoll(
+        signalWaiter, &box, [&box] { box.done(QMessageBox::Ok); }, [] {});
+    box.exec();
+    return 1;
+  }
   QApplication::setApplicationName(QLatin1String(kApplicationName));
   QApplication::setOrganizationName(QStringLiteral("Kestrion"));
 
@@ -46,7 +67,8 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
   TidewellDialog dialog(std::move(setup));
 
   const uikit::SignalPoll signalPoll(
-      signalWaiter, &dialog, [&dialog] { dialog.reject(); }, [&dialog] { dialog.ReloadConfig(); });
+      signalWaiter, &dialog, [&dialog] { dialog.Terminate(); },
+      [&dialog] { dialog.ReloadConfig(); });
   dialog.exec();
   return 0;
 }

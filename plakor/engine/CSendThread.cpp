@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "config/AdConfigFile.h"
+#include "config/AdConfigKeys.h"
 #include "config/FileBytes.h"
 #include "config/IniSnapshot.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
+#include "engine/SentContentRecord.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
@@ -25,21 +27,6 @@ std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
 
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
-}
-
-// FNV-1a over what a pass carries: which ads and their section bytes.
-std::uint64_t ContentPrint(const AdStream& stream) {
-  constexpr std::uint64_t kOffset = 14695981039346656037ull;
-  constexpr std::uint64_t kPrime = 1099511628211ull;
-  std::uint64_t hash = kOffset;
-  const auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * kPrime; };
-  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
-    const AdSlot& slot = stream.slots[i];
-    if (!slot.loaded) continue;
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(i >> shift));
-    for (const std::uint8_t byte : slot.sectionBytes) mix(byte);
-  }
-  return hash;
 }
 
 }  // namespace
@@ -112,45 +99,60 @@ PictureReader& CSendThread::Pictures() {
   return pictureSource_ != nullptr ? *pictureSource_ : pictures_;
 }
 
-StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath) {
+StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, AdStream& into) {
   // One reading per build: a save made meanwhile never mixes two versions.
   std::string bytes;
   const IniSnapshot config =
       readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  return BuildAdStream(config, Pictures(), stream_, status_, &stopRequest_);
+  return BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
 }
 
-void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
+void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
                                               StreamBuildOutcome& built) {
-  const RunContent now{stream_.settings.version, ContentPrint(stream_)};
-  const bool changedUnderSameVersion =
-      lastRun_ && lastRun_->version == now.version && lastRun_->print != now.print;
-  lastRun_ = now;
-  if (!changedUnderSameVersion) return;
-  AdConfigFile file;
-  file.SetFileName(configPath);
-  if (!file.BumpAdVersion()) {
-    if (status_ != nullptr) {
-      status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
-                       " could not be raised in " + configPath +
-                       "; boxes may keep their old copy");
+  const std::string folder = FolderOf(configPath);
+  SentContent now{into.settings.version, ContentPrint(into)};
+  // What went out last, also before a restart; this run's memory when the record is gone.
+  std::optional<SentContent> last = ReadSentContent(folder);
+  if (!last) last = lastRun_;
+  if (ChangedUnderSameVersion(last, now)) {
+    AdConfigFile file;
+    file.SetFileName(configPath);
+    const KeyEdit raise{std::string(adkey::kSystemSection), std::string(adkey::kAdVersion),
+                        std::to_string(AdConfigFile::NextAdVersion(now.version))};
+    if (file.StoreEdits(std::span(&raise, 1), EditRule::kAlways, false) != StoreResult::kWritten) {
+      // Not remembered as sent: the next build tries again.
+      if (status_ != nullptr) {
+        status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
+                         " could not be raised in " + configPath +
+                         "; boxes may keep their old copy");
+      }
+      return;
     }
-    return;
+    built = BuildFromConfig(configPath, into);
+    if (built != StreamBuildOutcome::kBuilt) return;
+    if (status_ != nullptr) {
+      status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
+                       ": ad_version raised to " + std::to_string(into.settings.version));
+    }
+    now = SentContent{into.settings.version, ContentPrint(into)};
   }
-  built = BuildFromConfig(configPath);
-  if (built != StreamBuildOutcome::kBuilt) return;
-  lastRun_ = RunContent{stream_.settings.version, ContentPrint(stream_)};
-  if (status_ != nullptr) {
-    status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
-                     ": ad_version raised to " + std::to_string(stream_.settings.version));
+  lastRun_ = now;
+  if (last == now) return;
+  const files::SaveOutcome saved = WriteSentContent(folder, now);
+  if (!saved.Ok() && !recordFailureNamed_ && status_ != nullptr) {
+    recordFailureNamed_ = true;
+    status_->AddLine("The record of what was sent is not kept: " +
+                     saved.Describe(platform::JoinPath(folder, std::string(kSentRecordName))) +
+                     "; ads replaced while the sender is stopped may go out under their old "
+                     "ad_version");
   }
 }
 
 int CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
-  StreamBuildOutcome built = BuildFromConfig(configPath);
-  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, built);
+  StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
+  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_, built);
   if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
   if (built == StreamBuildOutcome::kNoAdCount) outcome_.store(RunOutcome::kNoAdCount);
   if (built == StreamBuildOutcome::kStopped) return kBuildStopped;

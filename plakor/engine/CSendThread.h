@@ -13,6 +13,7 @@
 #include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
 #include "engine/SendFailureReport.h"
+#include "engine/SentContentRecord.h"
 #include "engine/StreamBuilder.h"
 #include "sink/DatagramSink.h"
 #include "sink/UdpDatagramSink.h"
@@ -108,21 +109,17 @@ class CSendThread {
   std::atomic<bool> stopRequest_{false};
   std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};
 
-  // A fingerprint of what a run sent, to see a reload change the ads.
-  struct RunContent {
-    std::uint8_t version = 0;
-    std::uint64_t print = 0;
-  };
-
   // Drops the run's socket and pacer; the next run makes its own.
   void EndRun();
   // The test's reader when one is set, else the files.
   PictureReader& Pictures();
-  StreamBuildOutcome BuildFromConfig(const std::string& configPath);
-  // A reload whose ads differ from the last run's under the same ad_version
+  StreamBuildOutcome BuildFromConfig(const std::string& configPath, AdStream& into);
+  // Ads that differ from the last ones sent (by this process or, through
+  // the record in the folder, before a restart) under the same ad_version
   // would leave boxes with their cached copy: raise the version in the file
-  // and build again.
-  void BumpVersionIfContentChanged(const std::string& configPath, StreamBuildOutcome& built);
+  // and build again. Remembers what goes out.
+  void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
+                                   StreamBuildOutcome& built);
   void ReportSocketSetup(sink::SocketSetup setup, int error);
 
   ConfigReader readConfig_;
@@ -130,7 +127,8 @@ class CSendThread {
 
   // Worker-side state of a run.
   FilePictureReader pictures_;
-  std::optional<RunContent> lastRun_;
+  std::optional<SentContent> lastRun_;
+  bool recordFailureNamed_ = false;
   AdStream stream_;
   PictureFile scratch_;
   int destinationCount_ = 0;

@@ -119,8 +119,14 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
-        stop();
-        start();
+        if (engine.Outcome() == RunOutcome::kSending) {
+          // The ads on the air stay until the new ones are built.
+          status.AddLine(kReloadLine);
+          engine.Reload();
+        } else {
+          stop();
+          start();
+        }
         break;
       case platform::SignalRequest::kNone:
         break;

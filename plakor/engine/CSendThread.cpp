@@ -13,6 +13,7 @@
 #include "platform/ExecutableDirectory.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
+#include "ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -70,17 +71,147 @@ bool CSendThread::Start() {
 void CSendThread::Stop() {
   stopRequest_.store(true);
   clock_.Stop();
+  if (builder_.joinable()) builder_.join();
   if (worker_.joinable()) worker_.join();
+  std::lock_guard lock(reloadMutex_);
+  builderRunning_ = false;
+  reloadAgain_ = false;
+  offered_.reset();
+  handOver_.store(false);
+}
+
+bool CSendThread::Reload() {
+  if (!worker_.joinable() || stopRequest_.load() || outcome_.load() != RunOutcome::kSending) {
+    return Start();  // nothing on the air to keep
+  }
+  std::lock_guard lock(reloadMutex_);
+  if (builderRunning_) {
+    reloadAgain_ = true;
+    return true;
+  }
+  if (builder_.joinable()) builder_.join();  // over already
+  builderRunning_ = true;
+  try {
+    builder_ = std::thread([this] { BuildBeside(); });
+  } catch (const std::system_error&) {
+    builderRunning_ = false;
+    reloadProblem_ = "the reload thread could not be started";
+    return false;
+  }
+  return true;
+}
+
+std::string CSendThread::ReloadProblem() const {
+  std::lock_guard lock(reloadMutex_);
+  return reloadProblem_;
+}
+
+CSendThread::OnAir CSendThread::OnAirNow() const {
+  std::lock_guard lock(onAirMutex_);
+  return onAir_;
+}
+
+void CSendThread::SetOnAir(const AdStream& stream) {
+  OnAir now;
+  for (const AdSlot& slot : stream.slots) {
+    if (!slot.loaded || slot.SectionCount() == 0) continue;
+    ++now.ads;
+    for (int k = 0; k < slot.SectionCount(); ++k) {
+      const std::uint64_t packets = ts::PacketCountForSection(slot.Section(k).size());
+      now.datagramsPerPass +=
+          kRepetitions * ((packets + kPacketsPerDatagram - 1) / kPacketsPerDatagram);
+    }
+  }
+  now.version = stream.settings.version;
+  now.datagramsPerSecond = DatagramsPerSecond(stream.settings.rate);
+  std::lock_guard lock(onAirMutex_);
+  onAir_ = now;
+}
+
+void CSendThread::ProgressCount::Sent(std::size_t datagrams) {
+  engine_.datagramsSent_.fetch_add(datagrams, std::memory_order_relaxed);
+  if (engine_.progressHook_ != nullptr) engine_.progressHook_->Sent(datagrams);
+}
+
+void CSendThread::BuildBeside() {
+  const std::string configPath = ConfigPath();
+  for (;;) {
+    {
+      std::lock_guard lock(reloadMutex_);
+      reloadAgain_ = false;
+    }
+    auto fresh = std::make_unique<AdStream>();
+    std::string bytes;
+    const IniSnapshot config =
+        readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
+    StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh, built);
+    std::lock_guard lock(reloadMutex_);
+    if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
+    builderRunning_ = false;
+    switch (built) {
+      case StreamBuildOutcome::kBuilt:
+        reloadProblem_.clear();
+        offered_ = std::move(fresh);
+        handOver_.store(true, std::memory_order_release);
+        return;  // counted as done once it is on the air
+      case StreamBuildOutcome::kStopped:
+        return;
+      case StreamBuildOutcome::kConfigUnreadable:
+        reloadProblem_ = configPath + " cannot be read";
+        break;
+      case StreamBuildOutcome::kNoAdCount:
+        reloadProblem_ = configPath + " has no usable total_pic in [system]";
+        break;
+    }
+    if (status_ != nullptr) {
+      status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
+    }
+    loadsDone_.fetch_add(1);
+    return;
+  }
+}
+
+void CSendThread::TakeOfferedStore() {
+  std::unique_ptr<AdStream> fresh;
+  {
+    std::lock_guard lock(reloadMutex_);
+    fresh = std::move(offered_);
+    handOver_.store(false, std::memory_order_relaxed);
+  }
+  if (fresh == nullptr) return;
+  const RunSettings before = stream_.settings;
+  stream_ = std::move(*fresh);
+  fresh.reset();  // the old store's memory goes back now
+  if (stream_.settings.rate != before.rate) pacer_.reset();
+  if (stream_.settings.destination != before.destination || stream_.settings.port != before.port) {
+    sendReport_.reset();
+    destination_.reset();
+    PrepareSocket();
+  }
+  SetOnAir(stream_);
+  outcome_.store(stream_.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend);
+  if (status_ != nullptr) {
+    status_->AddLine("Reloaded: the new ads are on the air, ad_version " +
+                     std::to_string(stream_.settings.version));
+  }
+  loadsDone_.fetch_add(1);
 }
 
 int CSendThread::EngineThreadMain() {
   BuildStream(ConfigPath());
+  if (destinationCount_ != 0) SetOnAir(stream_);
   if (destinationCount_ != 0 && !stream_.HasSections()) {
     outcome_.store(RunOutcome::kNothingToSend);
   } else if (destinationCount_ != 0) {
     outcome_.store(RunOutcome::kSending);
   }
+  loadsDone_.fetch_add(1);
   while (!stopRequest_.load() && SendPass() == kPassDone) {
+    if (handOver_.load(std::memory_order_acquire)) {
+      TakeOfferedStore();
+      continue;
+    }
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
@@ -244,7 +375,8 @@ void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
   // One pacer for the whole run, so each pass starts where the last one's
   // final wait was due.
   if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
-  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_, stopRequest_, status_);
+  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_,
+                                      PassControl{stopRequest_, &handOver_, &progress_}, status_);
 }
 
 }  // namespace plakor

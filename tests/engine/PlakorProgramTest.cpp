@@ -41,9 +41,11 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
       test::IniText({"[system]", "total_pic=1", "bitrate=1000", "[pic-1]", "path=b.gif"});
   test::WriteFile(dir.File("adv_config.ini"), ini);
   child.Signal(SIGHUP);
-  ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));
-  ASSERT_TRUE(child.WaitForLine("Start running advertise ..."));
+  // The run goes on while the new ads are built beside the ones on the air.
+  ASSERT_TRUE(child.WaitForLine("Reloading: the ads on the air stay until the new ones are built"));
+  ASSERT_TRUE(child.WaitForLine("Reloaded: the new ads are on the air, ad_version 0")) << child.Out();
   ASSERT_TRUE(child.WaitForLine("Sending :b.gif ...")) << child.Out();
+  EXPECT_EQ(child.Out().find("Stop running advertise ..."), std::string::npos);
 
   child.Signal(SIGTERM);
   ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));

@@ -1,5 +1,8 @@
 #include "engine/CSendThread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +28,8 @@ std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
   error = socket->Error();
   return socket;
 }
+
+constexpr int kBuilderNice = 10;  // a reload's build yields to the sending
 
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
@@ -71,18 +76,24 @@ bool CSendThread::Start() {
 void CSendThread::Stop() {
   stopRequest_.store(true);
   clock_.Stop();
+  {
+    std::lock_guard lock(reloadMutex_);  // a reload waiting for its hand-over ends
+    storeTaken_.notify_all();
+  }
   if (builder_.joinable()) builder_.join();
   if (worker_.joinable()) worker_.join();
   std::lock_guard lock(reloadMutex_);
   builderRunning_ = false;
   reloadAgain_ = false;
   offered_.reset();
+  retired_.reset();
   handOver_.store(false);
 }
 
 bool CSendThread::Reload() {
-  if (!worker_.joinable() || stopRequest_.load() || outcome_.load() != RunOutcome::kSending) {
-    return Start();  // nothing on the air to keep
+  if (!worker_.joinable() || stopRequest_.load() || outcome_.load() != RunOutcome::kSending ||
+      OnAirNow().datagramsPerSecond == 0) {
+    return Start();  // nothing on the air to keep, or a rate of 0 that never reaches a switch
   }
   std::lock_guard lock(reloadMutex_);
   if (builderRunning_) {
@@ -134,6 +145,8 @@ void CSendThread::ProgressCount::Sent(std::size_t datagrams) {
 }
 
 void CSendThread::BuildBeside() {
+  // The sending thread goes first when the two want the same processor.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBuilderNice);
   const std::string configPath = ConfigPath();
   for (;;) {
     {
@@ -146,15 +159,25 @@ void CSendThread::BuildBeside() {
         readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
     StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
     if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh, built);
-    std::lock_guard lock(reloadMutex_);
+    std::unique_lock lock(reloadMutex_);
     if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
-    builderRunning_ = false;
+    if (built != StreamBuildOutcome::kBuilt) builderRunning_ = false;
     switch (built) {
-      case StreamBuildOutcome::kBuilt:
+      case StreamBuildOutcome::kBuilt: {
         reloadProblem_.clear();
         offered_ = std::move(fresh);
         handOver_.store(true, std::memory_order_release);
+        // The old store is freed here, not on the sending thread: giving
+        // back a large store's memory takes long enough to leave a gap.
+        storeTaken_.wait(lock, [this] { return retired_ != nullptr || stopRequest_.load(); });
+        std::unique_ptr<AdStream> old = std::move(retired_);
+        lock.unlock();
+        old.reset();
+        lock.lock();
+        if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for while switching
+        builderRunning_ = false;
         return;  // counted as done once it is on the air
+      }
       case StreamBuildOutcome::kStopped:
         return;
       case StreamBuildOutcome::kConfigUnreadable:
@@ -173,16 +196,13 @@ void CSendThread::BuildBeside() {
 }
 
 void CSendThread::TakeOfferedStore() {
-  std::unique_ptr<AdStream> fresh;
-  {
-    std::lock_guard lock(reloadMutex_);
-    fresh = std::move(offered_);
-    handOver_.store(false, std::memory_order_relaxed);
-  }
-  if (fresh == nullptr) return;
+  std::lock_guard lock(reloadMutex_);
+  handOver_.store(false, std::memory_order_relaxed);
+  if (offered_ == nullptr) return;
   const RunSettings before = stream_.settings;
-  stream_ = std::move(*fresh);
-  fresh.reset();  // the old store's memory goes back now
+  std::swap(stream_, *offered_);
+  retired_ = std::move(offered_);  // the reload's thread frees it
+  storeTaken_.notify_one();
   if (stream_.settings.rate != before.rate) pacer_.reset();
   if (stream_.settings.destination != before.destination || stream_.settings.port != before.port) {
     sendReport_.reset();

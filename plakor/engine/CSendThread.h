@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -190,6 +191,8 @@ class CSendThread {
   bool reloadAgain_ = false;     // under reloadMutex_
   std::string reloadProblem_;    // under reloadMutex_
   std::unique_ptr<AdStream> offered_;  // under reloadMutex_
+  std::unique_ptr<AdStream> retired_;  // under reloadMutex_: the store the new one replaced
+  std::condition_variable storeTaken_;
   std::atomic<bool> handOver_{false};
   std::atomic<std::uint64_t> loadsDone_{0};
   std::atomic<std::uint64_t> datagramsSent_{0};

@@ -122,6 +122,17 @@ CSendThread::OnAir CSendThread::OnAirNow() const {
   return onAir_;
 }
 
+std::string DescribeOnAir(const CSendThread::OnAir& onAir) {
+  std::string text = "on air: " + std::to_string(onAir.ads) + (onAir.ads == 1 ? " ad" : " ads") +
+                     ", ad_version " + std::to_string(onAir.version) + ", " +
+                     std::to_string(onAir.datagramsPerSecond) + " datagrams/s";
+  if (onAir.datagramsPerSecond > 0) {
+    const auto perSecond = static_cast<std::uint64_t>(onAir.datagramsPerSecond);
+    text += ", one pass " + std::to_string((onAir.datagramsPerPass + perSecond - 1) / perSecond) + " s";
+  }
+  return text;
+}
+
 void CSendThread::SetOnAir(const AdStream& stream) {
   OnAir now;
   for (const AdSlot& slot : stream.slots) {

@@ -202,4 +202,7 @@ class CSendThread {
   OnAir onAir_;  // under onAirMutex_
 };
 
+// "on air: 12 ads, ad_version 5, 181 datagrams/s, one pass 42 s"
+std::string DescribeOnAir(const CSendThread::OnAir& onAir);
+
 }  // namespace plakor

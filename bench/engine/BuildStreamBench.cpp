@@ -1,6 +1,7 @@
-// BuildStream for the largest catalogue: 255 ads of a 700 KB picture, read
-// from a real adv_config.ini and a real file. Time and peak memory against
-// the section bytes built.
+// BuildStream for the largest catalogue: 255 ads of the largest picture
+// that is sent whole (783,360 bytes), read from a real adv_config.ini and a
+// real file. Time against the floor (reading the same bytes, nothing else)
+// and peak memory against the section bytes built.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,10 +12,11 @@
 #include "EngineBenchSupport.h"
 #include "config/IniSnapshot.h"
 #include "engine/StreamBuilder.h"
+#include "files/BoundedFileReader.h"
 
 int main() {
   using namespace plakor;
-  constexpr std::size_t kPictureBytes = 700 * 1024;
+  constexpr std::size_t kPictureBytes = kMaxPictureBytes;
   char pattern[] = "/tmp/plakor-build-bench.XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
@@ -42,6 +44,24 @@ int main() {
   const double seconds = bench::MonotonicSeconds() - t0;
   const double cpu = bench::ThreadCpuSeconds() - cpu0;
   const double peak = bench::PeakRssMegabytes();
+
+  // The floor: the same 255 readings of the picture (warm in the page cache, as for the build).
+  std::vector<std::uint8_t> scratch;
+  std::size_t readBytes = 0;
+  const double f0 = bench::MonotonicSeconds();
+  for (int n = 0; n < kMaxAds; ++n) {
+    const files::ReadOutcome read = files::ReadFilePrefix(dir + "/picture.jpg", kMaxPictureBytes, scratch);
+    if (read.Ok()) readBytes += scratch.size();
+  }
+  const double floorSeconds = bench::MonotonicSeconds() - f0;
+  // What fresh memory for the same section bytes costs here, filled once (no reading, no CRC).
+  double freshSeconds = 0;
+  {
+    const double m0 = bench::MonotonicSeconds();
+    std::vector<std::vector<std::uint8_t>> fresh(kMaxAds);
+    for (auto& block : fresh) block.assign(stream.SectionBytes() / kMaxAds, 0x47);
+    freshSeconds = bench::MonotonicSeconds() - m0;
+  }
   const double sectionMb = static_cast<double>(stream.SectionBytes()) / (1024.0 * 1024.0);
   std::filesystem::remove_all(dir);
 
@@ -49,7 +69,12 @@ int main() {
   for (const AdSlot& slot : stream.slots) sections += slot.SectionCount();
   std::printf("BuildStream: 255 ads of %zu KB (%d sections), built=%s\n", kPictureBytes / 1024,
               sections, outcome == StreamBuildOutcome::kBuilt ? "yes" : "no");
-  std::printf("  wall %.3f s, cpu %.3f s\n", seconds, cpu);
+  std::printf("  wall %.3f s, cpu %.3f s (goal: 0.5 s at most)\n", seconds, cpu);
+  std::printf("  floor: reading the same %.1f MB %.3f s; build / floor %.2f\n",
+              static_cast<double>(readBytes) / (1024.0 * 1024.0), floorSeconds,
+              seconds / floorSeconds);
+  std::printf("  fresh memory for the section bytes, filled once: %.3f s; build - read floor - fresh memory %.3f s\n",
+              freshSeconds, seconds - floorSeconds - freshSeconds);
   std::printf("  section bytes %.1f MB; peak RSS %.1f MB (%.1f MB before the build)\n", sectionMb,
               peak, rssBefore);
   std::printf("  peak / section bytes: %.3f; budget 1.1 x sections + 20 MB = %.1f MB\n",

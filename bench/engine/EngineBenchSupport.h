@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/AdSection.h"
@@ -108,6 +110,34 @@ class BareMulticastSender {
   std::array<std::uint8_t, 564> datagram_{};
 };
 
+// The kernel's count of UDP datagrams sent in this network namespace
+// (OutDatagrams of /proc/net/snmp); what really left the sender.
+inline std::uint64_t KernelUdpOutDatagrams() {
+  std::FILE* f = std::fopen("/proc/net/snmp", "r");
+  if (f == nullptr) return 0;
+  char names[1024];
+  char values[1024];
+  std::uint64_t out = 0;
+  while (std::fgets(names, sizeof names, f) != nullptr) {
+    if (std::strncmp(names, "Udp:", 4) != 0) continue;
+    if (std::fgets(values, sizeof values, f) == nullptr) break;
+    int column = 0;
+    int wanted = -1;
+    for (char* save = nullptr, *t = strtok_r(names, " \n", &save); t != nullptr;
+         t = strtok_r(nullptr, " \n", &save), ++column) {
+      if (std::strcmp(t, "OutDatagrams") == 0) wanted = column;
+    }
+    column = 0;
+    for (char* save = nullptr, *t = strtok_r(values, " \n", &save); t != nullptr;
+         t = strtok_r(nullptr, " \n", &save), ++column) {
+      if (column == wanted) out = std::strtoull(t, nullptr, 10);
+    }
+    break;
+  }
+  std::fclose(f);
+  return out;
+}
+
 // Counts what passes through to the socket.
 class CountingSink final : public sink::DatagramSink {
  public:
@@ -115,6 +145,10 @@ class CountingSink final : public sink::DatagramSink {
   int SendDatagram(std::span<const std::uint8_t> d) override {
     ++count;
     return to_.SendDatagram(d);
+  }
+  std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> d) override {
+    count += d.size();
+    return to_.SendDatagrams(d);
   }
   std::uint64_t count = 0;
 

@@ -1,5 +1,7 @@
 // The send loop's ceiling (a rate it cannot reach) against a bare loop of
-// one sendto per 564-byte datagram, in the same run on the same socket kind.
+// one sendto per 564-byte datagram, in the same run on the same socket kind,
+// both counted by the kernel (UDP OutDatagrams) with no receiver on the
+// machine, so the sender is measured and not a receiver.
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +32,7 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
   std::atomic<bool> stop{false};
   ts::ContinuityCounter counter;
   Figures f;
+  const std::uint64_t out0 = bench::KernelUdpOutDatagrams();
   const double cpu0 = bench::ThreadCpuSeconds();
   const double t0 = bench::MonotonicSeconds();
   Pacer pacer(&clock, stream.settings.rate, stop);
@@ -38,13 +41,15 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
   }
   f.seconds = bench::MonotonicSeconds() - t0;
   f.cpuSeconds = bench::ThreadCpuSeconds() - cpu0;
-  f.datagrams = counting.count;
+  f.datagrams = bench::KernelUdpOutDatagrams() - out0;
+  if (f.datagrams == 0) f.datagrams = counting.count;  // no /proc/net/snmp
   return f;
 }
 
 Figures BareLoop(double seconds) {
   plakor::bench::BareMulticastSender sender;
   Figures f;
+  const std::uint64_t out0 = plakor::bench::KernelUdpOutDatagrams();
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
   const double t0 = plakor::bench::MonotonicSeconds();
   constexpr int kBatch = 1000;  // look at the clock now and then only
@@ -56,6 +61,8 @@ Figures BareLoop(double seconds) {
   }
   f.seconds = plakor::bench::MonotonicSeconds() - t0;
   f.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
+  const std::uint64_t counted = plakor::bench::KernelUdpOutDatagrams() - out0;
+  if (counted != 0) f.datagrams = counted;
   return f;
 }
 
@@ -85,7 +92,7 @@ int main() {
               loop.CpuMicrosPerDatagram());
   std::printf("%-28s %14.0f %18.3f\n", "bare sendto loop", bare.PerSecond(),
               bare.CpuMicrosPerDatagram());
-  std::printf("send loop / bare loop: %.3f datagrams/s, %.3f by cpu per datagram\n",
+  std::printf("send loop / bare loop: %.3f datagrams/s (goal 2 or more), %.3f by cpu per datagram\n",
               loop.PerSecond() / bare.PerSecond(),
               bare.CpuMicrosPerDatagram() / loop.CpuMicrosPerDatagram());
   return 0;

@@ -49,6 +49,12 @@ class TimingSink final : public sink::DatagramSink {
     times.push_back(now - first_);
     return to_.SendDatagram(d);
   }
+  std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> d) override {
+    const std::int64_t now = MonotonicNanos();  // all of them let go now
+    if (times.empty()) first_ = now;
+    for (std::size_t i = 0; i < d.size(); ++i) times.push_back(now - first_);
+    return to_.SendDatagrams(d);
+  }
   std::vector<std::int64_t> times;
 
  private:

@@ -1,5 +1,7 @@
 #include "sink/UdpDatagramSink.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,6 +42,38 @@ int UdpDatagramSink::SendDatagram(std::span<const std::uint8_t> datagram) {
                                 reinterpret_cast<const sockaddr*>(&destination_),
                                 sizeof destination_);
   return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+std::size_t UdpDatagramSink::SendDatagrams(
+    std::span<const std::span<const std::uint8_t>> datagrams) {
+  if (!fd_.Valid()) return 0;
+  std::array<mmsghdr, kMaxBatch> headers{};
+  std::array<iovec, kMaxBatch> pieces{};
+  std::size_t sent = 0;
+  std::size_t next = 0;
+  int failure = 0;
+  while (next < datagrams.size()) {
+    const std::size_t count = std::min(kMaxBatch, datagrams.size() - next);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto datagram = datagrams[next + i];
+      pieces[i] = {const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
+      headers[i] = {};
+      headers[i].msg_hdr.msg_name = &destination_;
+      headers[i].msg_hdr.msg_namelen = sizeof destination_;
+      headers[i].msg_hdr.msg_iov = &pieces[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int done = ::sendmmsg(fd_.Get(), headers.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+    if (done > 0) {
+      sent += static_cast<std::size_t>(done);
+      next += static_cast<std::size_t>(done);
+    } else {
+      failure = errno;
+      ++next;  // the first one failed: skip it, like a failed sendto
+    }
+  }
+  if (failure != 0) errno = failure;  // the reason, for whoever names the failure
+  return sent;
 }
 
 void UdpDatagramSink::Shutdown() {

@@ -37,6 +37,10 @@ class UdpDatagramSink : public DatagramSink {
   // errno of the socket or bind call that failed; 0 when ready.
   int Error() const { return error_; }
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
+  // One sendmmsg for up to kMaxBatch datagrams at a time; a datagram the
+  // kernel refuses is skipped (errno tells why) and the rest go on.
+  std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> datagrams) override;
+  static constexpr std::size_t kMaxBatch = 32;
   // Shuts the socket down in both directions so a send in progress fails.
   void Shutdown();
 

@@ -14,6 +14,7 @@
 #include "platform/ExecutableDirectory.h"
 #include "platform/QueuedLineWriter.h"
 #include "platform/SignalWaiter.h"
+#include "platform/SystemdNotifier.h"
 #include "sink/FileDatagramSink.h"
 #include "sink/Ipv4Address.h"
 
@@ -65,6 +66,16 @@ int FlushedDescriptor(std::FILE* out) {
   return ::fileno(out);
 }
 
+// The sending thread vouches for itself to systemd's watchdog.
+class WatchdogOnProgress final : public SendProgress {
+ public:
+  explicit WatchdogOnProgress(platform::SystemdNotifier& notifier) : notifier_(notifier) {}
+  void Sent(std::size_t) override { notifier_.WatchdogTick(); }
+
+ private:
+  platform::SystemdNotifier& notifier_;
+};
+
 // Prints straight away; for the single-threaded dump.
 class DirectStatusPrinter final : public platform::LineSink {
  public:
@@ -93,8 +104,24 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   if (!lock) return 1;
 
   platform::QueuedLineWriter status(FlushedDescriptor(out), "status lines");
+  platform::SystemdNotifier systemd;
+  WatchdogOnProgress watchdog(systemd);
   CSendThread engine(folder);
   engine.SetStatusLineTarget(&status);
+  engine.SetSendProgress(&watchdog);
+  // What systemd's STATUS= says: what is on the air, or why nothing is.
+  const auto statusText = [&] {
+    const RunOutcome outcome = engine.Outcome();
+    if (outcome == RunOutcome::kBuilding || outcome == RunOutcome::kNotStarted) {
+      return std::string("loading ") + engine.ConfigPath();
+    }
+    if (outcome != RunOutcome::kSending) return WhyNothingIsSent(outcome, engine.ConfigPath());
+    std::string text = DescribeOnAir(engine.OnAirNow());
+    const std::string problem = engine.ReloadProblem();
+    if (!problem.empty()) text += "; reload refused: " + problem;
+    return text;
+  };
+  std::uint64_t loadsTold = 0;
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
 
   bool explained = false;
@@ -119,12 +146,30 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
-        stop();
-        start();
+        systemd.Reloading("reloading " + engine.ConfigPath());
+        if (engine.Outcome() == RunOutcome::kSending) {
+          // The ads on the air stay until the new ones are built.
+          status.AddLine(kReloadLine);
+          engine.Reload();
+        } else {
+          stop();
+          start();
+        }
         break;
       case platform::SignalRequest::kNone:
         break;
     }
+    // Ready once a load is over (signals are handled from the start).
+    const std::uint64_t loads = engine.LoadsDone();
+    const RunOutcome outcome = engine.Outcome();
+    if (loads != loadsTold && outcome != RunOutcome::kBuilding) {
+      loadsTold = loads;
+      systemd.Ready(statusText());
+    } else if (loadsTold != 0) {
+      systemd.Status(statusText());
+    }
+    // Waiting on purpose (nothing to send): no sending thread to vouch.
+    if (outcome != RunOutcome::kSending) systemd.WatchdogTick();
     if (!explained) {
       const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
       if (!why.empty()) {

@@ -13,12 +13,14 @@ namespace plakor {
 
 inline constexpr const char* kStartLine = "Start running advertise ...";
 inline constexpr const char* kStopLine = "Stop running advertise ...";
+inline constexpr const char* kReloadLine = "Reloading: the ads on the air stay until the new ones are built";
 
 // The data folder the options name, or the executable's folder.
 std::string DataFolderOf(const CommandLine& options);
 
 // Runs the engine as a foreground service: status lines on `out`, one per
-// line; SIGINT/SIGTERM stop and return 0; SIGHUP stops and starts again.
+// line; SIGINT/SIGTERM stop and return 0; SIGHUP reloads with no gap on the air
+// (CSendThread::Reload).
 // `signals` must have been made before any thread was started.
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
                 std::FILE* err);

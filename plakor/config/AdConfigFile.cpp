@@ -116,8 +116,10 @@ bool AdConfigFile::SetAdVersion(int value) {
 }
 
 int AdConfigFile::NextAdVersion(int current) {
-  // Compare before adding so that a hand-edited INT_MAX cannot overflow.
-  return current >= kVersionCount - 1 ? 0 : current + 1;
+  // A value that does not fit (missing, negative, hand-edited) went out as 0:
+  // the next one is 1. Compare before adding so that INT_MAX cannot overflow.
+  if (current < 0 || current >= kVersionCount) current = 0;
+  return current == kVersionCount - 1 ? 0 : current + 1;
 }
 
 bool AdConfigFile::BumpAdVersion() { return SetAdVersion(NextAdVersion(GetAdVersion())); }

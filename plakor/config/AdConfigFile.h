@@ -100,8 +100,8 @@ class AdConfigFile {
   bool SetBitrate(int value);
   bool SetAdVersion(int value);
 
-  // Stores ad_version + 1, or 0 when that passes 31. A missing key reads as
-  // -2, so the first bump stores -1.
+  // Stores ad_version + 1, or 0 when that passes 31. A missing value or one
+  // outside 0..31 goes out as 0, so the bump stores 1.
   bool BumpAdVersion();
   // The version that follows `current` (the bump's rule).
   static int NextAdVersion(int current);

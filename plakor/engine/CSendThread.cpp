@@ -1,16 +1,22 @@
 #include "engine/CSendThread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
 #include "config/AdConfigFile.h"
+#include "config/AdConfigKeys.h"
 #include "config/FileBytes.h"
 #include "config/IniSnapshot.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
+#include "engine/SentContentRecord.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
+#include "ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -23,23 +29,10 @@ std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
   return socket;
 }
 
+constexpr int kBuilderNice = 10;  // a reload's build yields to the sending
+
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
-}
-
-// FNV-1a over what a pass carries: which ads and their section bytes.
-std::uint64_t ContentPrint(const AdStream& stream) {
-  constexpr std::uint64_t kOffset = 14695981039346656037ull;
-  constexpr std::uint64_t kPrime = 1099511628211ull;
-  std::uint64_t hash = kOffset;
-  const auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * kPrime; };
-  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
-    const AdSlot& slot = stream.slots[i];
-    if (!slot.loaded) continue;
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(i >> shift));
-    for (const std::uint8_t byte : slot.sectionBytes) mix(byte);
-  }
-  return hash;
 }
 
 }  // namespace
@@ -83,17 +76,173 @@ bool CSendThread::Start() {
 void CSendThread::Stop() {
   stopRequest_.store(true);
   clock_.Stop();
+  {
+    std::lock_guard lock(reloadMutex_);  // a reload waiting for its hand-over ends
+    storeTaken_.notify_all();
+  }
+  if (builder_.joinable()) builder_.join();
   if (worker_.joinable()) worker_.join();
+  std::lock_guard lock(reloadMutex_);
+  builderRunning_ = false;
+  reloadAgain_ = false;
+  offered_.reset();
+  retired_.reset();
+  handOver_.store(false);
+}
+
+bool CSendThread::Reload() {
+  if (!worker_.joinable() || stopRequest_.load() || outcome_.load() != RunOutcome::kSending ||
+      OnAirNow().datagramsPerSecond == 0) {
+    return Start();  // nothing on the air to keep, or a rate of 0 that never reaches a switch
+  }
+  std::lock_guard lock(reloadMutex_);
+  if (builderRunning_) {
+    reloadAgain_ = true;
+    return true;
+  }
+  if (builder_.joinable()) builder_.join();  // over already
+  builderRunning_ = true;
+  try {
+    builder_ = std::thread([this] { BuildBeside(); });
+  } catch (const std::system_error&) {
+    builderRunning_ = false;
+    reloadProblem_ = "the reload thread could not be started";
+    return false;
+  }
+  return true;
+}
+
+std::string CSendThread::ReloadProblem() const {
+  std::lock_guard lock(reloadMutex_);
+  return reloadProblem_;
+}
+
+CSendThread::OnAir CSendThread::OnAirNow() const {
+  std::lock_guard lock(onAirMutex_);
+  return onAir_;
+}
+
+std::string DescribeOnAir(const CSendThread::OnAir& onAir) {
+  std::string text = "on air: " + std::to_string(onAir.ads) + (onAir.ads == 1 ? " ad" : " ads") +
+                     ", ad_version " + std::to_string(onAir.version) + ", " +
+                     std::to_string(onAir.datagramsPerSecond) + " datagrams/s";
+  if (onAir.datagramsPerSecond > 0) {
+    const auto perSecond = static_cast<std::uint64_t>(onAir.datagramsPerSecond);
+    text += ", one pass " + std::to_string((onAir.datagramsPerPass + perSecond - 1) / perSecond) + " s";
+  }
+  return text;
+}
+
+void CSendThread::SetOnAir(const AdStream& stream) {
+  OnAir now;
+  for (const AdSlot& slot : stream.slots) {
+    if (!slot.loaded || slot.SectionCount() == 0) continue;
+    ++now.ads;
+    for (int k = 0; k < slot.SectionCount(); ++k) {
+      const std::uint64_t packets = ts::PacketCountForSection(slot.Section(k).size());
+      now.datagramsPerPass +=
+          kRepetitions * ((packets + kPacketsPerDatagram - 1) / kPacketsPerDatagram);
+    }
+  }
+  now.version = stream.settings.version;
+  now.datagramsPerSecond = DatagramsPerSecond(stream.settings.rate);
+  std::lock_guard lock(onAirMutex_);
+  onAir_ = now;
+}
+
+void CSendThread::ProgressCount::Sent(std::size_t datagrams) {
+  engine_.datagramsSent_.fetch_add(datagrams, std::memory_order_relaxed);
+  if (engine_.progressHook_ != nullptr) engine_.progressHook_->Sent(datagrams);
+}
+
+void CSendThread::BuildBeside() {
+  // The sending thread goes first when the two want the same processor.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBuilderNice);
+  const std::string configPath = ConfigPath();
+  for (;;) {
+    {
+      std::lock_guard lock(reloadMutex_);
+      reloadAgain_ = false;
+    }
+    auto fresh = std::make_unique<AdStream>();
+    std::string bytes;
+    const IniSnapshot config =
+        readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
+    StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh, built);
+    std::unique_lock lock(reloadMutex_);
+    if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
+    if (built != StreamBuildOutcome::kBuilt) builderRunning_ = false;
+    switch (built) {
+      case StreamBuildOutcome::kBuilt: {
+        reloadProblem_.clear();
+        offered_ = std::move(fresh);
+        handOver_.store(true, std::memory_order_release);
+        // The old store is freed here, not on the sending thread: giving
+        // back a large store's memory takes long enough to leave a gap.
+        storeTaken_.wait(lock, [this] { return retired_ != nullptr || stopRequest_.load(); });
+        std::unique_ptr<AdStream> old = std::move(retired_);
+        lock.unlock();
+        old.reset();
+        lock.lock();
+        if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for while switching
+        builderRunning_ = false;
+        return;  // counted as done once it is on the air
+      }
+      case StreamBuildOutcome::kStopped:
+        return;
+      case StreamBuildOutcome::kConfigUnreadable:
+        reloadProblem_ = configPath + " cannot be read";
+        break;
+      case StreamBuildOutcome::kNoAdCount:
+        reloadProblem_ = configPath + " has no usable total_pic in [system]";
+        break;
+    }
+    if (status_ != nullptr) {
+      status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
+    }
+    loadsDone_.fetch_add(1);
+    return;
+  }
+}
+
+void CSendThread::TakeOfferedStore() {
+  std::lock_guard lock(reloadMutex_);
+  handOver_.store(false, std::memory_order_relaxed);
+  if (offered_ == nullptr) return;
+  const RunSettings before = stream_.settings;
+  std::swap(stream_, *offered_);
+  retired_ = std::move(offered_);  // the reload's thread frees it
+  storeTaken_.notify_one();
+  if (stream_.settings.rate != before.rate) pacer_.reset();
+  if (stream_.settings.destination != before.destination || stream_.settings.port != before.port) {
+    sendReport_.reset();
+    destination_.reset();
+    PrepareSocket();
+  }
+  SetOnAir(stream_);
+  outcome_.store(stream_.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend);
+  if (status_ != nullptr) {
+    status_->AddLine("Reloaded: the new ads are on the air, ad_version " +
+                     std::to_string(stream_.settings.version));
+  }
+  loadsDone_.fetch_add(1);
 }
 
 int CSendThread::EngineThreadMain() {
   BuildStream(ConfigPath());
+  if (destinationCount_ != 0) SetOnAir(stream_);
   if (destinationCount_ != 0 && !stream_.HasSections()) {
     outcome_.store(RunOutcome::kNothingToSend);
   } else if (destinationCount_ != 0) {
     outcome_.store(RunOutcome::kSending);
   }
+  loadsDone_.fetch_add(1);
   while (!stopRequest_.load() && SendPass() == kPassDone) {
+    if (handOver_.load(std::memory_order_acquire)) {
+      TakeOfferedStore();
+      continue;
+    }
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
@@ -112,45 +261,60 @@ PictureReader& CSendThread::Pictures() {
   return pictureSource_ != nullptr ? *pictureSource_ : pictures_;
 }
 
-StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath) {
+StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, AdStream& into) {
   // One reading per build: a save made meanwhile never mixes two versions.
   std::string bytes;
   const IniSnapshot config =
       readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  return BuildAdStream(config, Pictures(), stream_, status_, &stopRequest_);
+  return BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
 }
 
-void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
+void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
                                               StreamBuildOutcome& built) {
-  const RunContent now{stream_.settings.version, ContentPrint(stream_)};
-  const bool changedUnderSameVersion =
-      lastRun_ && lastRun_->version == now.version && lastRun_->print != now.print;
-  lastRun_ = now;
-  if (!changedUnderSameVersion) return;
-  AdConfigFile file;
-  file.SetFileName(configPath);
-  if (!file.BumpAdVersion()) {
-    if (status_ != nullptr) {
-      status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
-                       " could not be raised in " + configPath +
-                       "; boxes may keep their old copy");
+  const std::string folder = FolderOf(configPath);
+  SentContent now{into.settings.version, ContentPrint(into)};
+  // What went out last, also before a restart; this run's memory when the record is gone.
+  std::optional<SentContent> last = ReadSentContent(folder);
+  if (!last) last = lastRun_;
+  if (ChangedUnderSameVersion(last, now)) {
+    AdConfigFile file;
+    file.SetFileName(configPath);
+    const KeyEdit raise{std::string(adkey::kSystemSection), std::string(adkey::kAdVersion),
+                        std::to_string(AdConfigFile::NextAdVersion(now.version))};
+    if (file.StoreEdits(std::span(&raise, 1), EditRule::kAlways, false) != StoreResult::kWritten) {
+      // Not remembered as sent: the next build tries again.
+      if (status_ != nullptr) {
+        status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
+                         " could not be raised in " + configPath +
+                         "; boxes may keep their old copy");
+      }
+      return;
     }
-    return;
+    built = BuildFromConfig(configPath, into);
+    if (built != StreamBuildOutcome::kBuilt) return;
+    if (status_ != nullptr) {
+      status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
+                       ": ad_version raised to " + std::to_string(into.settings.version));
+    }
+    now = SentContent{into.settings.version, ContentPrint(into)};
   }
-  built = BuildFromConfig(configPath);
-  if (built != StreamBuildOutcome::kBuilt) return;
-  lastRun_ = RunContent{stream_.settings.version, ContentPrint(stream_)};
-  if (status_ != nullptr) {
-    status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
-                     ": ad_version raised to " + std::to_string(stream_.settings.version));
+  lastRun_ = now;
+  if (last == now) return;
+  const files::SaveOutcome saved = WriteSentContent(folder, now);
+  if (!saved.Ok() && !recordFailureNamed_ && status_ != nullptr) {
+    recordFailureNamed_ = true;
+    status_->AddLine("The record of what was sent is not kept: " +
+                     saved.Describe(platform::JoinPath(folder, std::string(kSentRecordName))) +
+                     "; ads replaced while the sender is stopped may go out under their old "
+                     "ad_version");
   }
 }
 
 int CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
-  StreamBuildOutcome built = BuildFromConfig(configPath);
-  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, built);
+  StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
+  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_, built);
   if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
   if (built == StreamBuildOutcome::kNoAdCount) outcome_.store(RunOutcome::kNoAdCount);
   if (built == StreamBuildOutcome::kStopped) return kBuildStopped;
@@ -242,7 +406,8 @@ void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
   // One pacer for the whole run, so each pass starts where the last one's
   // final wait was due.
   if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
-  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_, stopRequest_, status_);
+  lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_,
+                                      PassControl{stopRequest_, &handOver_, &progress_}, status_);
 }
 
 }  // namespace plakor

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +15,8 @@
 #include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
 #include "engine/SendFailureReport.h"
+#include "engine/SendLoop.h"
+#include "engine/SentContentRecord.h"
 #include "engine/StreamBuilder.h"
 #include "sink/DatagramSink.h"
 #include "sink/UdpDatagramSink.h"
@@ -81,8 +85,34 @@ class CSendThread {
   // Sets the stop request, wakes the pacing wait and joins the worker. A
   // run stopped while building finishes the build first and sends nothing.
   void Stop();
+  // Reads the files again without silencing the air: while a run sends,
+  // the new store is built beside the one on the air and the send loop
+  // switches to it between two sections, the continuity counter running
+  // on; a reload that finds the configuration unreadable keeps the ads on
+  // the air and says so. With nothing on the air it is Start. A reload
+  // asked for during a build is done once that build is over.
+  bool Reload();
 
   RunOutcome Outcome() const { return outcome_.load(); }
+  // Counts loads that ended: the first build of a run and each reload, put
+  // on the air or refused. Front ends watch it to say "ready".
+  std::uint64_t LoadsDone() const { return loadsDone_.load(); }
+  // Why the last reload left the old ads on the air; empty when it did not.
+  std::string ReloadProblem() const;
+  // Datagrams handed to the socket since the engine was made.
+  std::uint64_t DatagramsSent() const { return datagramsSent_.load(std::memory_order_relaxed); }
+  // What is on the air, for a status line: ads sent, ad_version, the
+  // rate's datagrams a second and one pass's datagrams; zeros before the
+  // first build.
+  struct OnAir {
+    int ads = 0;
+    int version = 0;
+    std::int64_t datagramsPerSecond = 0;
+    std::uint64_t datagramsPerPass = 0;
+  };
+  OnAir OnAirNow() const;
+  // Told on the sending thread after each send; set before the first Start.
+  void SetSendProgress(SendProgress* progress) { progressHook_ = progress; }
   bool StopRequested() const { return stopRequest_.load(); }
   // The continuity counter value the next packet takes; it runs on across runs.
   std::uint8_t NextContinuityCounter() const { return counter_.Current(); }
@@ -108,21 +138,31 @@ class CSendThread {
   std::atomic<bool> stopRequest_{false};
   std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};
 
-  // A fingerprint of what a run sent, to see a reload change the ads.
-  struct RunContent {
-    std::uint8_t version = 0;
-    std::uint64_t print = 0;
-  };
-
   // Drops the run's socket and pacer; the next run makes its own.
   void EndRun();
+  // The reload's thread: builds beside the store on the air, then offers it.
+  void BuildBeside();
+  // On the sending thread, between passes: takes the offered store.
+  void TakeOfferedStore();
+  void SetOnAir(const AdStream& stream);
+  // Counts datagrams and passes the news on.
+  class ProgressCount final : public SendProgress {
+   public:
+    explicit ProgressCount(CSendThread& engine) : engine_(engine) {}
+    void Sent(std::size_t datagrams) override;
+
+   private:
+    CSendThread& engine_;
+  };
   // The test's reader when one is set, else the files.
   PictureReader& Pictures();
-  StreamBuildOutcome BuildFromConfig(const std::string& configPath);
-  // A reload whose ads differ from the last run's under the same ad_version
+  StreamBuildOutcome BuildFromConfig(const std::string& configPath, AdStream& into);
+  // Ads that differ from the last ones sent (by this process or, through
+  // the record in the folder, before a restart) under the same ad_version
   // would leave boxes with their cached copy: raise the version in the file
-  // and build again.
-  void BumpVersionIfContentChanged(const std::string& configPath, StreamBuildOutcome& built);
+  // and build again. Remembers what goes out.
+  void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
+                                   StreamBuildOutcome& built);
   void ReportSocketSetup(sink::SocketSetup setup, int error);
 
   ConfigReader readConfig_;
@@ -130,7 +170,8 @@ class CSendThread {
 
   // Worker-side state of a run.
   FilePictureReader pictures_;
-  std::optional<RunContent> lastRun_;
+  std::optional<SentContent> lastRun_;
+  bool recordFailureNamed_ = false;
   AdStream stream_;
   PictureFile scratch_;
   int destinationCount_ = 0;
@@ -141,6 +182,27 @@ class CSendThread {
   ts::ContinuityCounter counter_;  // the program's one counter: never reset
 
   std::thread worker_;
+
+  // The reload: its thread, the store it offers and the hand-over flag the
+  // send loop looks at between sections.
+  mutable std::mutex reloadMutex_;
+  std::thread builder_;
+  bool builderRunning_ = false;  // under reloadMutex_
+  bool reloadAgain_ = false;     // under reloadMutex_
+  std::string reloadProblem_;    // under reloadMutex_
+  std::unique_ptr<AdStream> offered_;  // under reloadMutex_
+  std::unique_ptr<AdStream> retired_;  // under reloadMutex_: the store the new one replaced
+  std::condition_variable storeTaken_;
+  std::atomic<bool> handOver_{false};
+  std::atomic<std::uint64_t> loadsDone_{0};
+  std::atomic<std::uint64_t> datagramsSent_{0};
+  SendProgress* progressHook_ = nullptr;
+  ProgressCount progress_{*this};
+  mutable std::mutex onAirMutex_;
+  OnAir onAir_;  // under onAirMutex_
 };
+
+// "on air: 12 ads, ad_version 5, 181 datagrams/s, one pass 42 s"
+std::string DescribeOnAir(const CSendThread::OnAir& onAir);
 
 }  // namespace plakor

@@ -43,44 +43,60 @@ Pacer::Nanos Pacer::DueAt(std::int64_t dueOffset) const {
 }
 
 void Pacer::AfterDatagram() {
+  if (!CountAndCheckDue()) WaitUntilDue();
+}
+
+bool Pacer::CountAndCheckDue() {
   ++sentInWindow_;
-  if (clock_ == nullptr) return;
+  if (clock_ == nullptr) return true;
   if (credit_ > 0) {  // already known to be allowed: behind schedule or an unreachable rate
     --credit_;
     readyAtNextDue_ = true;
-    return;
+    return true;
   }
   readyAt_.reset();
   readyAtNextDue_ = false;
-  bool slept = false;
-  Nanos deadline{};
+  if (stop_.load(std::memory_order_relaxed)) return true;
+  const std::optional<Nanos> deadline = Evaluate(clock_->Now());
+  if (!deadline) return true;
+  deadline_ = *deadline;
+  return false;
+}
+
+void Pacer::WaitUntilDue() {
+  if (clock_ == nullptr) return;
   while (!stop_.load(std::memory_order_relaxed)) {
-    const Nanos now = slept ? OnTime(clock_->Now(), deadline) : clock_->Now();
-    if (now - windowStart_ >= kWindow) {
-      windowStart_ = OnTime(now, windowStart_ + kWindow);
-      sentInWindow_ = 0;
-    }
-    if (perSecond_ == 0) {  // rate 0: nothing more until stopped
-      clock_->WaitUntil(platform::StoppableWait::kForever);
-      continue;
-    }
-    const std::int64_t elapsed = (now - windowStart_).count();
-    const std::int64_t due = DueOffsetOfNext();
-    const Nanos dueAt = DueAt(due);
-    // At one datagram a second the rule would never open a fresh window
-    // (it rolls over before its first datagram is due): let that one go.
-    const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
-    if (elapsed >= due || emptyWindowNeverOpens) {
-      const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
-      credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
-      // When the rule let it go; earlier than now when the sender is behind.
-      readyAt_ = emptyWindowNeverOpens ? now : std::min(now, dueAt);
-      return;
-    }
-    deadline = dueAt;
-    clock_->WaitUntil(deadline);
-    slept = true;
+    clock_->WaitUntil(deadline_);
+    if (stop_.load(std::memory_order_relaxed)) return;
+    const Nanos now = deadline_ == platform::StoppableWait::kForever
+                          ? clock_->Now()
+                          : OnTime(clock_->Now(), deadline_);
+    const std::optional<Nanos> next = Evaluate(now);
+    if (!next) return;
+    deadline_ = *next;
   }
+}
+
+std::optional<Pacer::Nanos> Pacer::Evaluate(Nanos now) {
+  if (now - windowStart_ >= kWindow) {
+    windowStart_ = OnTime(now, windowStart_ + kWindow);
+    sentInWindow_ = 0;
+  }
+  if (perSecond_ == 0) return platform::StoppableWait::kForever;  // rate 0: nothing more until stopped
+  const std::int64_t elapsed = (now - windowStart_).count();
+  const std::int64_t due = DueOffsetOfNext();
+  const Nanos dueAt = DueAt(due);
+  // At one datagram a second the rule would never open a fresh window
+  // (it rolls over before its first datagram is due): let that one go.
+  const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
+  if (elapsed >= due || emptyWindowNeverOpens) {
+    const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
+    credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
+    // When the rule let it go; earlier than now when the sender is behind.
+    readyAt_ = emptyWindowNeverOpens ? now : std::min(now, dueAt);
+    return std::nullopt;
+  }
+  return dueAt;
 }
 
 }  // namespace plakor

@@ -42,6 +42,11 @@ class Pacer {
   // Counts the datagram just sent and waits until the next one is due, or
   // until the stop request is set.
   void AfterDatagram();
+  // AfterDatagram in two steps, for a sender that gathers the datagrams due
+  // at once into one system call: counts the datagram and tells, without
+  // waiting, whether the next one may leave now; if not, WaitUntilDue waits.
+  bool CountAndCheckDue();
+  void WaitUntilDue();
 
   std::int64_t PerSecond() const { return perSecond_; }
 
@@ -66,6 +71,9 @@ class Pacer {
   Nanos DueAt(std::int64_t dueOffset) const;
   // The clock reading, taken as `deadline` when it is only a little past it.
   Nanos OnTime(Nanos now, Nanos deadline) const;
+  // Rolls the window as `now` asks; empty when the next datagram may leave
+  // (credit and readyAt_ then set), else when it is due.
+  std::optional<Nanos> Evaluate(Nanos now);
 
   platform::StoppableWait* clock_;
   std::int64_t perSecond_;
@@ -78,6 +86,7 @@ class Pacer {
   // The last datagram left on credit: the next pass starts where the
   // datagram after it would be due, worked out only if a pass comes.
   bool readyAtNextDue_ = false;
+  Nanos deadline_{};  // what WaitUntilDue waits for
 };
 
 }  // namespace plakor

@@ -17,12 +17,15 @@ class SendFailureReport final : public sink::DatagramSink {
       : to_(to), where_(std::move(where)), status_(status) {}
 
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
+  std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> datagrams) override;
 
  private:
   sink::DatagramSink& to_;
   std::string where_;
   platform::LineSink* status_;
   bool failing_ = false;
+
+  void Note(bool failed, int error);
 };
 
 // The system's words for an errno value; thread-safe.

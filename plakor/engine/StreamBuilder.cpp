@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "config/AdConfigFile.h"
 #include "config/AdConfigKeys.h"
 #include "config/CIniFile.h"
 #include "config/IniSnapshot.h"
@@ -66,10 +67,21 @@ bool IsPortText(std::string_view text) {
   return AtoiText(text) <= kMaxPort;
 }
 
+// ad_version as sent: 0 to 31. A missing one is 0; one that does not fit is
+// named and sent as 0, so a later raise gives 1, never a version already out.
+std::uint8_t FittedVersion(const IniSnapshot& ini, platform::LineSink* status) {
+  int code = CIniFile::kOk;
+  const std::string text = ini.GetString(adkey::kSystemSection, adkey::kAdVersion, code);
+  if (code != CIniFile::kOk) return 0;
+  const int value = AtoiText(text);
+  if (value >= 0 && value < AdConfigFile::kVersionCount) return static_cast<std::uint8_t>(value);
+  Say(status, "ad_version=" + text + " does not fit 0 to 31; the ads go out as version 0");
+  return 0;
+}
+
 void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink* status) {
   const auto sys = adkey::kSystemSection;
-  settings.version =
-      static_cast<std::uint8_t>(NonNegativeOr(ini.GetInt(sys, adkey::kAdVersion), 0));
+  settings.version = FittedVersion(ini, status);
   const int pidValue = ini.GetInt(sys, adkey::kAdvPid);
   settings.pid = static_cast<std::uint16_t>(NonNegativeOr(pidValue, kDefaultPid));
   const auto wirePid = static_cast<std::uint16_t>(settings.pid & ts::kPidMask);

@@ -155,10 +155,10 @@ TEST_F(AdConfigFileTest, VersionBump) {
       {"5", 6, 7},
       {"30", 31, 0},
       {"31", 0, 1},
-      {"40", 0, 1},          // hand-edited beyond the range
-      {"2147483647", 0, 1},  // no overflow
-      {std::nullopt, -1, 0},  // missing reads as -2
-      {"-7", -6, -5},
+      {"40", 1, 2},          // hand-edited beyond the range: went out as 0
+      {"2147483647", 1, 2},  // no overflow
+      {std::nullopt, 1, 2},  // missing: went out as 0
+      {"-7", 1, 2},
   };
   for (const auto& c : cases) {
     auto& f = With("[system]\n" + (c.stored ? "ad_version=" + *c.stored + "\n" : std::string()));
@@ -404,11 +404,12 @@ TEST_F(AdConfigFileTest, StoreEditsWritesOnceAndBumpsOnlyOnChange) {
   EXPECT_EQ(f.GetAdVersion(), 1);
 }
 
-TEST_F(AdConfigFileTest, StoreEditsWithAMissingVersionStoresMinusOne) {
+// A missing version went out as 0: the edit's raise stores 1, never 0 again.
+TEST_F(AdConfigFileTest, StoreEditsWithAMissingVersionStoresOne) {
   auto& f = With("[system]\r\n");
   const std::vector<KeyEdit> edit = {{"pic-1", "duration", "3"}};
   EXPECT_EQ(f.StoreEdits(edit, EditRule::kAlways, true), StoreResult::kWritten);
-  EXPECT_EQ(f.GetAdVersion(), -1);
+  EXPECT_EQ(f.GetAdVersion(), 1);
 }
 
 }  // namespace

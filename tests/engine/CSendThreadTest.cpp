@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -328,6 +329,82 @@ TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
 
   runUntilSent();  // the raised version is now the last run's: no second raise
   EXPECT_EQ(versionInFile(), 4);
+}
+
+// A new engine on the folder stands for a restart: only the record kept in
+// the folder tells it what the last one sent.
+TEST_F(CSendThreadTest, APictureReplacedWhileStoppedGoesOutUnderANewVersionAfterARestart) {
+  const auto runOnce = [&](testsupport::LineRecorder& status) {
+    CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
+    engine.SetStatusLineTarget(&status);
+    const std::size_t from = destinations_.Count();
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= from + 20; }));
+    engine.Stop();
+  };
+  const auto lastVersionSent = [&] {
+    const auto sections = test::SectionsOf(test::PacketsOf(destinations_.Datagrams()));
+    return sections.empty() ? -1 : (sections.back().bytes[5] >> 1) & 0x1F;
+  };
+  testsupport::LineRecorder first;
+  runOnce(first);
+  EXPECT_EQ(lastVersionSent(), 3);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File(".plakor.sent")));
+
+  testsupport::LineRecorder unchanged;
+  runOnce(unchanged);  // the same ads after a restart: the same version
+  EXPECT_EQ(lastVersionSent(), 3);
+
+  test::WriteFile(dir_.File("a1.bmp"), test::MakeBmp(12, 7));  // replaced while stopped
+  testsupport::LineRecorder restarted;
+  runOnce(restarted);
+  EXPECT_EQ(lastVersionSent(), 4);
+  EXPECT_TRUE(restarted.Contains("The ads changed while ad_version stayed 3: ad_version raised to 4"));
+}
+
+// A version that does not fit 0..31 is named and goes out as 0; the raise
+// after a change then gives 1, never 0 again.
+TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedSentAsZeroAndRaisedToOne) {
+  const struct {
+    std::string value;
+  } cases[] = {{"-1"}, {"-7"}, {"40"}};
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    test::WriteStandardCatalogue(dir, {"bitrate=100000"});
+    std::string ini = testsupport::ReadFile(dir.File("adv_config.ini"));
+    const auto at = ini.find("ad_version=3");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 12, "ad_version=" + c.value);
+    test::WriteFile(dir.File("adv_config.ini"), ini);
+    Destinations destinations;
+    const auto runOnce = [&](testsupport::LineRecorder& status) {
+      CSendThread engine(dir.Path(), clock_, destinations.Factory());
+      engine.SetStatusLineTarget(&status);
+      const std::size_t from = destinations.Count();
+      ASSERT_TRUE(engine.Start());
+      ASSERT_TRUE(test::WaitFor([&] { return destinations.Count() >= from + 20; }));
+      engine.Stop();
+    };
+    testsupport::LineRecorder first;
+    runOnce(first);
+    EXPECT_TRUE(first.Contains("ad_version=" + c.value +
+                               " does not fit 0 to 31; the ads go out as version 0"))
+        << c.value;
+    auto sections = test::SectionsOf(test::PacketsOf(destinations.Datagrams()));
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, 0) << c.value;
+
+    test::WriteFile(dir.File("a1.bmp"), test::MakeBmp(12, 7));
+    testsupport::LineRecorder second;
+    runOnce(second);
+    EXPECT_TRUE(second.Contains("The ads changed while ad_version stayed 0: ad_version raised to 1"))
+        << c.value;
+    sections = test::SectionsOf(test::PacketsOf(destinations.Datagrams()));
+    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, 1) << c.value;
+    EXPECT_NE(testsupport::ReadFile(dir.File("adv_config.ini")).find("ad_version=1\r\n"),
+              std::string::npos)
+        << c.value;
+  }
 }
 
 }  // namespace

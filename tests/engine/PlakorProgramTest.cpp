@@ -14,6 +14,8 @@
 #include "EngineTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/GroupReceiver.h"
+#include "support/NotifySocket.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace plakor {
@@ -41,9 +43,11 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
       test::IniText({"[system]", "total_pic=1", "bitrate=1000", "[pic-1]", "path=b.gif"});
   test::WriteFile(dir.File("adv_config.ini"), ini);
   child.Signal(SIGHUP);
-  ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));
-  ASSERT_TRUE(child.WaitForLine("Start running advertise ..."));
+  // The run goes on while the new ads are built beside the ones on the air.
+  ASSERT_TRUE(child.WaitForLine("Reloading: the ads on the air stay until the new ones are built"));
+  ASSERT_TRUE(child.WaitForLine("Reloaded: the new ads are on the air, ad_version 0")) << child.Out();
   ASSERT_TRUE(child.WaitForLine("Sending :b.gif ...")) << child.Out();
+  EXPECT_EQ(child.Out().find("Stop running advertise ..."), std::string::npos);
 
   child.Signal(SIGTERM);
   ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));
@@ -104,6 +108,49 @@ TEST(PlakorProgramTest, DumpIsWhatTheNetworkCarriesInOnePass) {
   received.resize(dumped.size());
   EXPECT_TRUE(received == dumped) << "the first pass on the wire differs from the dump";
   for (std::size_t s : sizes) EXPECT_TRUE(s == 188 || s == 376 || s == 564) << s;
+}
+
+// As systemd runs it (Type=notify, WatchdogSec=): ready once the ads are on
+// the air, reloading then ready again on SIGHUP, what is on the air in
+// STATUS=, and the watchdog fed while it sends.
+TEST(PlakorProgramTest, SystemdHearsReadyReloadingStatusAndWatchdog) {
+  testsupport::TempDir dir;
+  test::WriteStandardCatalogue(dir, {"bitrate=1000"});
+  testsupport::NotifySocket notify(dir.File("notify"));
+  ASSERT_TRUE(notify.Ready());
+  const testsupport::ScopedEnvironment env(
+      {{"NOTIFY_SOCKET", notify.Path().c_str()}, {"WATCHDOG_USEC", "200000"}, {"WATCHDOG_PID", nullptr}});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  const auto has = [](std::string_view what) {
+    return [what](const std::string& m) { return m.find(what) != std::string::npos; };
+  };
+  // Two ads of 1 and 3 sections at 1815 datagrams a second.
+  ASSERT_TRUE(notify.WaitFor(has("READY=1\nSTATUS=on air: 2 ads, ad_version 3, 1815 datagrams/s, one pass 1 s")))
+      << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitFor(has("WATCHDOG=1")));
+
+  child.Signal(SIGHUP);
+  ASSERT_TRUE(notify.WaitFor(has("RELOADING=1\nMONOTONIC_USEC=")));
+  const std::size_t reloading = notify.Messages().size();
+  ASSERT_TRUE(notify.WaitFor([&](const std::string& m) {
+    return notify.Messages().size() > reloading && m.starts_with("READY=1");
+  })) << testing::PrintToString(notify.Messages());
+
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(), 0);
+}
+
+TEST(PlakorProgramTest, SystemdHearsWhyNothingIsSent) {
+  testsupport::TempDir dir;
+  testsupport::NotifySocket notify(dir.File("notify"));
+  ASSERT_TRUE(notify.Ready());
+  const testsupport::ScopedEnvironment env({{"NOTIFY_SOCKET", notify.Path().c_str()}});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(notify.WaitFor([](const std::string& m) {
+    return m.starts_with("READY=1\nSTATUS=nothing is sent: cannot open ");
+  })) << testing::PrintToString(notify.Messages());
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(), 0);
 }
 
 }  // namespace

@@ -281,3 +281,66 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
 
 }  // namespace
 }  // namespace plakor
+
+namespace plakor {
+namespace {
+
+// Notes each call the loop makes: how many datagrams, and when.
+class CallSink final : public sink::DatagramSink {
+ public:
+  CallSink(testsupport::FakeStoppableWait& clock, std::atomic<bool>& stop, std::size_t stopAfter)
+      : clock_(clock), stop_(stop), stopAfter_(stopAfter) {}
+  int SendDatagram(std::span<const std::uint8_t> d) override {
+    Note(1);
+    return static_cast<int>(d.size());
+  }
+  std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> d) override {
+    Note(d.size());
+    return d.size();
+  }
+  struct Call {
+    std::size_t datagrams;
+    platform::StoppableWait::Nanos at;
+  };
+  std::vector<Call> calls;
+  std::size_t datagrams = 0;
+
+ private:
+  void Note(std::size_t n) {
+    calls.push_back({n, clock_.Now()});
+    datagrams += n;
+    // The first send takes 100 ms: the sender falls behind by 18 datagrams.
+    if (calls.size() == 1) clock_.Advance(std::chrono::milliseconds(100));
+    if (datagrams >= stopAfter_) stop_.store(true);
+  }
+  testsupport::FakeStoppableWait& clock_;
+  std::atomic<bool>& stop_;
+  std::size_t stopAfter_;
+};
+
+TEST(PacingTest, DatagramsDueAtOnceGoInOneCallAndThePaceStaysTheRules) {
+  testsupport::FakeStoppableWait clock;
+  std::atomic<bool> stop{false};
+  CallSink sink(clock, stop, 120);
+  Pacer pacer(&clock, 100, stop);  // 181 datagrams a second
+  ts::ContinuityCounter counter;
+  SendStreamPass(FullSections(10, 100), sink, counter, pacer, stop, nullptr);
+  ASSERT_GE(sink.calls.size(), 3u);
+  EXPECT_EQ(sink.calls[0].datagrams, 1u) << "the first leaves alone, at once";
+  // Behind by 100 ms: the 17 datagrams (18 due, less the one sent) go out
+  // together, at most kMaxDatagramsPerCall to a call.
+  EXPECT_EQ(sink.calls[1].datagrams, kMaxDatagramsPerCall);
+  EXPECT_EQ(sink.calls[1].at, sink.calls[0].at + std::chrono::milliseconds(100));
+  std::size_t caughtUp = 2;
+  while (caughtUp < sink.calls.size() && sink.calls[caughtUp].at == sink.calls[1].at) ++caughtUp;
+  // Back on the rule's pace: one datagram a call, and never more in a
+  // second than the rate allows.
+  for (std::size_t i = caughtUp + 1; i + 1 < sink.calls.size(); ++i) {
+    EXPECT_EQ(sink.calls[i].datagrams, 1u) << "call " << i;
+  }
+  const auto elapsed = sink.calls.back().at - sink.calls.front().at;
+  EXPECT_LT(static_cast<double>(sink.datagrams - 1), 181.0 * std::chrono::duration<double>(elapsed).count() + 1);
+}
+
+}  // namespace
+}  // namespace plakor

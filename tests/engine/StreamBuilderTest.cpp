@@ -89,7 +89,7 @@ TEST(StreamBuilderTest, SettingsAndTheirDefaults) {
   const Row rows[] = {
       {{}, 0, 100, 3, "224.1.1.1", 10001},
       {{"ad_version=35", "bitrate=0", "adv_pid=8195", "ip=239.2.3.4,224.9.9.9", "port=1234,5"},
-       35,
+       0,  // does not fit 0..31: named, sent as 0
        0,
        8195,
        "239.2.3.4",
@@ -101,7 +101,7 @@ TEST(StreamBuilderTest, SettingsAndTheirDefaults) {
        3,
        "255.255.255.255",
        10001},
-      {{"ad_version=300"}, 44, 100, 3, "224.1.1.1", 10001},
+      {{"ad_version=300"}, 0, 100, 3, "224.1.1.1", 10001},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.system));

@@ -116,8 +116,8 @@ TEST_F(EditorTest, EveryKeystrokeIsStoredWithOneBump) {
   EXPECT_EQ(Config().GetAdPath(1), "/ads/p1.jpg") << "only the bound entry changes";
 }
 
-TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtMinusOne) {
-  const std::pair<std::string, std::vector<int>> rows[] = {{"31", {0, 1}}, {"", {-1, 0}}};
+TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtOne) {
+  const std::pair<std::string, std::vector<int>> rows[] = {{"31", {0, 1}}, {"", {1, 2}}};
   for (const auto& [start, expected] : rows) {
     SCOPED_TRACE(start);
     Open(start);

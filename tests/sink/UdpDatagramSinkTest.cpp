@@ -50,3 +50,35 @@ TEST(UdpDatagramSink, SendAfterShutdownFails) {
 
 }  // namespace
 }  // namespace sink
+
+namespace sink {
+namespace {
+
+TEST(UdpDatagramSink, SeveralDatagramsInOneCallArriveWholeAndInOrder) {
+  testsupport::GroupReceiver receiver("224.1.1.1", kPort);
+  UdpDatagramSink sender({.localAddress = 0, .destination = InetAddr("224.1.1.1"), .port = kPort,
+                          .multicastTtl = 128, .reuseAddress = true});
+  ASSERT_EQ(sender.Setup(), SocketSetup::kReady);
+  // More than one system call's worth, of the sizes a section's end gives.
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  for (std::size_t i = 0; i < UdpDatagramSink::kMaxBatch + 5; ++i) {
+    datagrams.emplace_back((i % 3 + 1) * 188, static_cast<std::uint8_t>(i));
+  }
+  std::vector<std::span<const std::uint8_t>> views(datagrams.begin(), datagrams.end());
+  EXPECT_EQ(sender.SendDatagrams(views), datagrams.size());
+  for (std::size_t i = 0; i < datagrams.size(); ++i) {
+    EXPECT_EQ(receiver.Receive(), datagrams[i]) << "datagram " << i;
+  }
+}
+
+TEST(UdpDatagramSink, SeveralDatagramsAfterShutdownAllFail) {
+  UdpDatagramSink sender({.destination = InetAddr("224.1.1.1"), .port = kPort});
+  sender.Shutdown();
+  const std::vector<std::uint8_t> datagram(188, 0x47);
+  const std::vector<std::span<const std::uint8_t>> views(3, std::span<const std::uint8_t>(datagram));
+  EXPECT_EQ(sender.SendDatagrams(views), 0u);
+  EXPECT_EQ(errno, EPIPE);
+}
+
+}  // namespace
+}  // namespace sink

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Tells systemd how a service stands through sd_notify: READY=1 once it
+// sends, RELOADING=1 (with MONOTONIC_USEC) while it reloads, a STATUS= line
+// with what is on the air or what fails, and WATCHDOG=1 while the sending
+// makes progress when the unit asks for a watchdog. Without NOTIFY_SOCKET
+// (not started by systemd) every call does nothing. Thread-safe.
+class SystemdNotifier {
+ public:
+  SystemdNotifier();
+
+  bool Enabled() const { return enabled_; }
+  // READY=1 with the status line.
+  void Ready(std::string_view status);
+  // RELOADING=1 and the monotonic time, as Type=notify-reload wants it.
+  void Reloading(std::string_view status);
+  // STATUS=, sent only when it differs from the last one.
+  void Status(std::string_view status);
+  // WATCHDOG=1, at most twice per watchdog period however often it is
+  // called; call it from the thread whose progress it vouches for.
+  void WatchdogTick();
+  // The watchdog period the unit set; 0 when none.
+  std::uint64_t WatchdogMicros() const { return watchdogMicros_; }
+
+ private:
+  void Send(const std::string& message);
+
+  bool enabled_ = false;
+  std::uint64_t watchdogMicros_ = 0;
+  std::atomic<std::uint64_t> lastTickMicros_{0};
+  std::mutex mutex_;
+  std::string lastStatus_;  // under mutex_
+};
+
+}  // namespace platform

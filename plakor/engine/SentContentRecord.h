@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/AdStream.h"
+#include "files/AtomicFileSave.h"
+
+namespace plakor {
+
+// The hidden file beside the folder lock that remembers what went out last.
+constexpr std::string_view kSentRecordName = ".plakor.sent";
+
+// What a run put on the air: its ad_version and a fingerprint of its ads.
+struct SentContent {
+  std::uint8_t version = 0;
+  std::uint64_t print = 0;
+  bool operator==(const SentContent&) const = default;
+};
+
+// A fingerprint of what a pass carries: which ads, how many sections, and
+// each section's length and CRC (which covers every byte of it).
+std::uint64_t ContentPrint(const AdStream& stream);
+
+// The record in `folder`; empty when there is none or it cannot be read
+// (then only what this process sent is known).
+std::optional<SentContent> ReadSentContent(const std::string& folder);
+// Replaces the record in `folder` as one step.
+files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content);
+
+// Whether `now` would put changed ads on the air under the version boxes
+// already hold for other ads.
+inline bool ChangedUnderSameVersion(const std::optional<SentContent>& last, const SentContent& now) {
+  return last && last->version == now.version && last->print != now.print;
+}
+
+}  // namespace plakor

@@ -1,0 +1,161 @@
+// Runs inside a private network namespace (see scripts/netns-run).
+// A reload of a large catalogue while the old one is on the air: the
+// datagrams keep their pace across the switch (kernel receive timestamps),
+// and what a box receives carries no fault (the monitor's checks).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/CSendThread.h"
+#include "engine/Pacer.h"
+#include "files/UniqueFd.h"
+#include "stbmon/StreamMonitor.h"
+#include "support/TestFiles.h"
+
+namespace plakor {
+namespace {
+
+constexpr std::uint16_t kPort = 10031;  // this test's own
+constexpr int kAds = 60;
+constexpr std::size_t kPictureBytes = 150 * 1024;  // 50 sections an ad: a 9 MB store
+constexpr int kRate = 10;                          // KB/s: 18 datagrams a second
+// A busy machine may wake any sender this much late, reload or not.
+constexpr std::chrono::milliseconds kSchedulingSlack{15};
+
+// A receiver that takes the kernel's arrival time of each datagram.
+class TimestampedReceiver {
+ public:
+  struct Datagram {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t arrivalNs = 0;
+  };
+
+  TimestampedReceiver() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    const int on = 1;
+    const int queue = 4 << 20;
+    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(kPort);
+    ip_mreq join{};
+    join.imr_multiaddr.s_addr = ::inet_addr("224.1.1.1");
+    join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    ready_ = ::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+             ::setsockopt(fd_.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
+  }
+  bool Ready() const { return ready_; }
+
+  // Empty bytes when nothing came within a second.
+  Datagram Receive() {
+    Datagram d;
+    pollfd p{fd_.Get(), POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) return d;
+    d.bytes.resize(65536);
+    iovec piece{d.bytes.data(), d.bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_.Get(), &message, 0);
+    d.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec at{};
+        std::memcpy(&at, CMSG_DATA(c), sizeof at);
+        d.arrivalNs = static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+      }
+    }
+    return d;
+  }
+
+ private:
+  files::UniqueFd fd_;
+  bool ready_ = false;
+};
+
+void WriteLargeCatalogue(const testsupport::TempDir& dir) {
+  test::WriteFile(dir.File("big.bin"), test::Noise(kPictureBytes, 1));
+  std::string ini = "[system]\r\ntotal_pic=" + std::to_string(kAds) +
+                    "\r\nad_version=3\r\nbitrate=" + std::to_string(kRate) + "\r\nport=" +
+                    std::to_string(kPort) + "\r\n";
+  for (int n = 1; n <= kAds; ++n) ini += "[pic-" + std::to_string(n) + "]\r\npath=big.bin\r\n";
+  test::WriteFile(dir.File("adv_config.ini"), ini);
+}
+
+// ad_version of the datagram's first section start, or -1.
+int VersionIn(const std::vector<std::uint8_t>& datagram) {
+  if (datagram.size() < 188 || (datagram[1] & 0x40) == 0) return -1;
+  return (datagram[4 + 1 + 5] >> 1) & 0x1F;  // pointer field, then the section's byte 5
+}
+
+TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
+  testsupport::TempDir dir;
+  WriteLargeCatalogue(dir);
+  TimestampedReceiver receiver;
+  ASSERT_TRUE(receiver.Ready());
+  testsupport::LineRecorder status;
+  CSendThread engine(dir.Path());
+  engine.SetStatusLineTarget(&status);
+  ASSERT_TRUE(engine.Start());
+
+  stbmon::StreamMonitor monitor;
+  std::vector<std::int64_t> arrivals;
+  const auto take = [&](const TimestampedReceiver::Datagram& d) {
+    monitor.FeedDatagram(d.bytes, d.arrivalNs / 1'000'000);
+    arrivals.push_back(d.arrivalNs);
+  };
+  // On the air: a few datagrams of the first load.
+  while (arrivals.size() < 5) {
+    const auto d = receiver.Receive();
+    ASSERT_FALSE(d.bytes.empty()) << "nothing on the air";
+    take(d);
+  }
+  test::WriteFile(dir.File("big.bin"), test::Noise(kPictureBytes, 2));  // every ad changes
+  const std::size_t reloadAt = arrivals.size();
+  ASSERT_TRUE(engine.Reload());
+  int newVersion = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    const auto d = receiver.Receive();
+    ASSERT_FALSE(d.bytes.empty()) << "the air fell silent during the reload";
+    take(d);
+    if (VersionIn(d.bytes) == 4) newVersion = 4;
+    if (newVersion == 4 && arrivals.size() > reloadAt + 40) break;
+  }
+  engine.Stop();
+  ASSERT_EQ(newVersion, 4) << "the new ads, under the raised version, reached the air";
+  EXPECT_TRUE(status.Contains("Reloaded: the new ads are on the air, ad_version 4"));
+
+  std::int64_t longest = 0;
+  for (std::size_t i = 1; i < arrivals.size(); ++i) {
+    longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
+  }
+  // The rule itself leaves two intervals between the last datagram of a
+  // one-second window and the first of the next (the count starts afresh
+  // and the first is due one interval into the window): the longest gap
+  // the pacing ever gives. The reload adds nothing to it.
+  const std::int64_t intervalNs = 1'000'000'000 / DatagramsPerSecond(kRate);
+  EXPECT_LE(longest, 2 * intervalNs + std::chrono::nanoseconds(kSchedulingSlack).count())
+      << "longest gap " << static_cast<double>(longest) / 1e6 << " ms against a pacing interval of "
+      << static_cast<double>(intervalNs) / 1e6 << " ms";
+  EXPECT_EQ(monitor.Faults().FaultCount(), 0u);
+  for (const auto& fault : monitor.Faults().Entries()) {
+    ADD_FAILURE() << stbmon::FaultKindName(fault.kind) << ": " << fault.message;
+  }
+}
+
+}  // namespace
+}  // namespace plakor

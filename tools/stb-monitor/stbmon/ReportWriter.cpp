@@ -207,6 +207,11 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
                    {"sections", m.Sections()},   {"bad_sections", m.BadSections()},
                    {"duplicates_dropped", m.DuplicatesDropped()},
                    {"nothing_received", m.NothingReceived()}};
+  Json joined = Json::array();
+  for (const auto& [pid, skipped] : m.JoinedMidSection()) {
+    joined.push_back({{"pid", pid}, {"packets_skipped", skipped}});
+  }
+  doc["joined_mid_section"] = std::move(joined);
   Json pids = Json::array();
   for (const auto& [pid, count] : m.PacketsPerPid()) pids.push_back({{"pid", pid}, {"packets", count}});
   doc["pids"] = std::move(pids);
@@ -337,6 +342,11 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
       out += Printf("duplicate packets dropped: %llu\n",
                     static_cast<unsigned long long>(m.DuplicatesDropped()));
     }
+  }
+  for (const auto& [pid, skipped] : m.JoinedMidSection()) {
+    out += Printf("joined mid-section: PID 0x%04X, %llu packet(s) before its first section start "
+                  "(normal when joining a running stream)\n",
+                  pid, static_cast<unsigned long long>(skipped));
   }
   std::string pids;
   for (const auto& [pid, count] : m.PacketsPerPid()) {

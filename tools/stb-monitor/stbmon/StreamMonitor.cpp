@@ -50,6 +50,90 @@ void StreamMonitor::AdvanceTo(std::int64_t nowMs) {
   adRate_.AdvanceTo(nowMs);
 }
 
+// Hands what the scanner finds in a byte stream to the monitor.
+class StreamMonitor::ByteInput final : public SyncScanner::Handler {
+ public:
+  explicit ByteInput(StreamMonitor& monitor) : monitor_(monitor) {}
+  void OnPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet, std::int64_t offset) override {
+    monitor_.FeedFilePacket(packet, offset);
+  }
+  void OnSyncLoss(const SyncScanner::Loss& loss) override {
+    PacketLocation where;
+    where.packetIndex = static_cast<std::int64_t>(monitor_.packets_);
+    where.fileOffset = loss.lostAt;
+    monitor_.bytes_ += static_cast<std::uint64_t>(loss.skipped);
+    std::string message = Printf("sync lost at byte offset %lld: no sync byte 0x47 where a packet "
+                                 "should start; ", static_cast<long long>(loss.lostAt));
+    if (loss.regainedAt >= 0) {
+      message += Printf("regained at byte offset %lld, %lld byte(s) skipped",
+                        static_cast<long long>(loss.regainedAt), static_cast<long long>(loss.skipped));
+    } else {
+      message += Printf("not regained before the end, %lld byte(s) skipped",
+                        static_cast<long long>(loss.skipped));
+    }
+    monitor_.Report(FaultKind::kSyncByte, -1, where, std::move(message));
+  }
+  void OnTail(std::size_t bytes, std::int64_t offset) override {
+    monitor_.FeedTruncatedTail(bytes, offset);
+  }
+
+ private:
+  StreamMonitor& monitor_;
+};
+
+void StreamMonitor::FeedBytes(std::span<const std::uint8_t> bytes) {
+  ByteInput input(*this);
+  byteScanner_.Feed(bytes, input);
+}
+
+void StreamMonitor::FinishBytes() {
+  ByteInput input(*this);
+  byteScanner_.Finish(input);
+}
+
+namespace {
+
+// Where the whole packets of a ragged datagram start: the placement of
+// non-overlapping packets at sync bytes that holds the most packets, and of
+// those the one where most packets are followed by a sync byte or the end.
+std::vector<std::size_t> PacketsInRaggedDatagram(std::span<const std::uint8_t> datagram) {
+  const std::size_t n = datagram.size();
+  constexpr int kPacketScore = 2;  // one more packet outweighs any confirmation
+  std::vector<int> best(n + 1, 0);
+  std::vector<bool> take(n + 1, false);
+  for (std::size_t i = n; i-- > 0;) {
+    best[i] = best[i + 1];
+    const std::size_t next = i + ts::kPacketBytes;
+    if (datagram[i] != ts::kSyncByte || next > n) continue;
+    const bool confirmed = next == n || datagram[next] == ts::kSyncByte;
+    const int score = kPacketScore + (confirmed ? 1 : 0) + best[next];
+    if (score > best[i]) {
+      best[i] = score;
+      take[i] = true;
+    }
+  }
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < n;) {
+    if (take[i]) {
+      offsets.push_back(i);
+      i += ts::kPacketBytes;
+    } else {
+      ++i;
+    }
+  }
+  return offsets;
+}
+
+}  // namespace
+
+std::map<std::uint16_t, std::uint64_t> StreamMonitor::JoinedMidSection() const {
+  std::map<std::uint16_t, std::uint64_t> joined;
+  for (const auto& [pid, track] : tracks_) {
+    if (track.reassembler.JoinedMidSection()) joined[pid] = track.reassembler.JoinSkippedPackets();
+  }
+  return joined;
+}
+
 void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs) {
   const auto index = static_cast<std::int64_t>(datagrams_++);
   bytes_ += datagram.size();
@@ -59,19 +143,26 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
   PacketLocation where;
   where.datagramIndex = index;
   where.packetIndex = static_cast<std::int64_t>(packets_);
-  const std::size_t count = datagram.size() / ts::kPacketBytes;
+  std::vector<std::size_t> offsets;
   if (datagram.empty() || datagram.size() % ts::kPacketBytes != 0) {
+    // Stray bytes: one fault for the datagram, and the whole packets it
+    // still holds are read where their sync bytes are.
+    offsets = PacketsInRaggedDatagram(datagram);
     Report(FaultKind::kDatagramSize, -1, where,
-           Printf("datagram of %zu bytes, expected a multiple of 188 (%zu whole packets, %zu bytes "
-                  "left over)", datagram.size(), count, datagram.size() % ts::kPacketBytes));
+           Printf("datagram of %zu bytes, expected a multiple of 188 (%zu whole packet(s) found in "
+                  "it, %zu stray byte(s))",
+                  datagram.size(), offsets.size(), datagram.size() - offsets.size() * ts::kPacketBytes));
+  } else {
+    for (std::size_t at = 0; at < datagram.size(); at += ts::kPacketBytes) offsets.push_back(at);
   }
+  const std::size_t count = offsets.size();
   if (count > kMaxPacketsPerDatagram) {
     Report(FaultKind::kDatagramTooLarge, -1, where,
            Printf("datagram of %zu packets, expected 1 to %zu", count, kMaxPacketsPerDatagram));
   }
   int firstPid = -1;
   for (std::size_t i = 0; i < count; ++i) {
-    const auto packet = datagram.subspan(i * ts::kPacketBytes).first<ts::kPacketBytes>();
+    const auto packet = datagram.subspan(offsets[i]).first<ts::kPacketBytes>();
     where.packetIndex = static_cast<std::int64_t>(packets_);
     where.packetInDatagram = static_cast<int>(i);
     const PacketUse use = FeedPacket(packet, where, nowMs);

@@ -13,6 +13,7 @@
 #include "stbmon/PassTimer.h"
 #include "stbmon/RateMeter.h"
 #include "stbmon/SectionReassembler.h"
+#include "stbmon/SyncScanner.h"
 #include "stbmon/TextDecoder.h"
 #include "ts/SectionPacketizer.h"
 
@@ -42,6 +43,10 @@ class StreamMonitor {
   void FeedFilePacket(std::span<const std::uint8_t, ts::kPacketBytes> packet, std::int64_t fileOffset);
   // The file ended `bytes` bytes into a packet that starts at `fileOffset`.
   void FeedTruncatedTail(std::size_t bytes, std::int64_t fileOffset);
+  // Raw bytes of a capture, in pieces of any size: packets are found by
+  // their sync bytes, and a loss of sync is one fault. FinishBytes() at the end.
+  void FeedBytes(std::span<const std::uint8_t> bytes);
+  void FinishBytes();
   // Starts the rate meters' seconds at `nowMs` instead of at the first datagram.
   void StartClock(std::int64_t nowMs);
   // Lets the rate meters close seconds without traffic.
@@ -67,6 +72,9 @@ class StreamMonitor {
   std::uint64_t Bytes() const { return bytes_; }
   std::uint64_t Sections() const { return sections_; }
   std::uint64_t BadSections() const { return badSections_; }
+  // PIDs whose first packets continued a section that started before the
+  // input did, with the packets skipped: a normal join, not a fault.
+  std::map<std::uint16_t, std::uint64_t> JoinedMidSection() const;
   // Repeated packets dropped as the one duplicate a PID may carry.
   std::uint64_t DuplicatesDropped() const { return duplicatesDropped_; }
   // Not a single packet nor byte came in (an empty file, a silent group).
@@ -90,6 +98,8 @@ class StreamMonitor {
     kDuplicate,  // dropped: a repeat of the previous packet of its PID
   };
 
+  class ByteInput;
+
   PacketUse FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
                        const PacketLocation& where, std::int64_t nowMs);
   // False when the packet is to be dropped (a duplicate).
@@ -109,6 +119,7 @@ class StreamMonitor {
   RateMeter rate_;
   RateMeter adRate_;
   PassTimer adPass_;
+  SyncScanner byteScanner_;
   std::array<std::int8_t, kPidCount> lastCounter_;
   std::bitset<kPidCount> unexpectedPidReported_;
   std::map<std::uint16_t, std::uint64_t> pidPackets_;  // at most kPidCount entries

@@ -23,6 +23,7 @@ constexpr std::string_view kUsage =
     "  --interface ADDR   join on the interface with this IPv4 address (default any)\n"
     "  --seconds N        stop after N seconds (default: run until Ctrl-C)\n"
     "  --file CAPTURE.ts  read raw 188-byte TS packets from a file instead of the network\n"
+    "                     (- reads standard input)\n"
     "  --save-dir DIR     write each complete ad picture as ad-<table_id>.<jpg|gif|bmp> and its\n"
     "                     attributes as ad-<table_id>.json\n"
     "  --json             print one JSON document instead of the text summary\n"

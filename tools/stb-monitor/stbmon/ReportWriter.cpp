@@ -406,12 +406,33 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   const FaultLog& log = m.Faults();
   out += Printf("\nfaults: %llu, warnings: %llu\n", static_cast<unsigned long long>(log.FaultCount()),
                 static_cast<unsigned long long>(log.WarningCount()));
+  // Counts first, then a few of each kind: a flood of one kind must not
+  // hide the others. The JSON report keeps every one.
+  std::array<std::uint64_t, kFaultKindCount> shown{};
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const auto kind = static_cast<FaultKind>(k);
+    if (log.CountOf(kind) == 0) continue;
+    out += Printf("  %8llu  %s\n", static_cast<unsigned long long>(log.CountOf(kind)),
+                  std::string(FaultKindName(kind)).c_str());
+  }
   for (const Fault& f : log.Entries()) {
+    auto& count = shown[static_cast<std::size_t>(f.kind)];
+    if (++count > ReportWriter::kTextFaultsPerKind) continue;
     out += Printf("  %s [%s] %s: ", f.severity == Severity::kFault ? "fault" : "warning",
                   std::string(FaultKindName(f.kind)).c_str(), DescribeWhere(f).c_str());
     out += f.message + "\n";
   }
-  if (log.Truncated()) out += Printf("  (only the first %zu of each kept)\n", FaultLog::kMaxKept);
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const auto kind = static_cast<FaultKind>(k);
+    if (log.CountOf(kind) <= ReportWriter::kTextFaultsPerKind) continue;
+    out += Printf("  ... and %llu more [%s] (all of them in --json)\n",
+                  static_cast<unsigned long long>(log.CountOf(kind) - ReportWriter::kTextFaultsPerKind),
+                  std::string(FaultKindName(kind)).c_str());
+  }
+  if (log.Truncated()) {
+    out += Printf("  (the report keeps the first %zu faults and %zu warnings)\n", FaultLog::kMaxKept,
+                  FaultLog::kMaxKept);
+  }
   return out;
 }
 

@@ -26,6 +26,8 @@ struct ReportSource {
 class ReportWriter {
  public:
   using Json = nlohmann::ordered_json;
+  // Faults of one kind listed in the text summary; the counts cover all.
+  static constexpr std::uint64_t kTextFaultsPerKind = 5;
 
   static Json ToJson(const StreamMonitor& monitor, TextDecoder& decoder, const ReportSource& source);
   static std::string ToText(const StreamMonitor& monitor, TextDecoder& decoder,

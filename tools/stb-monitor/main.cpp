@@ -63,6 +63,7 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
   const std::int64_t deadline =
       command.seconds ? start + static_cast<std::int64_t>(*command.seconds * 1000.0) : INT64_MAX;
   monitor.StartClock(start);
+  monitor.Joined(stbmon::MulticastReceiver::ClockNs());
   std::size_t printed = 0;
   while (!gStop) {
     const std::int64_t now = NowMs();
@@ -71,12 +72,14 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
     const auto result = receiver.Receive(buffer, wait);
     if (result.status == stbmon::ReceiveStatus::kDatagram) {
       const std::size_t size = std::min(result.size, buffer.size());
-      monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs());
+      monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs(),
+                           result.receivedNs);
     } else if (result.status == stbmon::ReceiveStatus::kError) {
       std::perror("stb-monitor: receive");
       return kExitIo;
     }
     monitor.AdvanceTo(NowMs());
+    monitor.AdvanceTiming(stbmon::MulticastReceiver::ClockNs());
     if (!command.json) {
       for (; printed < monitor.Rate().CompletedSeconds(); ++printed) {
         std::printf("%s\n", stbmon::ReportWriter::SecondLine(monitor, printed).c_str());
@@ -170,7 +173,8 @@ int main(int argc, char** argv) {
   }
   InstallSignalHandlers();
 
-  StreamMonitor monitor(stbmon::MonitorOptions{.adPid = command.adPid});
+  StreamMonitor monitor(
+      stbmon::MonitorOptions{.adPid = command.adPid, .fileRateKiloBytes = command.rateKiloBytes});
   stbmon::ReportSource source;
   int status = 0;
   if (command.file) {

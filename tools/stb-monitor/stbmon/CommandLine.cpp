@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: stb-monitor [--group ADDR:PORT] [--interface ADDR] [--seconds N] [--file CAPTURE.ts]\n"
     "                   [--save-dir DIR] [--json] [--strict] [--codepage NAME] [--ad-pid PID]\n"
+    "                   [--rate KBPS]\n"
     "\n"
     "Shows what a set-top box receives: checks every datagram, packet and section of the ad\n"
     "stream and the channel table, decodes both tables and measures the rate.\n"
@@ -30,6 +31,8 @@ constexpr std::string_view kUsage =
     "  --strict           exit with status 1 when any fault was seen\n"
     "  --codepage NAME    code page of the texts (default GBK)\n"
     "  --ad-pid PID       PID of the ad stream, decimal or 0x-hex (default 3)\n"
+    "  --rate KBPS        a file's sender rate in KB/s (its bitrate), to time it by; default:\n"
+    "                     measured from the channel table's clock\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -124,6 +127,12 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   parser.AddValue({"--codepage"}, [&](const std::string& value) -> std::string {
     if (value.empty()) return "needs a name";
     command.codePage = value;
+    return {};
+  });
+  parser.AddValue({"--rate"}, [&](const std::string& value) -> std::string {
+    const auto rate = ParseSeconds(value);
+    if (!rate) return quoted(value) + " is not a positive rate in KB/s";
+    command.rateKiloBytes = *rate;
     return {};
   });
   parser.AddValue({"--ad-pid"}, [&](const std::string& value) -> std::string {

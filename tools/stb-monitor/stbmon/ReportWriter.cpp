@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "stbmon/Printf.h"
+#include "stbmon/TimingSummary.h"
 #include "ts/Crc32Mpeg2.h"
 
 namespace stbmon {
@@ -113,6 +114,23 @@ Json RateJson(const RateMeter& meter) {
 }
 
 Json NullableMs(std::int64_t ms) { return ms >= 0 ? Json(ms) : Json(nullptr); }
+
+Json OptionalSeconds(const std::optional<double>& s) { return s ? Json(*s) : Json(nullptr); }
+
+Json RepetitionJson(const std::optional<TimingSummary::Repetition>& r) {
+  if (!r) return nullptr;
+  return {{"count", r->count}, {"min_s", r->min}, {"mean_s", r->mean}, {"max_s", r->max}};
+}
+
+std::string RepetitionText(const std::optional<TimingSummary::Repetition>& r) {
+  if (!r) return "not measured (no section came around again)";
+  return Printf("every %.2f s on average (min %.2f, max %.2f, %llu repetition(s))", r->mean, r->min,
+                r->max, static_cast<unsigned long long>(r->count));
+}
+
+std::string SecondsText(const std::optional<double>& s) {
+  return s ? Printf("%.1f s", *s) : std::string("not yet");
+}
 
 void AppendAdText(std::string& out, const AdTable& t, TextDecoder& decoder) {
   out += Printf("  table %u (ad %u): version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
@@ -292,6 +310,30 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
     doc["channel_table"] = nullptr;
   }
 
+  const TimingSummary timing = TimingSummary::Of(m);
+  Json tables = Json::array();
+  for (const TimingSummary::Table& t : timing.tables) {
+    tables.push_back({{"table", t.name},
+                      {"table_id", t.key == SectionTiming::kChannelTableKey ? Json(ChannelSection::kTableId) : Json(t.key)},
+                      {"acquisition_s", OptionalSeconds(t.acquisition)},
+                      {"repetition", RepetitionJson(t.repetition)}});
+  }
+  doc["timing"] = {{"known", timing.known},
+                   {"from", timing.fromFile ? "places in the file" : "kernel receive time stamps"},
+                   {"file_datagrams_per_second", OptionalSeconds(timing.datagramsPerSecond)},
+                   {"summary", timing.PlainWords()},
+                   {"acquisition_s", {{"ads", OptionalSeconds(timing.adAcquisition)},
+                                      {"channel_table", OptionalSeconds(timing.channelAcquisition)},
+                                      {"all", OptionalSeconds(timing.allAcquisition)},
+                                      {"last_pass", OptionalSeconds(timing.lastPassAcquisition)}}},
+                   {"sections_missing", timing.missingSections},
+                   {"ad_pass_s", {{"last", OptionalSeconds(timing.passLast)},
+                                  {"min", OptionalSeconds(timing.passMin)},
+                                  {"max", OptionalSeconds(timing.passMax)}}},
+                   {"repetition", {{"ads", RepetitionJson(timing.adRepetition)},
+                                   {"channel_table", RepetitionJson(timing.channelRepetition)}}},
+                   {"tables", std::move(tables)}};
+
   const FaultLog& log = m.Faults();
   Json byKind = Json::object();
   for (int k = 0; k < kFaultKindCount; ++k) {
@@ -306,6 +348,29 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
                    {"list_truncated", log.Truncated()},
                    {"list", std::move(list)}};
   return doc;
+}
+
+std::string ReportWriter::TimingText(const StreamMonitor& m) {
+  const TimingSummary timing = TimingSummary::Of(m);
+  std::string out = "\ntiming: " + timing.PlainWords() + "\n";
+  if (!timing.known) return out;
+  out += "  acquisition from joining: ads " + SecondsText(timing.adAcquisition) + ", channel table " +
+         SecondsText(timing.channelAcquisition) + ", all " + SecondsText(timing.allAcquisition);
+  if (timing.lastPassAcquisition) {
+    out += Printf("; from the start of the last full pass %.1f s", *timing.lastPassAcquisition);
+  }
+  out += "\n";
+  if (timing.passLast) {
+    out += Printf("  ad stream pass: last %.2f s (min %.2f, max %.2f)\n", *timing.passLast,
+                  timing.passMin.value_or(0.0), timing.passMax.value_or(0.0));
+  }
+  out += "  repetition of a section: ads " + RepetitionText(timing.adRepetition) + "\n";
+  out += "  repetition of a section: channel table " + RepetitionText(timing.channelRepetition) + "\n";
+  for (const TimingSummary::Table& t : timing.tables) {
+    out += "  " + t.name + ": all sections after " + SecondsText(t.acquisition) + ", repeated " +
+           RepetitionText(t.repetition) + "\n";
+  }
+  return out;
 }
 
 std::string ReportWriter::SecondLine(const StreamMonitor& m, std::size_t index) {
@@ -378,6 +443,8 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   } else if (m.Packets() > 0) {
     out += "ad stream pass: not measured (no section came around again)\n";
   }
+
+  out += TimingText(m);
 
   out += Printf("\nad tables on PID 0x%04X: %zu\n", m.Options().adPid, m.AdTables().size());
   for (const auto& [id, table] : m.AdTables()) AppendAdText(out, table, decoder);

@@ -32,6 +32,8 @@ class ReportWriter {
   static Json ToJson(const StreamMonitor& monitor, TextDecoder& decoder, const ReportSource& source);
   static std::string ToText(const StreamMonitor& monitor, TextDecoder& decoder,
                             const ReportSource& source);
+  // The timing figures in words: acquisition, pass, repetition per table.
+  static std::string TimingText(const StreamMonitor& monitor);
   // The line for second `index` of the rate meter (0-based).
   static std::string SecondLine(const StreamMonitor& monitor, std::size_t index);
   // The ad's attributes, as written next to a saved picture and inside ToJson.

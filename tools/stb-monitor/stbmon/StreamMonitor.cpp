@@ -1,6 +1,7 @@
 #include "stbmon/StreamMonitor.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "stbmon/ChannelSection.h"
@@ -134,8 +135,10 @@ std::map<std::uint16_t, std::uint64_t> StreamMonitor::JoinedMidSection() const {
   return joined;
 }
 
-void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs) {
+void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs,
+                                 std::int64_t receivedNs) {
   const auto index = static_cast<std::int64_t>(datagrams_++);
+  nowTick_ = receivedNs >= 0 ? receivedNs : nowMs * 1'000'000;
   bytes_ += datagram.size();
   rate_.Add(datagram.size(), nowMs);
   adRate_.AdvanceTo(nowMs);
@@ -191,6 +194,18 @@ void StreamMonitor::FeedFilePacket(std::span<const std::uint8_t, ts::kPacketByte
   where.packetIndex = static_cast<std::int64_t>(packets_);
   where.fileOffset = fileOffset;
   bytes_ += packet.size();
+  if (!fileInput_) {
+    fileInput_ = true;
+    timing_.Join(0);
+    passTiming_.Join(0);
+  }
+  const bool start = (packet[1] & 0x40) != 0;
+  if (packets_ > 0 && (start || packetsInFileDatagram_ >= static_cast<int>(kMaxPacketsPerDatagram))) {
+    ++fileDatagrams_;
+    packetsInFileDatagram_ = 0;
+  }
+  ++packetsInFileDatagram_;
+  nowTick_ = fileDatagrams_;
   FeedPacket(packet, where, -1);
 }
 
@@ -350,18 +365,97 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
              tableId, sectionNumber);
     }
     channels_.Add(bytes, section.start, faults_);
+    timing_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
+                   header.lastSectionNumber, nowTick_, false);
+    passTiming_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
+                       header.lastSectionNumber, nowTick_, false);
+    lastChannelTick_ = nowTick_;
+    if (fileInput_) NoteChannelClock(bytes);
     return;
   }
   if (pid == options_.adPid && tableId <= AdTableDecoder::kMaxTableId) {
     ads_.Add(bytes, section.start, faults_);
+    const std::uint64_t passes = adPass_.Passes();
     adPass_.Observe(static_cast<std::uint32_t>(tableId << 8 | sectionNumber), nowMs,
-                    section.start.packetIndex);
+                    section.start.packetIndex, nowTick_);
+    if (adPass_.Passes() != passes) {
+      // A new pass starts: a box switched on now would wait this long.
+      if (const auto all = passTiming_.AllAcquisition()) {
+        lastPassAcquisition_ = *all;
+        passTiming_.Rejoin(nowTick_);
+      }
+    }
+    timing_.Arrive(tableId, header.version, header.sectionNumber, header.lastSectionNumber,
+                   nowTick_, true);
+    passTiming_.Arrive(tableId, header.version, header.sectionNumber, header.lastSectionNumber,
+                       nowTick_, true);
+    lastAdTick_ = nowTick_;
     return;
   }
   Report(FaultKind::kUnexpectedTable, pid, section.start,
          Printf("table_id 0x%02X on PID 0x%04X, expected %s", static_cast<unsigned>(tableId), pid,
                 pid == options_.channelPid ? "0x40 (channel table)" : "0x00 to 0xFE (ad tables)"),
          tableId, sectionNumber);
+}
+
+void StreamMonitor::NoteChannelClock(std::span<const std::uint8_t> section) {
+  const ChannelSection parsed = ParseChannelSection(section);
+  if (!parsed.time) return;
+  const LocalTime& t = *parsed.time;
+  std::tm tm{};
+  tm.tm_year = 100 + t.year % 100;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  const std::int64_t second = static_cast<std::int64_t>(timegm(&tm));
+  if (lastClockSecond_ && *lastClockSecond_ != second) {
+    // The clock ticked over between the previous section and this one.
+    if (!firstClockTick_) firstClockTick_ = std::pair{second, fileDatagrams_};
+    lastClockTick_ = std::pair{second, fileDatagrams_};
+  }
+  lastClockSecond_ = second;
+}
+
+std::optional<double> StreamMonitor::MeasuredFileDatagramsPerSecond() const {
+  if (!firstClockTick_ || !lastClockTick_) return std::nullopt;
+  const auto seconds = lastClockTick_->first - firstClockTick_->first;
+  const auto datagrams = lastClockTick_->second - firstClockTick_->second;
+  if (seconds <= 0 || datagrams <= 0) return std::nullopt;
+  return static_cast<double>(datagrams) / static_cast<double>(seconds);
+}
+
+std::optional<double> StreamMonitor::TimingTickSeconds() const {
+  if (!fileInput_) return 1e-9;
+  if (options_.fileRateKiloBytes && *options_.fileRateKiloBytes > 0) {
+    return static_cast<double>(RateMeter::kSenderDatagramBytes) /
+           (*options_.fileRateKiloBytes * RateMeter::kKiloByte);
+  }
+  if (const auto measured = MeasuredFileDatagramsPerSecond()) return 1.0 / *measured;
+  return std::nullopt;
+}
+
+std::optional<double> StreamMonitor::LastPassAcquisitionSeconds() const {
+  const auto tick = TimingTickSeconds();
+  if (!tick || !lastPassAcquisition_) return std::nullopt;
+  return static_cast<double>(*lastPassAcquisition_) * *tick;
+}
+
+std::optional<double> StreamMonitor::PassSeconds(std::int64_t ticks) const {
+  const auto tick = TimingTickSeconds();
+  if (!tick || ticks < 0) return std::nullopt;
+  return static_cast<double>(ticks) * *tick;
+}
+
+std::optional<double> StreamMonitor::SecondsSinceLastAd() const {
+  if (lastAdTick_ < 0) return std::nullopt;
+  return PassSeconds(nowTick_ - lastAdTick_);
+}
+
+std::optional<double> StreamMonitor::SecondsSinceLastChannel() const {
+  if (lastChannelTick_ < 0) return std::nullopt;
+  return PassSeconds(nowTick_ - lastChannelTick_);
 }
 
 }  // namespace stbmon

@@ -137,3 +137,39 @@ TEST_F(ReportWriterTest, SavedAttributesNameThePictureType) {
 
 }  // namespace
 }  // namespace stbmon
+
+namespace stbmon {
+namespace {
+
+// A flood of one kind of fault: the text leads with the counts and shows a
+// few of each kind; the JSON lists every one.
+TEST(ReportWriterFloodTest, TextShowsCountsAndAFewOfEachKindJsonKeepsAll) {
+  StreamMonitor monitor;
+  const test::Bytes junk(100, 0x00);
+  for (int i = 0; i < 40; ++i) monitor.FeedDatagram(junk, i);  // 40 datagram_size faults
+  ts::ContinuityCounter counter;
+  auto packets = test::Packets({test::GoldenChannelSection()}, 0x0010, counter, 2);
+  packets[1][1] |= 0x80;  // one transport_error
+  for (const auto& p : packets) monitor.FeedDatagram(test::Bytes(p.begin(), p.end()), 50);
+  auto decoder = TextDecoder::Open("GBK");
+  const std::string text = ReportWriter::ToText(monitor, *decoder, ReportSource{"file", "", "", "x.ts"});
+
+  const auto at = [&](const std::string& part) { return text.find(part); };
+  ASSERT_NE(at("      40  datagram_size"), std::string::npos) << text;
+  ASSERT_NE(at("       1  transport_error"), std::string::npos) << text;
+  EXPECT_LT(at("      40  datagram_size"), at("[datagram_size]")) << "counts come first\n" << text;
+  std::size_t listed = 0;
+  for (std::size_t p = text.find("[datagram_size]"); p != std::string::npos; p = text.find("[datagram_size]", p + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, ReportWriter::kTextFaultsPerKind + 1) << text;  // five, and the "more" line
+  EXPECT_NE(at("... and 35 more [datagram_size]"), std::string::npos) << text;
+  EXPECT_NE(at("fault [transport_error]"), std::string::npos) << text;
+
+  const auto doc = ReportWriter::ToJson(monitor, *decoder, ReportSource{"file", "", "", "x.ts"});
+  EXPECT_EQ(doc["faults"]["list"].size(), 41u);
+  EXPECT_EQ(doc["faults"]["by_kind"]["datagram_size"], 40);
+}
+
+}  // namespace
+}  // namespace stbmon

@@ -1,5 +1,8 @@
 // stb-monitor: what a set-top box receives, checked and decoded.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +63,7 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
   const std::int64_t deadline =
       command.seconds ? start + static_cast<std::int64_t>(*command.seconds * 1000.0) : INT64_MAX;
   monitor.StartClock(start);
+  monitor.Joined(stbmon::MulticastReceiver::ClockNs());
   std::size_t printed = 0;
   while (!gStop) {
     const std::int64_t now = NowMs();
@@ -68,12 +72,14 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
     const auto result = receiver.Receive(buffer, wait);
     if (result.status == stbmon::ReceiveStatus::kDatagram) {
       const std::size_t size = std::min(result.size, buffer.size());
-      monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs());
+      monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs(),
+                           result.receivedNs);
     } else if (result.status == stbmon::ReceiveStatus::kError) {
       std::perror("stb-monitor: receive");
       return kExitIo;
     }
     monitor.AdvanceTo(NowMs());
+    monitor.AdvanceTiming(stbmon::MulticastReceiver::ClockNs());
     if (!command.json) {
       for (; printed < monitor.Rate().CompletedSeconds(); ++printed) {
         std::printf("%s\n", stbmon::ReportWriter::SecondLine(monitor, printed).c_str());
@@ -86,26 +92,29 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
 }
 
 int RunFile(const MonitorCommand& command, StreamMonitor& monitor) {
-  stbmon::TsFileReader reader;
-  const std::string error = reader.Open(*command.file);
-  if (!error.empty()) {
-    std::fprintf(stderr, "stb-monitor: cannot read %s\n", error.c_str());
+  constexpr std::size_t kChunkBytes = 64 * 1024;
+  const bool fromStdin = *command.file == "-";
+  std::FILE* file = fromStdin ? stdin : std::fopen(command.file->c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "stb-monitor: cannot read %s: %s\n", command.file->c_str(), std::strerror(errno));
     return kExitIo;
   }
-  ts::Packet packet{};
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(fromStdin ? nullptr : file, &std::fclose);
+  std::vector<std::uint8_t> chunk(kChunkBytes);
   while (!gStop) {
-    const auto result = reader.Next(packet);
-    if (result.status == stbmon::ReadStatus::kPacket) {
-      monitor.FeedFilePacket(packet, result.offset);
-    } else if (result.status == stbmon::ReadStatus::kTruncated) {
-      monitor.FeedTruncatedTail(result.size, result.offset);
-    } else if (result.status == stbmon::ReadStatus::kEnd) {
-      break;
-    } else {
-      std::fprintf(stderr, "stb-monitor: error reading %s\n", command.file->c_str());
-      return kExitIo;
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+    if (n > 0) monitor.FeedBytes(std::span<const std::uint8_t>(chunk.data(), n));
+    if (n < chunk.size()) {
+      if (std::ferror(file) && errno != EINTR) {
+        std::fprintf(stderr, "stb-monitor: error reading %s: %s\n",
+                     fromStdin ? "standard input" : command.file->c_str(), std::strerror(errno));
+        return kExitIo;
+      }
+      if (std::feof(file)) break;
+      std::clearerr(file);
     }
   }
+  monitor.FinishBytes();
   return 0;
 }
 
@@ -164,7 +173,8 @@ int main(int argc, char** argv) {
   }
   InstallSignalHandlers();
 
-  StreamMonitor monitor(stbmon::MonitorOptions{.adPid = command.adPid});
+  StreamMonitor monitor(
+      stbmon::MonitorOptions{.adPid = command.adPid, .fileRateKiloBytes = command.rateKiloBytes});
   stbmon::ReportSource source;
   int status = 0;
   if (command.file) {

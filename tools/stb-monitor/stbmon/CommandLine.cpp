@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: stb-monitor [--group ADDR:PORT] [--interface ADDR] [--seconds N] [--file CAPTURE.ts]\n"
     "                   [--save-dir DIR] [--json] [--strict] [--codepage NAME] [--ad-pid PID]\n"
+    "                   [--rate KBPS]\n"
     "\n"
     "Shows what a set-top box receives: checks every datagram, packet and section of the ad\n"
     "stream and the channel table, decodes both tables and measures the rate.\n"
@@ -23,12 +24,15 @@ constexpr std::string_view kUsage =
     "  --interface ADDR   join on the interface with this IPv4 address (default any)\n"
     "  --seconds N        stop after N seconds (default: run until Ctrl-C)\n"
     "  --file CAPTURE.ts  read raw 188-byte TS packets from a file instead of the network\n"
+    "                     (- reads standard input)\n"
     "  --save-dir DIR     write each complete ad picture as ad-<table_id>.<jpg|gif|bmp> and its\n"
     "                     attributes as ad-<table_id>.json\n"
     "  --json             print one JSON document instead of the text summary\n"
     "  --strict           exit with status 1 when any fault was seen\n"
     "  --codepage NAME    code page of the texts (default GBK)\n"
     "  --ad-pid PID       PID of the ad stream, decimal or 0x-hex (default 3)\n"
+    "  --rate KBPS        a file's sender rate in KB/s (its bitrate), to time it by; default:\n"
+    "                     measured from the channel table's clock\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -123,6 +127,12 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   parser.AddValue({"--codepage"}, [&](const std::string& value) -> std::string {
     if (value.empty()) return "needs a name";
     command.codePage = value;
+    return {};
+  });
+  parser.AddValue({"--rate"}, [&](const std::string& value) -> std::string {
+    const auto rate = ParseSeconds(value);
+    if (!rate) return quoted(value) + " is not a positive rate in KB/s";
+    command.rateKiloBytes = *rate;
     return {};
   });
   parser.AddValue({"--ad-pid"}, [&](const std::string& value) -> std::string {

@@ -19,6 +19,7 @@ struct MonitorCommand {
   bool strict = false;
   std::string codePage = "GBK";
   std::uint16_t adPid = 3;
+  std::optional<double> rateKiloBytes;  // a file's sender rate, for its times
   bool help = false;
   bool version = false;
 };

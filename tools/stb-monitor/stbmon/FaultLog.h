@@ -10,10 +10,11 @@
 namespace stbmon {
 
 // Every fault is counted; the first kMaxKept of each severity are kept in
-// full, so garbage input cannot make the log grow without bound.
+// full (the JSON report lists them all), so garbage input or a probe left
+// running for months cannot make the log grow without bound.
 class FaultLog {
  public:
-  static constexpr std::size_t kMaxKept = 1000;
+  static constexpr std::size_t kMaxKept = 50000;
 
   void Add(Fault fault);
 

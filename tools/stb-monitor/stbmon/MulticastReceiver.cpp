@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +34,8 @@ std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
                    sizeof kReceiveBufferBytes) != 0) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
   }
+  // Receive times from the kernel: what a box sees, not when this process woke.
+  ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = group;  // binding to the group filters out other traffic to the port
@@ -47,18 +51,40 @@ std::string MulticastReceiver::Open(std::uint32_t group, std::uint16_t port,
   return {};
 }
 
+std::int64_t MulticastReceiver::ClockNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 ReceiveResult MulticastReceiver::Receive(std::span<std::uint8_t> buffer, int timeoutMs) {
   if (!fd_.Valid()) return {ReceiveStatus::kError, 0};
   pollfd p{fd_.Get(), POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready < 0) return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
   if (ready == 0) return {ReceiveStatus::kTimeout, 0};
-  const ssize_t n = ::recv(fd_.Get(), buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+  iovec io{buffer.data(), buffer.size()};
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  const ssize_t n = ::recvmsg(fd_.Get(), &message, MSG_TRUNC | MSG_DONTWAIT);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::kTimeout, 0};
     return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
   }
-  return {ReceiveStatus::kDatagram, static_cast<std::size_t>(n)};
+  ReceiveResult result{ReceiveStatus::kDatagram, static_cast<std::size_t>(n)};
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      result.receivedNs = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+    }
+  }
+  if (result.receivedNs < 0) result.receivedNs = ClockNs();
+  return result;
 }
 
 }  // namespace stbmon

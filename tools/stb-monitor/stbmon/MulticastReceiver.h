@@ -19,6 +19,7 @@ enum class ReceiveStatus {
 struct ReceiveResult {
   ReceiveStatus status = ReceiveStatus::kError;
   std::size_t size = 0;
+  std::int64_t receivedNs = -1;  // kernel receive time stamp (CLOCK_REALTIME), when given
 };
 
 // A UDP socket that joins one multicast group on the interface owning a
@@ -39,6 +40,8 @@ class MulticastReceiver {
   // Receives one datagram into `buffer` (which should hold kMaxDatagramBytes).
   ReceiveResult Receive(std::span<std::uint8_t> buffer, int timeoutMs);
   bool IsOpen() const { return fd_.Valid(); }
+  // Now on the clock of the receive time stamps.
+  static std::int64_t ClockNs();
 
  private:
   files::UniqueFd fd_;

@@ -4,9 +4,11 @@
 
 namespace stbmon {
 
-void PassTimer::Observe(std::uint32_t key, std::int64_t nowMs, std::int64_t packetIndex) {
+void PassTimer::Observe(std::uint32_t key, std::int64_t nowMs, std::int64_t packetIndex,
+                        std::int64_t tick) {
   if (!reference_) {
     reference_ = key;
+    startTick_ = tick;
     startMs_ = nowMs;
     startPacket_ = packetIndex;
     return;
@@ -24,8 +26,14 @@ void PassTimer::Observe(std::uint32_t key, std::int64_t nowMs, std::int64_t pack
     minMs_ = minMs_ < 0 ? lastMs_ : std::min(minMs_, lastMs_);
     maxMs_ = std::max(maxMs_, lastMs_);
   }
+  if (tick >= 0 && startTick_ >= 0) {
+    lastTicks_ = tick - startTick_;
+    minTicks_ = minTicks_ < 0 ? lastTicks_ : std::min(minTicks_, lastTicks_);
+    maxTicks_ = std::max(maxTicks_, lastTicks_);
+  }
   startMs_ = nowMs;
   startPacket_ = packetIndex;
+  startTick_ = tick;
 }
 
 }  // namespace stbmon

@@ -12,7 +12,9 @@ class PassTimer {
  public:
   // `key` names a section (table_id and section_number); `nowMs` is -1 when
   // the input has no times (a file), then only packet counts are kept.
-  void Observe(std::uint32_t key, std::int64_t nowMs, std::int64_t packetIndex);
+  // `tick` is the timing clock of the monitor (receive time stamps, or the
+  // place in a file), for pass times in ticks.
+  void Observe(std::uint32_t key, std::int64_t nowMs, std::int64_t packetIndex, std::int64_t tick = -1);
 
   std::uint64_t Passes() const { return passes_; }
   std::optional<std::uint32_t> ReferenceKey() const { return reference_; }
@@ -20,6 +22,9 @@ class PassTimer {
   std::int64_t MinMs() const { return minMs_; }
   std::int64_t MaxMs() const { return maxMs_; }
   std::int64_t LastPackets() const { return lastPackets_; }
+  std::int64_t LastTicks() const { return lastTicks_; }
+  std::int64_t MinTicks() const { return minTicks_; }
+  std::int64_t MaxTicks() const { return maxTicks_; }
 
  private:
   std::optional<std::uint32_t> reference_;
@@ -31,6 +36,10 @@ class PassTimer {
   std::int64_t minMs_ = -1;
   std::int64_t maxMs_ = -1;
   std::int64_t lastPackets_ = -1;
+  std::int64_t startTick_ = -1;
+  std::int64_t lastTicks_ = -1;
+  std::int64_t minTicks_ = -1;
+  std::int64_t maxTicks_ = -1;
 };
 
 }  // namespace stbmon

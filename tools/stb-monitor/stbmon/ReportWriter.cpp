@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "stbmon/Printf.h"
+#include "stbmon/TimingSummary.h"
 #include "ts/Crc32Mpeg2.h"
 
 namespace stbmon {
@@ -114,6 +115,23 @@ Json RateJson(const RateMeter& meter) {
 
 Json NullableMs(std::int64_t ms) { return ms >= 0 ? Json(ms) : Json(nullptr); }
 
+Json OptionalSeconds(const std::optional<double>& s) { return s ? Json(*s) : Json(nullptr); }
+
+Json RepetitionJson(const std::optional<TimingSummary::Repetition>& r) {
+  if (!r) return nullptr;
+  return {{"count", r->count}, {"min_s", r->min}, {"mean_s", r->mean}, {"max_s", r->max}};
+}
+
+std::string RepetitionText(const std::optional<TimingSummary::Repetition>& r) {
+  if (!r) return "not measured (no section came around again)";
+  return Printf("every %.2f s on average (min %.2f, max %.2f, %llu repetition(s))", r->mean, r->min,
+                r->max, static_cast<unsigned long long>(r->count));
+}
+
+std::string SecondsText(const std::optional<double>& s) {
+  return s ? Printf("%.1f s", *s) : std::string("not yet");
+}
+
 void AppendAdText(std::string& out, const AdTable& t, TextDecoder& decoder) {
   out += Printf("  table %u (ad %u): version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
                 t.tableId, t.tableId + 1u, t.version, t.SeenSections().size(), t.SectionCount(),
@@ -207,6 +225,11 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
                    {"sections", m.Sections()},   {"bad_sections", m.BadSections()},
                    {"duplicates_dropped", m.DuplicatesDropped()},
                    {"nothing_received", m.NothingReceived()}};
+  Json joined = Json::array();
+  for (const auto& [pid, skipped] : m.JoinedMidSection()) {
+    joined.push_back({{"pid", pid}, {"packets_skipped", skipped}});
+  }
+  doc["joined_mid_section"] = std::move(joined);
   Json pids = Json::array();
   for (const auto& [pid, count] : m.PacketsPerPid()) pids.push_back({{"pid", pid}, {"packets", count}});
   doc["pids"] = std::move(pids);
@@ -287,6 +310,30 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
     doc["channel_table"] = nullptr;
   }
 
+  const TimingSummary timing = TimingSummary::Of(m);
+  Json tables = Json::array();
+  for (const TimingSummary::Table& t : timing.tables) {
+    tables.push_back({{"table", t.name},
+                      {"table_id", t.key == SectionTiming::kChannelTableKey ? Json(ChannelSection::kTableId) : Json(t.key)},
+                      {"acquisition_s", OptionalSeconds(t.acquisition)},
+                      {"repetition", RepetitionJson(t.repetition)}});
+  }
+  doc["timing"] = {{"known", timing.known},
+                   {"from", timing.fromFile ? "places in the file" : "kernel receive time stamps"},
+                   {"file_datagrams_per_second", OptionalSeconds(timing.datagramsPerSecond)},
+                   {"summary", timing.PlainWords()},
+                   {"acquisition_s", {{"ads", OptionalSeconds(timing.adAcquisition)},
+                                      {"channel_table", OptionalSeconds(timing.channelAcquisition)},
+                                      {"all", OptionalSeconds(timing.allAcquisition)},
+                                      {"last_pass", OptionalSeconds(timing.lastPassAcquisition)}}},
+                   {"sections_missing", timing.missingSections},
+                   {"ad_pass_s", {{"last", OptionalSeconds(timing.passLast)},
+                                  {"min", OptionalSeconds(timing.passMin)},
+                                  {"max", OptionalSeconds(timing.passMax)}}},
+                   {"repetition", {{"ads", RepetitionJson(timing.adRepetition)},
+                                   {"channel_table", RepetitionJson(timing.channelRepetition)}}},
+                   {"tables", std::move(tables)}};
+
   const FaultLog& log = m.Faults();
   Json byKind = Json::object();
   for (int k = 0; k < kFaultKindCount; ++k) {
@@ -301,6 +348,29 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
                    {"list_truncated", log.Truncated()},
                    {"list", std::move(list)}};
   return doc;
+}
+
+std::string ReportWriter::TimingText(const StreamMonitor& m) {
+  const TimingSummary timing = TimingSummary::Of(m);
+  std::string out = "\ntiming: " + timing.PlainWords() + "\n";
+  if (!timing.known) return out;
+  out += "  acquisition from joining: ads " + SecondsText(timing.adAcquisition) + ", channel table " +
+         SecondsText(timing.channelAcquisition) + ", all " + SecondsText(timing.allAcquisition);
+  if (timing.lastPassAcquisition) {
+    out += Printf("; from the start of the last full pass %.1f s", *timing.lastPassAcquisition);
+  }
+  out += "\n";
+  if (timing.passLast) {
+    out += Printf("  ad stream pass: last %.2f s (min %.2f, max %.2f)\n", *timing.passLast,
+                  timing.passMin.value_or(0.0), timing.passMax.value_or(0.0));
+  }
+  out += "  repetition of a section: ads " + RepetitionText(timing.adRepetition) + "\n";
+  out += "  repetition of a section: channel table " + RepetitionText(timing.channelRepetition) + "\n";
+  for (const TimingSummary::Table& t : timing.tables) {
+    out += "  " + t.name + ": all sections after " + SecondsText(t.acquisition) + ", repeated " +
+           RepetitionText(t.repetition) + "\n";
+  }
+  return out;
 }
 
 std::string ReportWriter::SecondLine(const StreamMonitor& m, std::size_t index) {
@@ -338,6 +408,11 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
                     static_cast<unsigned long long>(m.DuplicatesDropped()));
     }
   }
+  for (const auto& [pid, skipped] : m.JoinedMidSection()) {
+    out += Printf("joined mid-section: PID 0x%04X, %llu packet(s) before its first section start "
+                  "(normal when joining a running stream)\n",
+                  pid, static_cast<unsigned long long>(skipped));
+  }
   std::string pids;
   for (const auto& [pid, count] : m.PacketsPerPid()) {
     pids += Printf("%s0x%04X: %llu", pids.empty() ? "" : ", ", pid, static_cast<unsigned long long>(count));
@@ -369,6 +444,8 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
     out += "ad stream pass: not measured (no section came around again)\n";
   }
 
+  out += TimingText(m);
+
   out += Printf("\nad tables on PID 0x%04X: %zu\n", m.Options().adPid, m.AdTables().size());
   for (const auto& [id, table] : m.AdTables()) AppendAdText(out, table, decoder);
 
@@ -396,12 +473,33 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   const FaultLog& log = m.Faults();
   out += Printf("\nfaults: %llu, warnings: %llu\n", static_cast<unsigned long long>(log.FaultCount()),
                 static_cast<unsigned long long>(log.WarningCount()));
+  // Counts first, then a few of each kind: a flood of one kind must not
+  // hide the others. The JSON report keeps every one.
+  std::array<std::uint64_t, kFaultKindCount> shown{};
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const auto kind = static_cast<FaultKind>(k);
+    if (log.CountOf(kind) == 0) continue;
+    out += Printf("  %8llu  %s\n", static_cast<unsigned long long>(log.CountOf(kind)),
+                  std::string(FaultKindName(kind)).c_str());
+  }
   for (const Fault& f : log.Entries()) {
+    auto& count = shown[static_cast<std::size_t>(f.kind)];
+    if (++count > ReportWriter::kTextFaultsPerKind) continue;
     out += Printf("  %s [%s] %s: ", f.severity == Severity::kFault ? "fault" : "warning",
                   std::string(FaultKindName(f.kind)).c_str(), DescribeWhere(f).c_str());
     out += f.message + "\n";
   }
-  if (log.Truncated()) out += Printf("  (only the first %zu of each kept)\n", FaultLog::kMaxKept);
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const auto kind = static_cast<FaultKind>(k);
+    if (log.CountOf(kind) <= ReportWriter::kTextFaultsPerKind) continue;
+    out += Printf("  ... and %llu more [%s] (all of them in --json)\n",
+                  static_cast<unsigned long long>(log.CountOf(kind) - ReportWriter::kTextFaultsPerKind),
+                  std::string(FaultKindName(kind)).c_str());
+  }
+  if (log.Truncated()) {
+    out += Printf("  (the report keeps the first %zu faults and %zu warnings)\n", FaultLog::kMaxKept,
+                  FaultLog::kMaxKept);
+  }
   return out;
 }
 

@@ -26,10 +26,14 @@ struct ReportSource {
 class ReportWriter {
  public:
   using Json = nlohmann::ordered_json;
+  // Faults of one kind listed in the text summary; the counts cover all.
+  static constexpr std::uint64_t kTextFaultsPerKind = 5;
 
   static Json ToJson(const StreamMonitor& monitor, TextDecoder& decoder, const ReportSource& source);
   static std::string ToText(const StreamMonitor& monitor, TextDecoder& decoder,
                             const ReportSource& source);
+  // The timing figures in words: acquisition, pass, repetition per table.
+  static std::string TimingText(const StreamMonitor& monitor);
   // The line for second `index` of the rate meter (0-based).
   static std::string SecondLine(const StreamMonitor& monitor, std::size_t index);
   // The ad's attributes, as written next to a saved picture and inside ToJson.

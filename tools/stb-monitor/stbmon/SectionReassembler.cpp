@@ -54,6 +54,10 @@ std::optional<CompletedSection> SectionReassembler::Feed(std::span<const std::ui
                                                          FaultLog& log) {
   if (payload.empty()) return std::nullopt;
   if (!unitStart) {
+    if (!sawStart_) {
+      ++joinSkippedPackets_;
+      return std::nullopt;
+    }
     if (!InProgress()) {
       // Report the first of a run only: a lost section start leaves a string
       // of continuation packets behind it.
@@ -69,6 +73,7 @@ std::optional<CompletedSection> SectionReassembler::Feed(std::span<const std::ui
     return Append(payload, where, log);
   }
 
+  sawStart_ = true;
   const std::size_t pointer = payload[0];
   if (pointer != 0) {
     Fault fault = MakeFault(FaultKind::kPointerField, where);

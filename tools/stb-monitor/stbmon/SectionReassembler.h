@@ -37,6 +37,11 @@ class SectionReassembler {
   void Abort(const PacketLocation& where, const char* reason, FaultLog& log);
 
   bool InProgress() const { return expected_ > 0; }
+  // A receiver that joins a running stream first sees the tail of a section
+  // whose start went by before it listened: normal, not a fault. These say
+  // whether that happened on this PID and how many packets it skipped.
+  bool JoinedMidSection() const { return joinSkippedPackets_ > 0; }
+  std::uint64_t JoinSkippedPackets() const { return joinSkippedPackets_; }
   // table_id and section_number of the section in progress or, until the
   // next section start, of the one last dropped (the packets that follow a
   // gap still belong to it); -1 when unknown.
@@ -56,6 +61,8 @@ class SectionReassembler {
   std::size_t expected_ = 0;  // total length of the section in progress; 0 = none
   PacketLocation start_;
   bool orphanReported_ = false;
+  bool sawStart_ = false;  // a section start has come on this PID
+  std::uint64_t joinSkippedPackets_ = 0;
   int droppedTableId_ = -1;
   int droppedSectionNumber_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "stbmon/StreamMonitor.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "stbmon/ChannelSection.h"
@@ -50,8 +51,94 @@ void StreamMonitor::AdvanceTo(std::int64_t nowMs) {
   adRate_.AdvanceTo(nowMs);
 }
 
-void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs) {
+// Hands what the scanner finds in a byte stream to the monitor.
+class StreamMonitor::ByteInput final : public SyncScanner::Handler {
+ public:
+  explicit ByteInput(StreamMonitor& monitor) : monitor_(monitor) {}
+  void OnPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet, std::int64_t offset) override {
+    monitor_.FeedFilePacket(packet, offset);
+  }
+  void OnSyncLoss(const SyncScanner::Loss& loss) override {
+    PacketLocation where;
+    where.packetIndex = static_cast<std::int64_t>(monitor_.packets_);
+    where.fileOffset = loss.lostAt;
+    monitor_.bytes_ += static_cast<std::uint64_t>(loss.skipped);
+    std::string message = Printf("sync lost at byte offset %lld: no sync byte 0x47 where a packet "
+                                 "should start; ", static_cast<long long>(loss.lostAt));
+    if (loss.regainedAt >= 0) {
+      message += Printf("regained at byte offset %lld, %lld byte(s) skipped",
+                        static_cast<long long>(loss.regainedAt), static_cast<long long>(loss.skipped));
+    } else {
+      message += Printf("not regained before the end, %lld byte(s) skipped",
+                        static_cast<long long>(loss.skipped));
+    }
+    monitor_.Report(FaultKind::kSyncByte, -1, where, std::move(message));
+  }
+  void OnTail(std::size_t bytes, std::int64_t offset) override {
+    monitor_.FeedTruncatedTail(bytes, offset);
+  }
+
+ private:
+  StreamMonitor& monitor_;
+};
+
+void StreamMonitor::FeedBytes(std::span<const std::uint8_t> bytes) {
+  ByteInput input(*this);
+  byteScanner_.Feed(bytes, input);
+}
+
+void StreamMonitor::FinishBytes() {
+  ByteInput input(*this);
+  byteScanner_.Finish(input);
+}
+
+namespace {
+
+// Where the whole packets of a ragged datagram start: the placement of
+// non-overlapping packets at sync bytes that holds the most packets, and of
+// those the one where most packets are followed by a sync byte or the end.
+std::vector<std::size_t> PacketsInRaggedDatagram(std::span<const std::uint8_t> datagram) {
+  const std::size_t n = datagram.size();
+  constexpr int kPacketScore = 2;  // one more packet outweighs any confirmation
+  std::vector<int> best(n + 1, 0);
+  std::vector<bool> take(n + 1, false);
+  for (std::size_t i = n; i-- > 0;) {
+    best[i] = best[i + 1];
+    const std::size_t next = i + ts::kPacketBytes;
+    if (datagram[i] != ts::kSyncByte || next > n) continue;
+    const bool confirmed = next == n || datagram[next] == ts::kSyncByte;
+    const int score = kPacketScore + (confirmed ? 1 : 0) + best[next];
+    if (score > best[i]) {
+      best[i] = score;
+      take[i] = true;
+    }
+  }
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < n;) {
+    if (take[i]) {
+      offsets.push_back(i);
+      i += ts::kPacketBytes;
+    } else {
+      ++i;
+    }
+  }
+  return offsets;
+}
+
+}  // namespace
+
+std::map<std::uint16_t, std::uint64_t> StreamMonitor::JoinedMidSection() const {
+  std::map<std::uint16_t, std::uint64_t> joined;
+  for (const auto& [pid, track] : tracks_) {
+    if (track.reassembler.JoinedMidSection()) joined[pid] = track.reassembler.JoinSkippedPackets();
+  }
+  return joined;
+}
+
+void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs,
+                                 std::int64_t receivedNs) {
   const auto index = static_cast<std::int64_t>(datagrams_++);
+  nowTick_ = receivedNs >= 0 ? receivedNs : nowMs * 1'000'000;
   bytes_ += datagram.size();
   rate_.Add(datagram.size(), nowMs);
   adRate_.AdvanceTo(nowMs);
@@ -59,19 +146,26 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
   PacketLocation where;
   where.datagramIndex = index;
   where.packetIndex = static_cast<std::int64_t>(packets_);
-  const std::size_t count = datagram.size() / ts::kPacketBytes;
+  std::vector<std::size_t> offsets;
   if (datagram.empty() || datagram.size() % ts::kPacketBytes != 0) {
+    // Stray bytes: one fault for the datagram, and the whole packets it
+    // still holds are read where their sync bytes are.
+    offsets = PacketsInRaggedDatagram(datagram);
     Report(FaultKind::kDatagramSize, -1, where,
-           Printf("datagram of %zu bytes, expected a multiple of 188 (%zu whole packets, %zu bytes "
-                  "left over)", datagram.size(), count, datagram.size() % ts::kPacketBytes));
+           Printf("datagram of %zu bytes, expected a multiple of 188 (%zu whole packet(s) found in "
+                  "it, %zu stray byte(s))",
+                  datagram.size(), offsets.size(), datagram.size() - offsets.size() * ts::kPacketBytes));
+  } else {
+    for (std::size_t at = 0; at < datagram.size(); at += ts::kPacketBytes) offsets.push_back(at);
   }
+  const std::size_t count = offsets.size();
   if (count > kMaxPacketsPerDatagram) {
     Report(FaultKind::kDatagramTooLarge, -1, where,
            Printf("datagram of %zu packets, expected 1 to %zu", count, kMaxPacketsPerDatagram));
   }
   int firstPid = -1;
   for (std::size_t i = 0; i < count; ++i) {
-    const auto packet = datagram.subspan(i * ts::kPacketBytes).first<ts::kPacketBytes>();
+    const auto packet = datagram.subspan(offsets[i]).first<ts::kPacketBytes>();
     where.packetIndex = static_cast<std::int64_t>(packets_);
     where.packetInDatagram = static_cast<int>(i);
     const PacketUse use = FeedPacket(packet, where, nowMs);
@@ -100,6 +194,18 @@ void StreamMonitor::FeedFilePacket(std::span<const std::uint8_t, ts::kPacketByte
   where.packetIndex = static_cast<std::int64_t>(packets_);
   where.fileOffset = fileOffset;
   bytes_ += packet.size();
+  if (!fileInput_) {
+    fileInput_ = true;
+    timing_.Join(0);
+    passTiming_.Join(0);
+  }
+  const bool start = (packet[1] & 0x40) != 0;
+  if (packets_ > 0 && (start || packetsInFileDatagram_ >= static_cast<int>(kMaxPacketsPerDatagram))) {
+    ++fileDatagrams_;
+    packetsInFileDatagram_ = 0;
+  }
+  ++packetsInFileDatagram_;
+  nowTick_ = fileDatagrams_;
   FeedPacket(packet, where, -1);
 }
 
@@ -259,18 +365,97 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
              tableId, sectionNumber);
     }
     channels_.Add(bytes, section.start, faults_);
+    timing_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
+                   header.lastSectionNumber, nowTick_, false);
+    passTiming_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
+                       header.lastSectionNumber, nowTick_, false);
+    lastChannelTick_ = nowTick_;
+    if (fileInput_) NoteChannelClock(bytes);
     return;
   }
   if (pid == options_.adPid && tableId <= AdTableDecoder::kMaxTableId) {
     ads_.Add(bytes, section.start, faults_);
+    const std::uint64_t passes = adPass_.Passes();
     adPass_.Observe(static_cast<std::uint32_t>(tableId << 8 | sectionNumber), nowMs,
-                    section.start.packetIndex);
+                    section.start.packetIndex, nowTick_);
+    if (adPass_.Passes() != passes) {
+      // A new pass starts: a box switched on now would wait this long.
+      if (const auto all = passTiming_.AllAcquisition()) {
+        lastPassAcquisition_ = *all;
+        passTiming_.Rejoin(nowTick_);
+      }
+    }
+    timing_.Arrive(tableId, header.version, header.sectionNumber, header.lastSectionNumber,
+                   nowTick_, true);
+    passTiming_.Arrive(tableId, header.version, header.sectionNumber, header.lastSectionNumber,
+                       nowTick_, true);
+    lastAdTick_ = nowTick_;
     return;
   }
   Report(FaultKind::kUnexpectedTable, pid, section.start,
          Printf("table_id 0x%02X on PID 0x%04X, expected %s", static_cast<unsigned>(tableId), pid,
                 pid == options_.channelPid ? "0x40 (channel table)" : "0x00 to 0xFE (ad tables)"),
          tableId, sectionNumber);
+}
+
+void StreamMonitor::NoteChannelClock(std::span<const std::uint8_t> section) {
+  const ChannelSection parsed = ParseChannelSection(section);
+  if (!parsed.time) return;
+  const LocalTime& t = *parsed.time;
+  std::tm tm{};
+  tm.tm_year = 100 + t.year % 100;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  const std::int64_t second = static_cast<std::int64_t>(timegm(&tm));
+  if (lastClockSecond_ && *lastClockSecond_ != second) {
+    // The clock ticked over between the previous section and this one.
+    if (!firstClockTick_) firstClockTick_ = std::pair{second, fileDatagrams_};
+    lastClockTick_ = std::pair{second, fileDatagrams_};
+  }
+  lastClockSecond_ = second;
+}
+
+std::optional<double> StreamMonitor::MeasuredFileDatagramsPerSecond() const {
+  if (!firstClockTick_ || !lastClockTick_) return std::nullopt;
+  const auto seconds = lastClockTick_->first - firstClockTick_->first;
+  const auto datagrams = lastClockTick_->second - firstClockTick_->second;
+  if (seconds <= 0 || datagrams <= 0) return std::nullopt;
+  return static_cast<double>(datagrams) / static_cast<double>(seconds);
+}
+
+std::optional<double> StreamMonitor::TimingTickSeconds() const {
+  if (!fileInput_) return 1e-9;
+  if (options_.fileRateKiloBytes && *options_.fileRateKiloBytes > 0) {
+    return static_cast<double>(RateMeter::kSenderDatagramBytes) /
+           (*options_.fileRateKiloBytes * RateMeter::kKiloByte);
+  }
+  if (const auto measured = MeasuredFileDatagramsPerSecond()) return 1.0 / *measured;
+  return std::nullopt;
+}
+
+std::optional<double> StreamMonitor::LastPassAcquisitionSeconds() const {
+  const auto tick = TimingTickSeconds();
+  if (!tick || !lastPassAcquisition_) return std::nullopt;
+  return static_cast<double>(*lastPassAcquisition_) * *tick;
+}
+
+std::optional<double> StreamMonitor::PassSeconds(std::int64_t ticks) const {
+  const auto tick = TimingTickSeconds();
+  if (!tick || ticks < 0) return std::nullopt;
+  return static_cast<double>(ticks) * *tick;
+}
+
+std::optional<double> StreamMonitor::SecondsSinceLastAd() const {
+  if (lastAdTick_ < 0) return std::nullopt;
+  return PassSeconds(nowTick_ - lastAdTick_);
+}
+
+std::optional<double> StreamMonitor::SecondsSinceLastChannel() const {
+  if (lastChannelTick_ < 0) return std::nullopt;
+  return PassSeconds(nowTick_ - lastChannelTick_);
 }
 
 }  // namespace stbmon

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "stbmon/AdTableDecoder.h"
 #include "stbmon/ChannelTableDecoder.h"
@@ -13,6 +16,8 @@
 #include "stbmon/PassTimer.h"
 #include "stbmon/RateMeter.h"
 #include "stbmon/SectionReassembler.h"
+#include "stbmon/SectionTiming.h"
+#include "stbmon/SyncScanner.h"
 #include "stbmon/TextDecoder.h"
 #include "ts/SectionPacketizer.h"
 
@@ -21,6 +26,10 @@ namespace stbmon {
 struct MonitorOptions {
   std::uint16_t adPid = 3;
   std::uint16_t channelPid = 0x0010;
+  // For a file: the sender's rate in KB/s (564-byte datagrams, as it paces
+  // itself) that turns places in the stream into times; unset: measured
+  // from the channel table's clock.
+  std::optional<double> fileRateKiloBytes;
 };
 
 // Everything a set-top box would make of the input: checks every datagram
@@ -36,12 +45,28 @@ class StreamMonitor {
 
   explicit StreamMonitor(MonitorOptions options = {});
 
-  // One received datagram at `nowMs` (steady clock).
-  void FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs);
+  // One received datagram at `nowMs` (steady clock); `receivedNs` is the
+  // kernel's receive time stamp, when known, for the timing figures.
+  void FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs,
+                    std::int64_t receivedNs = -1);
+  // The moment the receiver joined the group (on the clock of the receive
+  // time stamps): the acquisition times count from here.
+  void Joined(std::int64_t ns) {
+    timing_.Join(ns);
+    passTiming_.Join(ns);
+    nowTick_ = ns;
+  }
+  // Time goes on without traffic (same clock as Joined), for the figures
+  // of a silent stream.
+  void AdvanceTiming(std::int64_t ns) { nowTick_ = std::max(nowTick_, ns); }
   // One packet of a TS file that starts at `fileOffset`.
   void FeedFilePacket(std::span<const std::uint8_t, ts::kPacketBytes> packet, std::int64_t fileOffset);
   // The file ended `bytes` bytes into a packet that starts at `fileOffset`.
   void FeedTruncatedTail(std::size_t bytes, std::int64_t fileOffset);
+  // Raw bytes of a capture, in pieces of any size: packets are found by
+  // their sync bytes, and a loss of sync is one fault. FinishBytes() at the end.
+  void FeedBytes(std::span<const std::uint8_t> bytes);
+  void FinishBytes();
   // Starts the rate meters' seconds at `nowMs` instead of at the first datagram.
   void StartClock(std::int64_t nowMs);
   // Lets the rate meters close seconds without traffic.
@@ -60,6 +85,23 @@ class StreamMonitor {
   const RateMeter& Rate() const { return rate_; }
   const RateMeter& AdRate() const { return adRate_; }  // datagrams of the ad PID only
   const PassTimer& AdPass() const { return adPass_; }
+  // Repetition and acquisition, from joining; ticks are TimingTickSeconds() long.
+  const SectionTiming& Timing() const { return timing_; }
+  // Acquisition of a box switched on at the start of the last full ad pass.
+  std::optional<double> LastPassAcquisitionSeconds() const;
+  // Ad stream pass times in seconds (last, min, max); empty until one pass.
+  std::optional<double> PassSeconds(std::int64_t ticks) const;
+  // Seconds per timing tick: 1e-9 on the network; for a file, one sender
+  // datagram at the given or measured rate; empty when no rate is known.
+  std::optional<double> TimingTickSeconds() const;
+  bool TimesFromFile() const { return fileInput_; }
+  std::int64_t NowTick() const { return nowTick_; }
+  // The ad sender's rate as measured from the channel table's clock (file).
+  std::optional<double> MeasuredFileDatagramsPerSecond() const;
+  // Seconds since the last good section of the ad stream / channel table,
+  // by the latest time seen; empty before the first.
+  std::optional<double> SecondsSinceLastAd() const;
+  std::optional<double> SecondsSinceLastChannel() const;
   const std::map<std::uint16_t, std::uint64_t>& PacketsPerPid() const { return pidPackets_; }
 
   std::uint64_t Datagrams() const { return datagrams_; }
@@ -67,6 +109,9 @@ class StreamMonitor {
   std::uint64_t Bytes() const { return bytes_; }
   std::uint64_t Sections() const { return sections_; }
   std::uint64_t BadSections() const { return badSections_; }
+  // PIDs whose first packets continued a section that started before the
+  // input did, with the packets skipped: a normal join, not a fault.
+  std::map<std::uint16_t, std::uint64_t> JoinedMidSection() const;
   // Repeated packets dropped as the one duplicate a PID may carry.
   std::uint64_t DuplicatesDropped() const { return duplicatesDropped_; }
   // Not a single packet nor byte came in (an empty file, a silent group).
@@ -90,6 +135,8 @@ class StreamMonitor {
     kDuplicate,  // dropped: a repeat of the previous packet of its PID
   };
 
+  class ByteInput;
+
   PacketUse FeedPacket(std::span<const std::uint8_t, ts::kPacketBytes> packet,
                        const PacketLocation& where, std::int64_t nowMs);
   // False when the packet is to be dropped (a duplicate).
@@ -98,6 +145,7 @@ class StreamMonitor {
   void HandleSection(std::uint16_t pid, PidTrack& track, const CompletedSection& section,
                      std::int64_t nowMs);
   PidTrack* TrackOf(std::uint16_t pid);
+  void NoteChannelClock(std::span<const std::uint8_t> section);
   void Report(FaultKind kind, int pid, const PacketLocation& where, std::string message,
               int tableId = -1, int sectionNumber = -1);
 
@@ -109,6 +157,22 @@ class StreamMonitor {
   RateMeter rate_;
   RateMeter adRate_;
   PassTimer adPass_;
+  SyncScanner byteScanner_;
+  SectionTiming timing_;
+  SectionTiming passTiming_;  // joined afresh at each ad pass start
+  std::optional<std::int64_t> lastPassAcquisition_;
+  std::int64_t nowTick_ = 0;
+  std::int64_t lastAdTick_ = -1;
+  std::int64_t lastChannelTick_ = -1;
+  bool fileInput_ = false;
+  // Sender datagrams as rebuilt from a file's packets (a section start or a
+  // fourth packet opens the next).
+  std::int64_t fileDatagrams_ = 0;
+  int packetsInFileDatagram_ = 0;
+  // Where the channel table's clock ticked over, for the file rate.
+  std::optional<std::int64_t> lastClockSecond_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> firstClockTick_;  // second, datagram
+  std::optional<std::pair<std::int64_t, std::int64_t>> lastClockTick_;
   std::array<std::int8_t, kPidCount> lastCounter_;
   std::bitset<kPidCount> unexpectedPidReported_;
   std::map<std::uint16_t, std::uint64_t> pidPackets_;  // at most kPidCount entries

@@ -27,8 +27,14 @@ for file in bin/plakor bin/tidewell bin/stb-monitor \
     share/icons/hicolor/48x48/apps/plakor.png share/icons/hicolor/scalable/apps/plakor.svg \
     share/icons/hicolor/48x48/apps/tidewell.png share/icons/hicolor/scalable/apps/tidewell.svg \
     share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz \
-    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service; do
+    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service \
+    libexec/headend/plakor-window libexec/headend/tidewell-window; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
+done
+# The programs a service runs link no GUI library; the windows are apart.
+for program in plakor tidewell stb-monitor; do
+  ldd "$prefix/bin/$program" | grep -E 'libQt|libX11|libxcb|libEGL|libGL|libdbus' &&
+    fail "$program links a GUI library"
 done
 
 # The installed programs on the installed sample data; nothing on stderr.

@@ -87,6 +87,17 @@ if ((per_user)); then
   cmp -s "$work/out/plakor.ts" "$work/out/again.ts" || fail "dump from the per-user folder differs"
   "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/explicit.ts" --data-dir "$sample/plakor" >/dev/null 2>&1 ||
     fail "--data-dir does not win for an installed program"
+  # A service user's home (/var/lib/NAME) or systemd's STATE_DIRECTORY is the
+  # data folder itself, never a .local below it.
+  for program in plakor tidewell; do
+    env HOME="/var/lib/$program" "${as_operator[@]}" "$bin/$program" --help >"$work/help.txt" 2>&1
+    grep -qx "Data folder: /var/lib/$program" "$work/help.txt" ||
+      { cat "$work/help.txt"; fail "$program --help as the service user"; }
+    env HOME="$work/nohome" STATE_DIRECTORY="$work/state/$program" "${as_operator[@]}" \
+      "$bin/$program" --help >"$work/help.txt" 2>&1
+    grep -qx "Data folder: $work/state/$program" "$work/help.txt" ||
+      { cat "$work/help.txt"; fail "$program --help under StateDirectory="; }
+  done
 fi
 chmod u+w "$bin"
 

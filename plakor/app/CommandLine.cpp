@@ -7,7 +7,7 @@ namespace plakor {
 
 std::string UsageText() {
   return "usage: plakor [--data-dir DIR]\n"
-         "       plakor --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
+         "       plakor --headless [--follow] [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       plakor --dump-ts FILE [--data-dir DIR]\n"
          "       plakor --help | --version\n"
          "\n"
@@ -16,6 +16,9 @@ std::string UsageText() {
          "  --headless       send the ad stream of DIR/adv_config.ini until SIGINT or\n"
          "                   SIGTERM; SIGHUP stops and starts again, reading the file\n"
          "                   and the pictures afresh\n"
+         "  --follow         with --headless: read the files afresh by themselves once\n"
+         "                   adv_config.ini or a picture it sends changed and then stayed\n"
+         "                   unchanged for a second (as SIGHUP does)\n"
          "  --dump-ts FILE   write one pass of the stream as raw 188-byte TS packets\n"
          "                   to FILE (nothing is sent)\n"
          "  --data-dir DIR   folder of adv_config.ini and of relative picture paths\n"

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       std::printf("Tidewell %s\n", std::string(tidewell::kProgramVersion).c_str());
       return 0;
     case tidewell::RunMode::kHeadless:
-      return tidewell::RunHeadless(configPath(), line->adapter, signals);
+      return tidewell::RunHeadless(configPath(), line->adapter, signals, line->follow);
     case tidewell::RunMode::kDumpTs:
       return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:

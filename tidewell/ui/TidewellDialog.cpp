@@ -137,6 +137,10 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   // (it would clear the boxes' lists): the broadcast starts at the first
   // load that succeeds, here or at a later "Reload Config.".
   if (LoadAndShow()) StartBroadcast();
+  if (!setup_.editingOnly.empty()) {
+    setWindowTitle(windowTitle() + " - " + QString::fromStdString(setup_.editingOnly));
+    AppendLog(QString::fromStdString(setup_.editingOnly) + "\r\n");
+  }
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -313,7 +317,7 @@ void TidewellDialog::FillAdapterList() {
 }
 
 void TidewellDialog::StartBroadcast() {
-  if (loop_) return;
+  if (loop_ || !setup_.editingOnly.empty()) return;  // an editor leaves the air to the sender
   loop_ = std::make_unique<BroadcastLoop>(table_, setup_.makeBroadcastSink(sendingAdapter_),
                                           *clock_, log_, setup_.loopOptions);
   loop_->Start();
@@ -593,7 +597,16 @@ void TidewellDialog::OnSendPeriodEdited() {
   if (loop_) loop_->Wake();  // the wait under way ends; the new period counts from now
 }
 
-void TidewellDialog::OnForceUpdate() { table_.RaiseUpdateRequest(); }
+void TidewellDialog::OnForceUpdate() {
+  if (!setup_.editingOnly.empty()) {
+    AppendLog(QString::fromStdString("Force Update acts on nothing in this window: " +
+                                     setup_.editingOnly +
+                                     ", which reads the saved file again by itself (--follow) "
+                                     "or on SIGHUP\r\n"));
+    return;
+  }
+  table_.RaiseUpdateRequest();
+}
 
 void TidewellDialog::OnStopPrint() {
   const bool printing = !logPane_->Printing();

@@ -34,8 +34,8 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
     return 1;
   }
   // Before Qt, as the headless mode does: a refused second instance shows no window.
-  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
-  if (!lock) return 1;
+  const auto claim = files::ClaimDataFolderForEditing(configPath, "tidewell", stderr);
+  if (!claim) return 1;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QLatin1String(kApplicationName));
@@ -43,6 +43,7 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
 
   TidewellWindowSetup setup;
   setup.configPath = configPath;
+  if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
   TidewellDialog dialog(std::move(setup));
 
   const uikit::SignalPoll signalPoll(

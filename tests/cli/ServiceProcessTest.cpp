@@ -3,9 +3,11 @@
 // its own that the senders start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -161,7 +164,69 @@ TEST(ServiceProcessTest, AnEarlySighupIsSurvivedByBothSenders) {
   }
 }
 
+// --follow: a changed file is read again by itself, once, after the burst.
+TEST(ServiceProcessTest, FollowingSendersReloadWhenTheirFilesChange) {
+  TempDir dir("service-process");
+  CopySample(dir);
+  ChildProcess plakor(kPlakor, {"--headless", "--follow", "--data-dir", dir.Path()});
+  ChildProcess tidewell(kTidewell, {"--headless", "--follow", "--data-dir", dir.Path()});
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  ASSERT_TRUE(tidewell.ReadLine()) << tidewell.Err();
+
+  const std::string channels = ReadText(dir.File("config.txt"));
+  for (int save = 0; save < 3; ++save) testsupport::WriteFile(dir.File("config.txt"), channels);
+  EXPECT_TRUE(tidewell.WaitForLine(dir.File("config.txt") + " changed; reading it again"))
+      << tidewell.Err();
+  const std::string picture = ReadText(dir.File("osd.gif"));  // named by ad 3
+  testsupport::WriteFile(dir.File("osd.gif"), picture);
+  EXPECT_TRUE(plakor.WaitForLine("The data files changed; reading them again")) << plakor.Err();
+  EXPECT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
+  const std::string reloads = "changed; reading it again";
+  std::size_t count = 0;
+  for (std::size_t at = tidewell.Out().find(reloads); at != std::string::npos;
+       at = tidewell.Out().find(reloads, at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << "three saves in a burst, one reload";
+}
+
 #ifdef PROGRAMS_HAVE_WINDOWS
+// A window opened while a service sends the folder only edits: it runs
+// beside the service; a second window is refused.
+TEST(ServiceProcessTest, AWindowOpenedWhileAServiceSendsOnlyEdits) {
+  TempDir dir("service-process");
+  CopySample(dir);
+  TempDir config("service-process-config");
+  const testsupport::ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
+                                                 {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
+    SCOPED_TRACE(program);
+    const std::string& binary = program == "plakor" ? kPlakor : kTidewell;
+    ChildProcess service(binary, {"--headless", "--data-dir", dir.Path()});
+    ASSERT_TRUE(service.ReadLine()) << service.Err();
+    ChildProcess window(binary, {"--data-dir", dir.Path()});
+    const std::string editorLock = dir.File("." + program + ".editor.lock");
+    ASSERT_TRUE(WaitUntil([&] {
+      const files::UniqueFd file(::open(editorLock.c_str(), O_RDONLY | O_CLOEXEC));
+      return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
+    })) << window.Err();
+    std::string err;
+    EXPECT_EQ(testsupport::RunToEnd(binary, {"--data-dir", dir.Path()}, nullptr, &err), 1);
+    EXPECT_NE(err.find(program + ": another " + program + " already uses the data folder " +
+                       dir.Path() + "/ for editing"),
+              std::string::npos)
+        << err;
+    window.Signal(SIGTERM);
+    EXPECT_EQ(window.WaitExit(), 0) << window.Err();
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.WaitExit(), 0) << service.Err();
+  }
+}
+
 // Run with no mode, the sender becomes its window program (same process,
 // so service managers and signals still reach it).
 TEST(ServiceProcessTest, TheWindowModeStartsTheWindowProgram) {

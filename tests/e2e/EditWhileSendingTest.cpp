@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -23,6 +24,9 @@
 #include "support/GroupReceiver.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "tidewell/GroupSocket.h"
+#include "tidewell/ui/LogPane.h"
+#include "tidewell/ui/TidewellDialog.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/PlakorWindow.h"
@@ -124,6 +128,38 @@ TEST(EditWhileSendingTest, TheWindowEditsAndTheFollowingSenderPutsTheEditOnTheAi
   frame->close();
   sender.Signal(SIGTERM);
   EXPECT_EQ(sender.WaitExit(), 0) << sender.Err();
+}
+
+// The channel list window as an editor only: it shows whose stream it is,
+// makes no broadcast socket, and Force Update says why it does nothing.
+TEST(EditWhileSendingTest, TheTidewellWindowAsEditorNeverBroadcasts) {
+  TempDir dir("edit-while-sending");
+  std::filesystem::copy_file(SAMPLE_DIR "/tidewell/config.txt", dir.File("config.txt"));
+  TempDir config("edit-while-sending-config");
+  const testsupport::ScopedEnvironment settings{{"XDG_CONFIG_HOME", config.Path().c_str()}};
+  int socketsMade = 0;
+  tidewell::ui::TidewellWindowSetup setup;
+  setup.configPath = dir.File("config.txt");
+  setup.listAdapters = [] { return QStringList(); };
+  setup.makeBroadcastSink = [&socketsMade](std::uint32_t adapter) {
+    ++socketsMade;
+    return tidewell::GroupSocketFactory(adapter);
+  };
+  setup.editingOnly = files::EditingOnlyText(4242);
+  tidewell::ui::TidewellDialog dialog(std::move(setup));
+  dialog.show();
+
+  EXPECT_TRUE(dialog.windowTitle().endsWith("editing; the stream is sent by process 4242"))
+      << dialog.windowTitle().toStdString();
+  auto* log = dialog.findChild<tidewell::ui::LogPane*>();
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->toPlainText().contains("editing; the stream is sent by process 4242"));
+  QTest::mouseClick(dialog.findChild<QPushButton*>("forceButton"), Qt::LeftButton);
+  EXPECT_TRUE(log->toPlainText().contains("Force Update acts on nothing in this window"))
+      << log->toPlainText().toStdString();
+  QTest::mouseClick(dialog.findChild<QPushButton*>("reloadButton"), Qt::LeftButton);
+  EXPECT_EQ(socketsMade, 0);
+  dialog.reject();
 }
 
 }  // namespace

@@ -28,7 +28,16 @@ void FileChangeFollower::Follow(const std::vector<std::string>& paths) {
   for (const auto& [watch, names] : namesByWatch_) ::inotify_rm_watch(inotify_.Get(), watch);
   namesByWatch_.clear();
   error_.clear();
+  // A followed name that is a symbolic link changes where its target lives.
+  std::vector<std::string> watched;
   for (const std::string& path : paths) {
+    watched.push_back(path);
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    if (!ec && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+      watched.push_back(target.string());
+  }
+  for (const std::string& path : watched) {
     const std::filesystem::path file = std::filesystem::path(path).lexically_normal();
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
     // The same folder gives the same watch back.

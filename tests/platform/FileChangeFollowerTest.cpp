@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -89,6 +90,18 @@ TEST(FileChangeFollowerTest, OnlyTheFollowedFilesCount) {
   testsupport::WriteFile(dir.File("old.jpg"), "x");
   EXPECT_FALSE(Pending(follower));
   testsupport::WriteFile(dir.File("new.jpg"), "x");
+  EXPECT_TRUE(Pending(follower));
+}
+
+// A data file linked elsewhere is saved where the link points.
+TEST(FileChangeFollowerTest, ALinkedFileIsFollowedWhereItLives) {
+  TempDir dir("follower");
+  TempDir elsewhere("follower-elsewhere");
+  testsupport::WriteFile(elsewhere.File("config.txt"), "x");
+  ASSERT_EQ(::symlink(elsewhere.File("config.txt").c_str(), dir.File("config.txt").c_str()), 0);
+  FileChangeFollower follower(kQuiet);
+  follower.Follow({dir.File("config.txt")});
+  files::SaveFileAtomically(dir.File("config.txt"), "y");  // replaces the link's target
   EXPECT_TRUE(Pending(follower));
 }
 

@@ -11,12 +11,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "files/UniqueFd.h"
+#include "stbmon/StreamMonitor.h"
 #include "support/ChildProcess.h"
+#include "support/GroupReceiver.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -192,6 +195,49 @@ TEST(ServiceProcessTest, FollowingSendersReloadWhenTheirFilesChange) {
        at = tidewell.Out().find(reloads, at + 1))
     ++count;
   EXPECT_EQ(count, 1u) << "three saves in a burst, one reload";
+}
+
+// The channel table on the air, once it carries a channel named `name`;
+// nullopt when none did within the bound.
+std::optional<stbmon::ChannelTable> ChannelTableNaming(testsupport::GroupReceiver& receiver,
+                                                       std::string_view name) {
+  stbmon::StreamMonitor monitor;
+  const auto end = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::vector<std::uint8_t> datagram = receiver.Receive(100ms);
+    if (datagram.empty()) continue;
+    monitor.FeedDatagram(datagram, 0);
+    if (!monitor.Channels()) continue;
+    for (const stbmon::ChannelEntry& channel : monitor.Channels()->Channels()) {
+      if (std::string_view(reinterpret_cast<const char*>(channel.name.data()), channel.name.size()) == name)
+        return monitor.Channels();
+    }
+  }
+  return std::nullopt;
+}
+
+// A hand edit of config.txt that leaves its @version as it was still
+// reaches the boxes as a new version of the table.
+TEST(ServiceProcessTest, AFollowedEditGoesOnTheAirUnderANewVersion) {
+  TempDir dir("service-process");
+  CopySample(dir);
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
+  ASSERT_TRUE(receiver.Ready());
+  ChildProcess tidewell(kTidewell, {"--headless", "--follow", "--data-dir", dir.Path()});
+  const auto before = ChannelTableNaming(receiver, "CCTV-1 \xD7\xDB\xBA\xCF");
+  ASSERT_TRUE(before.has_value()) << tidewell.Err();
+
+  std::string channels = ReadText(dir.File("config.txt"));
+  const std::size_t at = channels.find("CCTV-1");
+  ASSERT_NE(at, std::string::npos);
+  channels.replace(at, 6, "NEWS-1");
+  testsupport::WriteFile(dir.File("config.txt"), channels);
+
+  const auto after = ChannelTableNaming(receiver, "NEWS-1 \xD7\xDB\xBA\xCF");
+  ASSERT_TRUE(after.has_value()) << tidewell.Out() << tidewell.Err();
+  EXPECT_NE(after->version, before->version);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
 }
 
 #ifdef PROGRAMS_HAVE_WINDOWS

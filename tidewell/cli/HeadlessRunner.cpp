@@ -68,7 +68,11 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     }
     if (request == platform::SignalRequest::kStop) break;
     if (request != platform::SignalRequest::kReload) continue;
-    const ChannelListLoad load = ReloadChannelTable(configPath, table, messages);
+    // On the air, the version goes on from the one there, so the boxes see
+    // the reloaded table as new even when the file's version was not raised.
+    const ChannelListLoad load =
+        ReloadChannelTable(configPath, table, messages,
+                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
     if (!load.Loaded()) {
       SayCannotLoad(configPath, load,
                     loop.Running() ? "the table on the air stays" : "still nothing is sent");

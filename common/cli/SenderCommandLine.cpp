@@ -17,6 +17,7 @@ std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
 
   ArgumentParser parser;
   parser.AddFlag({"--headless"}, [&] { headless = true; });
+  parser.AddFlag({"--follow"}, [&] { line.follow = true; });
   parser.AddFlag({"--help", "-h"}, [&] { help = true; });
   parser.AddFlag({"--version"}, [&] { version = true; });
   parser.AddValue({"--dump-ts"}, [&](const std::string& value) {
@@ -44,6 +45,8 @@ std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
     return "--headless and --dump-ts exclude each other";
   } else if (dump && adapterGiven && adapterWithDump == AdapterWithDump::kRefused) {
     return "--adapter goes with --headless only";
+  } else if (line.follow && !headless) {
+    return "--follow goes with --headless only";
   } else if (headless) {
     line.mode = Mode::kHeadless;
   } else if (dump) {

@@ -19,6 +19,7 @@ struct SenderCommandLine {
   std::string dataDir;              // empty: the default folder
   std::string adapter = "Default";  // the sending adapter text
   std::string dumpFile;
+  bool follow = false;  // --follow: reload when the data files change (headless)
 };
 
 // Whether --adapter may come with --dump-ts (it has no effect there).

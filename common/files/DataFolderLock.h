@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,41 +10,72 @@
 
 namespace files {
 
-// Keeps a second instance of one program off a data folder: an exclusive
-// flock on the hidden file ".PROGRAM.lock" in the folder, held while the
-// object lives (the kernel drops it when the process ends, even on kill -9).
-// Each program has its own lock file, so a plakor and a tidewell may share a
-// folder. The lock file itself stays; removing it would race a new instance.
+// Who may work on a data folder at once, per program: one sender (the
+// process that puts the folder's stream on the air) and one editor (the
+// window that saves its files). Each role is an exclusive flock on a hidden
+// file in the folder, held while the object lives (the kernel drops it when
+// the process ends, even on kill -9): ".PROGRAM.lock" for the sender,
+// ".PROGRAM.editor.lock" for the editor. The sender writes its process id
+// into its lock file, so an editor can name it. Each program has its own
+// files, so a plakor and a tidewell may share a folder. The files stay;
+// removing them would race a new instance.
 class DataFolderLock {
  public:
+  enum class Role { kSender, kEditor };
   enum class State {
-    kHeld,       // this process holds the folder
+    kHeld,       // this process holds the role
     kBusy,       // another process holds it
     kNoLock,     // the lock file could not be made (e.g. a read-only folder)
   };
 
-  DataFolderLock(const std::string& folder, const std::string& program);
+  DataFolderLock(const std::string& folder, const std::string& program, Role role = Role::kSender);
 
   State GetState() const { return state_; }
   // For the operator: why the program stops (kBusy) or goes on unguarded
   // (kNoLock); empty while held.
   std::string Describe() const;
+  // The sender that holds the role (kBusy, sender role): the id it wrote;
+  // nullopt when it wrote none (yet).
+  std::optional<pid_t> HolderProcess() const;
 
  private:
   std::string folder_;
   std::string program_;
+  Role role_;
   std::string lockPath_;
   UniqueFd fd_;
   State state_ = State::kNoLock;
   int error_ = 0;
 };
 
-// What every mode of a program does at start: takes the folder of
-// `dataFile` for `program`, says on `err` why the lock is not held, and,
-// once the folder is ours, removes what killed saves of `dataFile` left.
-// Empty when another instance holds the folder (the caller exits 1); a
-// folder that cannot hold a lock file is used unguarded.
+// What a sending mode does at start: takes the sender role on the folder of
+// `dataFile` for `program` and says on `err` why it is not held; when no
+// editor is at work, removes what killed saves of `dataFile` left. Empty
+// when another sender holds the folder (the caller exits 1); a folder that
+// cannot hold a lock file is used unguarded.
 std::optional<DataFolderLock> ClaimDataFolder(const std::string& dataFile,
                                               const std::string& program, std::FILE* err);
+
+// What a window holds: always the editor role; the sender role too unless
+// another process sends the folder's stream, which the window then leaves
+// to it.
+struct EditorClaim {
+  DataFolderLock editor;
+  std::optional<DataFolderLock> sender;  // empty: another process sends
+  std::optional<pid_t> senderProcess;    // that process, when it named itself
+
+  bool EditsOnly() const { return !sender.has_value(); }
+};
+
+// The window's start: takes the editor role on the folder of `dataFile`
+// (empty, with the reason on `err`, when another window edits it; the
+// caller exits 1), removes what killed saves left, then takes the sender
+// role when it is free.
+std::optional<EditorClaim> ClaimDataFolderForEditing(const std::string& dataFile,
+                                                     const std::string& program, std::FILE* err);
+
+// The window's note when it only edits: "editing; the stream is sent by
+// process N" (or "by another process" when N is not known).
+std::string EditingOnlyText(std::optional<pid_t> senderProcess);
 
 }  // namespace files

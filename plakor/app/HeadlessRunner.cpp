@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
+#include "app/FollowedFiles.h"
 #include "cli/ArgumentParser.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
@@ -12,6 +14,7 @@
 #include "files/BoundedFileReader.h"
 #include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
+#include "platform/FileChangeFollower.h"
 #include "platform/QueuedLineWriter.h"
 #include "platform/SignalWaiter.h"
 #include "platform/SystemdNotifier.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
+constexpr const char* kFollowLine = "The data files changed; reading them again";
 
 // Why a run sends nothing, in plain words; empty while it is fine.
 std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) {
@@ -138,15 +142,32 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     engine.Stop();
   };
 
+  // --follow: a change of the files read, once they are quiet, is a SIGHUP.
+  std::optional<platform::FileChangeFollower> follower;
+  const auto follow = [&] {
+    if (!follower) return;
+    follower->Follow(FollowedFiles(folder));
+    if (!follower->Error().empty()) std::fprintf(err, "plakor: %s\n", follower->Error().c_str());
+  };
+  if (options.follow) follower.emplace();
+  follow();
+
   start();
   for (;;) {
-    switch (signals.Wait(kSignalPoll)) {
+    platform::SignalRequest request =
+        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
+    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
+      status.AddLine(kFollowLine);
+      request = platform::SignalRequest::kReload;
+    }
+    switch (request) {
       case platform::SignalRequest::kStop:
         stop();
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
         systemd.Reloading("reloading " + engine.ConfigPath());
+        follow();  // the pictures named may have changed
         if (engine.Outcome() == RunOutcome::kSending) {
           // The ads on the air stay until the new ones are built.
           status.AddLine(kReloadLine);

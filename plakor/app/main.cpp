@@ -7,9 +7,7 @@
 #include "cli/ArgumentParser.h"
 #include "platform/DataDirectory.h"
 #include "platform/SignalWaiter.h"
-#ifdef PLAKOR_WITH_WINDOW
-#include "ui/shell/PlakorWindowApp.h"
-#endif
+#include "platform/WindowLauncher.h"
 
 int main(int argc, char** argv) {
   // First of all, before any thread: every thread inherits the blocked
@@ -38,10 +36,6 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kWindow:
       break;
   }
-#ifdef PLAKOR_WITH_WINDOW
-  return plakor::ui::RunPlakorWindow(plakor::DataFolderOf(parsed.options), signals, argc, argv,
-                                      stderr);
-#else
-  return cli::ReportUsageError("plakor", "this build has no window; give --headless or --dump-ts");
-#endif
+  // The window is a program of its own: this one loads no GUI library.
+  return platform::ExecWindow("plakor", plakor::DataFolderOf(parsed.options), argc, argv, stderr);
 }

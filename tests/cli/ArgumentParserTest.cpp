@@ -1,4 +1,5 @@
 #include "cli/ArgumentParser.h"
+#include "cli/SenderCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,31 @@ TEST(ArgumentParserTest, TheFirstFaultIsNamed) {
   for (const Row& row : rows) {
     Seen seen;
     EXPECT_EQ(Parse(row.args, seen), row.error) << testing::PrintToString(row.args);
+  }
+}
+
+// --follow makes sense for a sender that runs on: the headless mode only.
+TEST(SenderCommandLineTest, FollowGoesWithHeadlessOnly) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;
+    bool follow;
+  };
+  const Case cases[] = {
+      {{"--headless", "--follow"}, "", true},
+      {{"--follow", "--headless", "--data-dir", "/d"}, "", true},
+      {{"--headless"}, "", false},
+      {{"--follow"}, "--follow goes with --headless only", false},
+      {{"--follow", "--dump-ts", "x.ts"}, "--follow goes with --headless only", false},
+      {{"--follow=1", "--headless"}, "option '--follow' takes no value", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.front());
+    SenderCommandLine line;
+    EXPECT_EQ(ParseSenderCommandLine(c.args, AdapterWithDump::kIgnored, line), c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(line.follow, c.follow);
+    }
   }
 }
 

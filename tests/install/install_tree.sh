@@ -27,8 +27,14 @@ for file in bin/plakor bin/tidewell bin/stb-monitor \
     share/icons/hicolor/48x48/apps/plakor.png share/icons/hicolor/scalable/apps/plakor.svg \
     share/icons/hicolor/48x48/apps/tidewell.png share/icons/hicolor/scalable/apps/tidewell.svg \
     share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz \
-    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service; do
+    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service \
+    libexec/headend/plakor-window libexec/headend/tidewell-window; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
+done
+# The programs a service runs link no GUI library; the windows are apart.
+for program in plakor tidewell stb-monitor; do
+  ldd "$prefix/bin/$program" | grep -E 'libQt|libX11|libxcb|libEGL|libGL|libdbus' &&
+    fail "$program links a GUI library"
 done
 
 # The installed programs on the installed sample data; nothing on stderr.
@@ -81,6 +87,17 @@ if ((per_user)); then
   cmp -s "$work/out/plakor.ts" "$work/out/again.ts" || fail "dump from the per-user folder differs"
   "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/explicit.ts" --data-dir "$sample/plakor" >/dev/null 2>&1 ||
     fail "--data-dir does not win for an installed program"
+  # A service user's home (/var/lib/NAME) or systemd's STATE_DIRECTORY is the
+  # data folder itself, never a .local below it.
+  for program in plakor tidewell; do
+    env HOME="/var/lib/$program" "${as_operator[@]}" "$bin/$program" --help >"$work/help.txt" 2>&1
+    grep -qx "Data folder: /var/lib/$program" "$work/help.txt" ||
+      { cat "$work/help.txt"; fail "$program --help as the service user"; }
+    env HOME="$work/nohome" STATE_DIRECTORY="$work/state/$program" "${as_operator[@]}" \
+      "$bin/$program" --help >"$work/help.txt" 2>&1
+    grep -qx "Data folder: $work/state/$program" "$work/help.txt" ||
+      { cat "$work/help.txt"; fail "$program --help under StateDirectory="; }
+  done
 fi
 chmod u+w "$bin"
 

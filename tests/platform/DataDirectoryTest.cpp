@@ -65,6 +65,59 @@ TEST(DataDirectoryTest, ChoosesByInstallStateAndEnvironment) {
   }
 }
 
+DataDirectoryFacts Service(std::string_view home, std::string_view stateDirectory = "",
+                           std::string_view exeDir = "/usr/bin", std::string_view xdg = "") {
+  DataDirectoryFacts facts = Facts("", exeDir, exeDir == "/src/build", xdg, home);
+  facts.stateDirectory = stateDirectory;
+  return facts;
+}
+
+// A service user (the package makes plakor with the home /var/lib/plakor)
+// or a unit with StateDirectory= keeps the data in the state folder itself:
+// `runuser -u plakor -- plakor --dump-ts x` reads /var/lib/plakor.
+TEST(DataDirectoryTest, AServiceKeepsItsDataInItsStateFolder) {
+  using enum DataDirectorySource;
+  const Case cases[] = {
+      {"service user: the home /var/lib/plakor", Service("/var/lib/plakor"), "/var/lib/plakor",
+       kServiceState},
+      {"service user's home spelled with a trailing slash", Service("/var/lib/plakor/"),
+       "/var/lib/plakor", kServiceState},
+      {"service user even with an XDG_DATA_HOME", Service("/var/lib/plakor", "", "/usr/bin", "/x"),
+       "/var/lib/plakor", kServiceState},
+      {"another program's service home is an ordinary home", Service("/var/lib/tidewell"),
+       "/var/lib/tidewell/.local/share/plakor", kPerUser},
+      {"a home elsewhere under /var/lib is an ordinary home", Service("/var/lib/plakor-old"),
+       "/var/lib/plakor-old/.local/share/plakor", kPerUser},
+      {"systemd's STATE_DIRECTORY", Service("/home/op", "/var/lib/plakor"), "/var/lib/plakor",
+       kServiceState},
+      {"STATE_DIRECTORY wins over the service home", Service("/var/lib/plakor", "/srv/ads/plakor"),
+       "/srv/ads/plakor", kServiceState},
+      {"of several state folders the program's", Service("/home/op", "/var/lib/shared:/var/lib/plakor"),
+       "/var/lib/plakor", kServiceState},
+      {"of several state folders, none the program's: the first",
+       Service("/home/op", "/var/lib/a:/var/lib/b"), "/var/lib/a", kServiceState},
+      {"a relative STATE_DIRECTORY is ignored", Service("/home/op", "plakor"),
+       "/home/op/.local/share/plakor", kPerUser},
+      {"an empty entry is skipped", Service("/home/op", ":/var/lib/plakor"), "/var/lib/plakor",
+       kServiceState},
+      {"--data-dir still wins", [] {
+         DataDirectoryFacts f = Service("/var/lib/plakor", "/var/lib/plakor");
+         f.explicitDir = "/data";
+         return f;
+       }(),
+       "/data", kExplicit},
+      {"a build tree keeps its folder", Service("/var/lib/plakor", "/var/lib/plakor", "/src/build"),
+       "/src/build", kExecutableFolder},
+      {"root keeps the per-user folder", Service("/root"), "/root/.local/share/plakor", kPerUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto choice = ChooseDataDirectory(c.facts);
+    EXPECT_EQ(choice.path, c.path);
+    EXPECT_EQ(choice.source, c.source);
+  }
+}
+
 TEST(DataDirectoryTest, ProgramNamesThePerUserFolder) {
   DataDirectoryFacts facts = Facts("", "/usr/bin", false, "/x");
   facts.program = "tidewell";

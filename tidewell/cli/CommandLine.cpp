@@ -12,7 +12,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
 
 std::string UsageText() {
   return "usage: tidewell [--data-dir DIR]\n"
-         "       tidewell --headless [--data-dir DIR] [--adapter ADDR|Default]\n"
+         "       tidewell --headless [--follow] [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       tidewell --dump-ts FILE [--data-dir DIR]\n"
          "       tidewell --help | --version\n"
          "\n"
@@ -20,9 +20,12 @@ std::string UsageText() {
          "  --headless       broadcast the channel list in DIR/config.txt to 224.1.1.1:10001,\n"
          "                   one log line per cycle on standard output; SIGHUP reloads the\n"
          "                   file, SIGINT or SIGTERM stops\n"
+         "  --follow         with --headless: reload config.txt by itself once it changed\n"
+         "                   and then stayed unchanged for a second (as SIGHUP does)\n"
          "  --dump-ts FILE   write every section once as 188-byte TS packets to FILE\n"
          "  --data-dir DIR   folder of config.txt (default: the executable's folder; installed:\n"
-         "                   $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell)\n"
+         "                   $XDG_DATA_HOME/tidewell, normally ~/.local/share/tidewell;\n"
+         "                   as a service: $STATE_DIRECTORY or /var/lib/tidewell)\n"
          "  --adapter ADDR   local IPv4 address to send from, or Default (any)\n"
          "  --help           show this text\n"
          "  --version        show the version\n"

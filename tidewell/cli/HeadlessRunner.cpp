@@ -1,9 +1,11 @@
 #include "tidewell/cli/HeadlessRunner.h"
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 
 #include "files/DataFolderLock.h"
+#include "platform/FileChangeFollower.h"
 #include "sink/Ipv4Address.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
@@ -36,7 +38,7 @@ void SayPartial(const std::string& configPath, const ChannelListRead& read,
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
-                platform::SignalWaiter& signals) {
+                platform::SignalWaiter& signals, bool follow) {
   const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
   if (!lock) return 1;
 
@@ -59,8 +61,22 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
   else
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
 
+  // --follow: a change of the file, once it is quiet, is a SIGHUP.
+  std::optional<platform::FileChangeFollower> follower;
+  if (follow) {
+    follower.emplace();
+    follower->Follow({configPath});
+    if (!follower->Error().empty())
+      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
+  }
+
   for (;;) {
-    const platform::SignalRequest request = signals.Wait(kSignalPoll);
+    platform::SignalRequest request =
+        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
+    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
+      log.AddLine(configPath + " changed; reading it again");
+      request = platform::SignalRequest::kReload;
+    }
     if (request == platform::SignalRequest::kStop) break;
     if (request != platform::SignalRequest::kReload) continue;
     // Once on the air the version goes on from there, as the window's reload.

@@ -7,8 +7,9 @@
 namespace tidewell {
 
 // Broadcasts the channel list file until SIGINT or SIGTERM; SIGHUP reloads
-// the file as "Reload Config." does. Returns the exit code.
+// the file as "Reload Config." does; with `follow`, so does a change of the
+// file once it has stayed quiet for a second. Returns the exit code.
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
-                platform::SignalWaiter& signals);
+                platform::SignalWaiter& signals, bool follow = false);
 
 }  // namespace tidewell

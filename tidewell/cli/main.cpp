@@ -8,13 +8,11 @@
 #include "platform/DataDirectory.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/SignalWaiter.h"
+#include "platform/WindowLauncher.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/cli/CommandLine.h"
 #include "tidewell/cli/DumpTsRunner.h"
 #include "tidewell/cli/HeadlessRunner.h"
-#ifdef TIDEWELL_WITH_WINDOW
-#include "tidewell/ui/WindowRunner.h"
-#endif
 
 int main(int argc, char** argv) {
   // First of all, before any thread: every thread inherits the blocked
@@ -42,15 +40,14 @@ int main(int argc, char** argv) {
       std::printf("Tidewell %s\n", std::string(tidewell::kProgramVersion).c_str());
       return 0;
     case tidewell::RunMode::kHeadless:
-      return tidewell::RunHeadless(configPath(), line->adapter, signals);
+      return tidewell::RunHeadless(configPath(), line->adapter, signals, line->follow);
     case tidewell::RunMode::kDumpTs:
       return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:
-#ifdef TIDEWELL_WITH_WINDOW
-      return tidewell::ui::RunTidewellWindow(configPath(), signals, argc, argv);
-#else
       break;
-#endif
   }
-  return cli::ReportUsageError("tidewell", "this build has no window; give --headless or --dump-ts");
+  // The window is a program of its own: this one loads no GUI library.
+  return platform::ExecWindow("tidewell",
+                              platform::ResolveDataDirectory("tidewell", explicitDir, stderr), argc,
+                              argv, stderr);
 }

@@ -83,7 +83,7 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(w_.periodEdit, &QLineEdit::editingFinished, this,
           &TidewellDialog::OnSendPeriodFinished);
   connect(w_.reloadButton, &QPushButton::clicked, this, &TidewellDialog::ReloadConfig);
-  connect(w_.forceButton, &QPushButton::clicked, this, [this] { table_.RaiseUpdateRequest(); });
+  connect(w_.forceButton, &QPushButton::clicked, this, &TidewellDialog::OnForceUpdate);
   connect(w_.exitButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(w_.stopPrintButton, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
   connect(w_.clearButton, &QPushButton::clicked, w_.logPane, &LogPane::ClearLog);
@@ -103,13 +103,17 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   // load that succeeds, or at the first channel the operator adds.
   if (LoadAndShow()) StartBroadcast();
   RefreshStatusLine();
+  if (!setup_.editingOnly.empty()) {
+    setWindowTitle(windowTitle() + " - " + QString::fromStdString(setup_.editingOnly));
+    AppendLog(QString::fromStdString(setup_.editingOnly) + "\r\n");
+  }
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TidewellDialog::~TidewellDialog() { StopBroadcast(); }
 
 void TidewellDialog::StartBroadcast() {
-  if (loop_) return;
+  if (loop_ || !setup_.editingOnly.empty()) return;  // an editor leaves the air to the sender
   loop_ = std::make_unique<BroadcastLoop>(table_, setup_.makeBroadcastSink(sendingAdapter_),
                                           *clock_, log_, setup_.loopOptions);
   loop_->Start();
@@ -417,6 +421,17 @@ void TidewellDialog::OnSendPeriodFinished() {
                                             : "Please enter a positive whole number for "
                                               "Send Rate(ms): " + CheckSendPeriod(0)) +
               QStringLiteral("; it stays %1.").arg(current));
+}
+
+void TidewellDialog::OnForceUpdate() {
+  if (!setup_.editingOnly.empty()) {
+    AppendLog(QString::fromStdString("Force Update acts on nothing in this window: " +
+                                     setup_.editingOnly +
+                                     ", which reads the saved file again by itself (--follow) "
+                                     "or on SIGHUP\r\n"));
+    return;
+  }
+  table_.RaiseUpdateRequest();
 }
 
 void TidewellDialog::OnStopPrint() {

@@ -37,6 +37,9 @@ struct TidewellWindowSetup {
   std::function<BroadcastSinkFactory(std::uint32_t adapterAddress)> makeBroadcastSink;
   std::function<std::unique_ptr<LocalClock>()> makeClock;
   BroadcastOptions loopOptions;
+  // Not empty when another process broadcasts the file: the window then
+  // only edits, shows this in its caption and log pane, and sends nothing.
+  std::string editingOnly;
 };
 
 // The channel list window: keeps the channel table by hand while the
@@ -82,6 +85,7 @@ class TidewellDialog : public QDialog {
   void OnOrderByNumber();
   void OnSendPeriodEdited();
   void OnSendPeriodFinished();
+  void OnForceUpdate();
   void OnStopPrint();
   void ShowAbout();
 

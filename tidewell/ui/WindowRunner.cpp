@@ -41,7 +41,8 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
   char* said = nullptr;
   std::size_t saidBytes = 0;
   std::FILE* capture = open_memstream(&said, &saidBytes);
-  const auto lock = files::ClaimDataFolder(configPath, "tidewell", capture ? capture : stderr);
+  const auto claim =
+      files::ClaimDataFolderForEditing(configPath, "tidewell", capture ? capture : stderr);
   std::string claimText;
   if (capture != nullptr) {
     std::fclose(capture);
@@ -51,7 +52,7 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
   }
 
   QApplication app(argc, argv);
-  if (!lock) {
+  if (!claim) {
     QMessageBox box(QMessageBox::Critical, QLatin1String(kApplicationName),
                     QString::fromLocal8Bit(claimText).trimmed(), QMessageBox::Ok);
     const uikit::SignalPoll signalPoll(
@@ -64,6 +65,7 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
 
   TidewellWindowSetup setup;
   setup.configPath = configPath;
+  if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
   TidewellDialog dialog(std::move(setup));
 
   const uikit::SignalPoll signalPoll(

@@ -112,6 +112,13 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
 
   if (setup.installPanes) setup.installPanes(*this);
   RestoreWorkspace();
+  editingOnly_ = std::move(setup.editingOnly);
+  if (!editingOnly_.empty()) {
+    setWindowTitle(QString(kFrameCaption) + " - " + QString::fromStdString(editingOnly_));
+    output_->AddStatusLine(editingOnly_);
+    UpdateCommandStates();
+    return;
+  }
   Start();  // sending begins before the window first shows
 }
 
@@ -221,11 +228,18 @@ void CMainFrame::SaveWorkspace() const {
 }
 
 void CMainFrame::UpdateCommandStates() {
-  startAction_->setEnabled(!running_ && !stopping_);
-  stopAction_->setEnabled(running_ && !stopping_);
+  const bool editingOnly = !editingOnly_.empty();  // both only say why
+  startAction_->setEnabled(editingOnly || (!running_ && !stopping_));
+  stopAction_->setEnabled(editingOnly || (running_ && !stopping_));
+}
+
+void CMainFrame::SayWhyNothingStartsOrStops() {
+  output_->AddStatusLine("Start and Stop act on nothing in this window: " + editingOnly_ +
+                         ", which reads the saved files again by itself (--follow) or on SIGHUP");
 }
 
 void CMainFrame::Start() {
+  if (!editingOnly_.empty()) return SayWhyNothingStartsOrStops();
   if (running_ || stopping_) return;
   running_ = true;
   output_->AddStatusLine(kStartLine);
@@ -241,6 +255,7 @@ void CMainFrame::Start() {
 }
 
 void CMainFrame::Stop() {
+  if (!editingOnly_.empty()) return SayWhyNothingStartsOrStops();
   if (!running_ || stopping_) return;
   running_ = false;
   output_->AddStatusLine(kStopLine);

@@ -39,6 +39,9 @@ struct FrameSetup {
   // How the engine reads the ad configuration file; empty: from the file
   // (tests hold a build with their own).
   std::function<bool(const std::string& path, std::string& bytes)> configReader;
+  // Not empty when another process sends the folder's stream: the window
+  // then only edits, shows this in its caption and pane, and sends nothing.
+  std::string editingOnly;
 };
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
@@ -112,6 +115,7 @@ class CMainFrame : public QMainWindow {
   void RestoreWorkspace();
   void SaveWorkspace() const;
   void UpdateCommandStates();
+  void SayWhyNothingStartsOrStops();
   // Stops the worker on a helper thread and runs a local event loop until
   // it has ended; a second caller joins the same wait.
   void WaitForEngineEnd();
@@ -137,6 +141,7 @@ class CMainFrame : public QMainWindow {
   QAction* aboutAction_ = nullptr;
 
   bool running_ = false;   // set by Start, cleared by Stop; not by a run ending itself
+  std::string editingOnly_;  // FrameSetup::editingOnly: Start and Stop only say why
   bool stopping_ = false;  // a helper thread is stopping the worker
   bool closing_ = false;
   bool outcomeExplained_ = false;

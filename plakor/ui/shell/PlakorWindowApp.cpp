@@ -72,14 +72,16 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
     return 1;
   }
   // Before Qt: a refused second instance shows no window at all.
-  const auto lock = files::ClaimDataFolder(
+  const auto claim = files::ClaimDataFolderForEditing(
       platform::JoinPath(dataFolder, std::string(kConfigFileName)), "plakor", err);
-  if (!lock) return 1;
+  if (!claim) return 1;
 
   QApplication application(argc, argv);
   QApplication::setOrganizationName(kSettingsOrganisation);
   QApplication::setApplicationName(kSettingsApplication);
-  const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder);
+  FrameSetup setup;
+  if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
+  const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder, std::move(setup));
 
   // SIGHUP reads the files again as Stop then Start do; a stopped window
   // stays stopped.

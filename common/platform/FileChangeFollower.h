@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/UniqueFd.h"
+
+namespace platform {
+
+// Follows a set of files (inotify on their folders, so a file replaced by
+// a rename, deleted or made anew is still seen) and tells when they have
+// changed and then stayed quiet for a while: a burst of saves gives one
+// answer. Poll it from the thread that acts on the change; it never blocks.
+class FileChangeFollower {
+ public:
+  // How long the files must stay unchanged before a change counts.
+  static constexpr std::chrono::milliseconds kQuietTime{1000};
+
+  explicit FileChangeFollower(std::chrono::milliseconds quietTime = kQuietTime);
+
+  // Empty while the files can be followed, else why not (for the operator).
+  const std::string& Error() const { return error_; }
+
+  // Replaces the files followed. A folder that cannot be watched is named
+  // in Error(); the others are still followed.
+  void Follow(const std::vector<std::string>& paths);
+
+  // True once per burst: a followed file changed and nothing changed since
+  // for the quiet time.
+  bool ChangedAndQuiet();
+
+  // How long until ChangedAndQuiet may next say yes; `bound` when no change
+  // is pending.
+  std::chrono::milliseconds NextCheck(std::chrono::milliseconds bound);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void ReadEvents();
+
+  std::chrono::milliseconds quietTime_;
+  files::UniqueFd inotify_;
+  std::map<int, std::set<std::string>> namesByWatch_;
+  bool pending_ = false;
+  Clock::time_point lastChange_{};
+  std::string error_;
+};
+
+}  // namespace platform

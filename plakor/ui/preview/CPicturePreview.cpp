@@ -82,7 +82,11 @@ bool CPicturePreview::LoadStill(const QByteArray& data, const char* format) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setAllocationLimit(kAllocationLimitMegabytes);
-  const QSize size = reader.size();
+  QSize size = reader.size();
+  // Qt reports a top-down BMP's stored, negative height; the picture is as
+  // tall as its bottom-up copy.
+  if (const auto bmp = picture::ReadBmpExtent(Bytes(data)); bmp && size.height() < 0)
+    size = QSize(size.width(), -size.height());
   if (size.isEmpty()) return false;
   const QSize canvasSize = CanvasSize(size);
   if (canvasSize != size) {

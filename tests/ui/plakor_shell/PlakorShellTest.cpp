@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "config/AdConfigFile.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
+#include "ui/preview/CPicturePreview.h"
 #include "ui/shell/CEthSetting.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
@@ -196,6 +198,36 @@ class PlakorShellTest : public QObject {
     config.SetFileName(frame->AdConfigPath());
     QCOMPARE(config.GetBitrate(), 250);
     QCOMPARE(config.GetTotalPic(), 3);
+    frame->Stop();
+  }
+
+  void aGbkNamedPictureIsShownByNameAndPicture() {
+    // "广告.jpg" as the boxes' workstations write it: GBK bytes, not UTF-8.
+    const std::string gbkName = "\xB9\xE3\xB8\xE6.jpg";
+    const QString shown = QString::fromUtf8("广告.jpg");
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::filesystem::copy_file(data.File("welcome.jpg"), data.File(gbkName));
+    WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=1\r\nad_version=1\r\n[pic-1]\r\npath=" +
+                                               gbkName + "\r\nname=" + gbkName + "\r\nadv_type=2\r\n");
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    QVERIFY(catalogue != nullptr);
+    QTreeWidgetItem* item = FindItem(catalogue, shown);
+    QVERIFY2(item != nullptr, qPrintable(TextsBelow(catalogue->invisibleRootItem()).join(", ")));
+    catalogue->scrollToItem(item);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, catalogue->visualItemRect(item).center());
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    QCOMPARE(editor->findChild<QLineEdit*>("pathField")->text(), shown);
+    auto* preview = editor->findChild<CPicturePreview*>();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->HasCanvas());
+    QVERIFY(!preview->PictureSize().isEmpty());
+    // The engine sent it under the same bytes, named as the tree names it.
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().contains("Sending :" + shown + " ..."), kHangMs);
     frame->Stop();
   }
 

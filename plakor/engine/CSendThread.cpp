@@ -87,18 +87,49 @@ void CSendThread::Stop() {
 }
 
 int CSendThread::EngineThreadMain() {
-  BuildStream(ConfigPath());
+  PublishReport({});
+  const int prepared = BuildStream(ConfigPath());
   if (destinationCount_ != 0 && !stream_.HasSections()) {
     outcome_.store(RunOutcome::kNothingToSend);
   } else if (destinationCount_ != 0) {
     outcome_.store(RunOutcome::kSending);
   }
+  RunReport report;
+  if (outcome_.load() == RunOutcome::kSending && prepared != kSocketCreateFailed) {
+    report = {.onAir = true,
+              .rate = stream_.settings.rate,
+              .destination = stream_.settings.destination,
+              .port = stream_.settings.port,
+              .adapter = sendingAdapter_.load(),
+              .adapterBound = prepared != kBindFailed,
+              .version = stream_.settings.version};
+    PublishReport(report);
+  }
+  auto passStart = clock_.Now();
   while (!stopRequest_.load() && SendPass() == kPassDone) {
+    const auto passEnd = clock_.Now();
+    if (report.onAir && !stopRequest_.load()) {
+      ++report.passesDone;
+      report.lastPass = std::chrono::duration_cast<std::chrono::milliseconds>(passEnd - passStart);
+      PublishReport(report);
+    }
+    passStart = passEnd;
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
   EndRun();
+  PublishReport({});
   return 0;
+}
+
+RunReport CSendThread::Report() const {
+  const std::lock_guard lock(reportMutex_);
+  return report_;
+}
+
+void CSendThread::PublishReport(const RunReport& report) {
+  const std::lock_guard lock(reportMutex_);
+  report_ = report;
 }
 
 void CSendThread::EndRun() {

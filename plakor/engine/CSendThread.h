@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "engine/Pacer.h"
 #include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
+#include "engine/RunReport.h"
 #include "engine/SendFailureReport.h"
 #include "engine/StreamBuilder.h"
 #include "sink/DatagramSink.h"
@@ -83,6 +85,8 @@ class CSendThread {
   void Stop();
 
   RunOutcome Outcome() const { return outcome_.load(); }
+  // What the current (or last) run puts on the air; any thread.
+  RunReport Report() const;
   bool StopRequested() const { return stopRequest_.load(); }
   // The continuity counter value the next packet takes; it runs on across runs.
   std::uint8_t NextContinuityCounter() const { return counter_.Current(); }
@@ -127,6 +131,11 @@ class CSendThread {
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;
+
+  // Published by the worker after the socket is made and after every pass.
+  void PublishReport(const RunReport& report);
+  mutable std::mutex reportMutex_;
+  RunReport report_;
 
   // Worker-side state of a run.
   FilePictureReader pictures_;

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDeadlineTimer>
@@ -359,6 +362,55 @@ class PlakorShellTest : public QObject {
     pane.AddStatusLine("after");
     QCOMPARE(pane.Lines(), QStringList({"after"}));
     QVERIFY(pane.List()->item(0)->isSelected());
+  }
+
+  void warningsOutliveThe200LineRuleAndRepeatsAreCounted() {
+    COutputWnd pane;
+    QCOMPARE(pane.Tabs()->tabText(0), QString("Status"));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings"));
+    pane.AddStatusLine("Start running advertise ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address");
+    for (int i = 0; i < COutputWnd::kMaxLines; ++i) pane.AddStatusLine("Sending :welcome.jpg ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("The ads changed while ad_version stayed 3: ad_version raised to 4");
+    QCOMPARE(pane.Lines().size(), 4);  // the Status tab was emptied at 201 lines
+    QCOMPARE(pane.Warnings(),
+             QStringList({"fopen file error: 'missing.jpg' (2 times)",
+                          "Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address",
+                          "The ads changed while ad_version stayed 3: ad_version raised to 4"}));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings (3)"));
+  }
+
+  void theStatusTabKeepsTheOperatorsPlaceAndItsLinesCanBeCopiedAndSaved() {
+    COutputWnd pane;
+    pane.resize(400, 150);
+    pane.show();
+    for (int i = 0; i < 100; ++i) pane.AddStatusLine("line " + std::to_string(i));
+    QScrollBar* bar = pane.List()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kHangMs);
+    QCOMPARE(bar->value(), bar->maximum());  // following the newest
+    bar->setValue(10);                       // the operator scrolls up to read
+    pane.AddStatusLine("line 100");
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    pane.AddStatusLine("line 101");
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane.List()->currentRow(), 101);
+
+    pane.List()->clearSelection();
+    pane.List()->item(3)->setSelected(true);
+    pane.List()->item(5)->setSelected(true);
+    pane.List()->setFocus();
+    QTest::keySequence(pane.List(), QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("line 3\nline 5"));
+
+    TempDir dir("plakor-shell");
+    QCOMPARE(pane.List()->SaveTo(QString::fromStdString(dir.File("status.txt"))), QString());
+    const std::string saved = ReadFile(dir.File("status.txt"));
+    QVERIFY(saved.starts_with("line 0\nline 1\n"));
+    QVERIFY(saved.ends_with("line 101\n"));
+    QVERIFY(!pane.List()->SaveTo(QString::fromStdString(dir.File("no/such/folder/status.txt"))).isEmpty());
   }
 
   void linesOfAnotherThreadKeepTheirOrderWhileTheUiThreadWaits() {

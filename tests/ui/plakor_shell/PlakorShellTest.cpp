@@ -2,10 +2,15 @@
 // settings dialog, driven as an operator drives them, with the stream
 // received from the group.
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -35,6 +40,8 @@
 
 #include "ShellTestSupport.h"
 #include "config/AdConfigFile.h"
+#include "files/UniqueFd.h"
+#include "platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
 #include "ui/preview/CPicturePreview.h"
@@ -96,6 +103,26 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
 }
 
 // Answers the frame's offer to restart sending with `button` once it shows.
+// A Unix socket with a server listening on it while the object lives.
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_.Get(), 4) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
+    }
+  }
+
+ private:
+  files::UniqueFd fd_;
+};
+
+// A socket file whose server has gone: connecting to it is refused.
+void StaleSocket(const std::string& path) { ListeningSocket gone(path); }
+
 // Registered while another modal (the dialog) is still open.
 void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) {
   auto* timer = new QTimer;
@@ -743,7 +770,13 @@ class PlakorShellTest : public QObject {
 
   void displayIsCheckedBeforeQtStarts() {
     TempDir runtime("plakor-shell-runtime");
-    WriteFile(runtime.File("wayland-7"), "");
+    TempDir x11("plakor-shell-x11");
+    // Servers that answer, and sockets left behind by servers that died.
+    const ListeningSocket wayland(runtime.File("wayland-7"));
+    const ListeningSocket x7(x11.File("X7"));
+    StaleSocket(runtime.File("wayland-8"));
+    StaleSocket(x11.File("X8"));
+    WriteFile(runtime.File("wayland-9"), "");  // not a socket at all
     struct Row {
       const char* platform;
       const char* wayland;
@@ -754,9 +787,19 @@ class PlakorShellTest : public QObject {
         {"", "", "", false},
         {"offscreen", "", "", true},
         {"", "wayland-7", "", true},
-        {"", "wayland-9", "", false},  // a stale name
-        {"", "", ":987", false},       // no such local X server
-        {"", "", "remotehost:0", true},
+        {"", "wayland-8", "", false},  // refuses
+        {"", "wayland-9", "", false},
+        {"", "wayland-6", "", false},  // a stale name
+        {"", "", ":7", true},
+        {"", "", ":7.0", true},
+        {"", "", "unix:7", true},
+        {"", "", ":8", false},          // refuses
+        {"", "", ":987", false},        // no such local X server
+        {"xcb", "", ":8", false},       // Qt asked for X explicitly: still checked
+        {"xcb", "", ":7", true},
+        {"wayland", "wayland-8", ":7", false},
+        {"", "", "nonsense", false},
+        {"", "", "127.0.0.1:59", false},  // nothing listens on port 6059
     };
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
@@ -764,8 +807,24 @@ class PlakorShellTest : public QObject {
       ::setenv("QT_QPA_PLATFORM", row.platform, 1);
       ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
       ::setenv("DISPLAY", row.x11, 1);
-      QCOMPARE(HasDisplay(), row.usable);
+      QVERIFY2(HasDisplay(x11.Path()) == row.usable, row.x11[0] != 0 ? row.x11 : row.wayland);
     }
+
+    // The program says so in one line and ends with 1 instead of Qt's abort.
+    ::setenv("QT_QPA_PLATFORM", "", 1);
+    ::setenv("WAYLAND_DISPLAY", "", 1);
+    ::setenv("DISPLAY", ":987", 1);
+    std::FILE* err = std::tmpfile();
+    platform::SignalWaiter signalWaiter;
+    int argc = 1;
+    char name[] = "plakor";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(RunPlakorWindow(runtime.Path(), signalWaiter, argc, argv, err), 1);
+    std::rewind(err);
+    char said[512] = {};
+    QVERIFY(std::fgets(said, sizeof said, err) != nullptr);
+    std::fclose(err);
+    QVERIFY2(QString(said).contains("run plakor --headless"), said);
     qputenv("QT_QPA_PLATFORM", platform);
   }
 

@@ -16,7 +16,22 @@ constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
+std::uint32_t Magnitude(std::uint32_t stored) {
+  const auto value = static_cast<std::int32_t>(stored);
+  // INT32_MIN has no positive counterpart in 32 signed bits; unsigned it does.
+  return value < 0 ? 0u - stored : stored;
+}
+
 }  // namespace
+
+std::optional<BmpExtent> ReadBmpExtent(std::span<const std::uint8_t> data) {
+  if (data.size() < kFileHeaderBytes + 4 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
+  const std::uint32_t headerBytes = Le32(data, kFileHeaderBytes);
+  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) return std::nullopt;
+  if (data.size() < kFileHeaderBytes + std::size_t{headerBytes}) return std::nullopt;
+  if (headerBytes == kCoreHeaderBytes) return BmpExtent{Le16(data, 18), Le16(data, 20), Le16(data, 24)};
+  return BmpExtent{Magnitude(Le32(data, 18)), Magnitude(Le32(data, 22)), Le16(data, 28)};
+}
 
 bool BmpPixelsComplete(std::span<const std::uint8_t> data) {
   if (data.size() < kFileHeaderBytes + 4 || data[0] != 'B' || data[1] != 'M') return false;

@@ -230,7 +230,8 @@ void CSendThread::TakeOfferedStore() {
 }
 
 int CSendThread::EngineThreadMain() {
-  BuildStream(ConfigPath());
+  PublishReport({});
+  const int prepared = BuildStream(ConfigPath());
   if (destinationCount_ != 0) SetOnAir(stream_);
   if (destinationCount_ != 0 && !stream_.HasSections()) {
     outcome_.store(RunOutcome::kNothingToSend);
@@ -238,16 +239,56 @@ int CSendThread::EngineThreadMain() {
     outcome_.store(RunOutcome::kSending);
   }
   loadsDone_.fetch_add(1);
+  RunReport report;
+  if (outcome_.load() == RunOutcome::kSending && prepared != kSocketCreateFailed) {
+    report = {.onAir = true,
+              .rate = stream_.settings.rate,
+              .destination = stream_.settings.destination,
+              .port = stream_.settings.port,
+              .adapter = sendingAdapter_.load(),
+              .adapterBound = prepared != kBindFailed,
+              .version = stream_.settings.version};
+    PublishReport(report);
+  }
+  auto passStart = clock_.Now();
   while (!stopRequest_.load() && SendPass() == kPassDone) {
+    const auto passEnd = clock_.Now();
     if (handOver_.load(std::memory_order_acquire)) {
       TakeOfferedStore();
+      // A reload cuts the pass short: its time says nothing of a whole pass.
+      if (report.onAir || prepared != kSocketCreateFailed) {
+        report.onAir = outcome_.load() == RunOutcome::kSending;
+        report.rate = stream_.settings.rate;
+        report.destination = stream_.settings.destination;
+        report.port = stream_.settings.port;
+        report.version = stream_.settings.version;
+        PublishReport(report);
+      }
+      passStart = passEnd;
       continue;
     }
+    if (report.onAir && !stopRequest_.load()) {
+      ++report.passesDone;
+      report.lastPass = std::chrono::duration_cast<std::chrono::milliseconds>(passEnd - passStart);
+      PublishReport(report);
+    }
+    passStart = passEnd;
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
   EndRun();
+  PublishReport({});
   return 0;
+}
+
+RunReport CSendThread::Report() const {
+  const std::lock_guard lock(reportMutex_);
+  return report_;
+}
+
+void CSendThread::PublishReport(const RunReport& report) {
+  const std::lock_guard lock(reportMutex_);
+  report_ = report;
 }
 
 void CSendThread::EndRun() {

@@ -14,6 +14,7 @@
 #include "engine/Pacer.h"
 #include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
+#include "engine/RunReport.h"
 #include "engine/SendFailureReport.h"
 #include "engine/SendLoop.h"
 #include "engine/SentContentRecord.h"
@@ -113,6 +114,8 @@ class CSendThread {
   OnAir OnAirNow() const;
   // Told on the sending thread after each send; set before the first Start.
   void SetSendProgress(SendProgress* progress) { progressHook_ = progress; }
+  // What the current (or last) run puts on the air; any thread.
+  RunReport Report() const;
   bool StopRequested() const { return stopRequest_.load(); }
   // The continuity counter value the next packet takes; it runs on across runs.
   std::uint8_t NextContinuityCounter() const { return counter_.Current(); }
@@ -167,6 +170,11 @@ class CSendThread {
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;
+
+  // Published by the worker after the socket is made and after every pass.
+  void PublishReport(const RunReport& report);
+  mutable std::mutex reportMutex_;
+  RunReport report_;
 
   // Worker-side state of a run.
   FilePictureReader pictures_;

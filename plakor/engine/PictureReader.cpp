@@ -2,9 +2,11 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "files/BoundedFileReader.h"
+#include "picture/BmpLayout.h"
 #include "platform/ExecutableDirectory.h"
 
 namespace plakor {
@@ -32,6 +34,12 @@ bool MeasurePictureBytes(std::span<const std::uint8_t> bytes, PictureSize& size)
   }
   size.width = width;
   size.height = height;
+  // The image library hands a top-down BMP's stored height back negative;
+  // the picture is as tall as its bottom-up copy.
+  if (const auto bmp = picture::ReadBmpExtent(bytes)) {
+    size.width = static_cast<int>(std::min<std::uint32_t>(bmp->width, INT_MAX));
+    size.height = static_cast<int>(std::min<std::uint32_t>(bmp->height, INT_MAX));
+  }
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "config/CIniFile.h"
 #include "config/IniSnapshot.h"
 #include "config/IniText.h"
+#include "engine/SendingSpeed.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
 #include "ts/SectionPacketizer.h"
@@ -91,6 +92,7 @@ void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineS
                     ": boxes will not read the ads; sending goes on");
   }
   settings.rate = NonNegativeOr(ini.GetInt(sys, adkey::kBitrate), kDefaultRate);
+  if (const auto line = BitrateOutOfRangeLine(settings.rate)) Say(status, *line);
 
   int position = 0;
   int code = CIniFile::kOk;

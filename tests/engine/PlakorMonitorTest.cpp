@@ -90,5 +90,38 @@ TEST(PlakorMonitorTest, TheDumpAndTheAirCarryNoFault) {
   EXPECT_EQ(live.AdTables().size(), 3u);
 }
 
+// A BMP whose rows are stored top-down says so by a negative height; a box
+// must get the height of the picture all the same, as for its bottom-up copy.
+TEST(PlakorMonitorTest, ATopDownBmpGoesOutWithItsHeight) {
+  testsupport::TempDir dir;
+  test::Bytes bmp = test::MakeBmp(300, 200);
+  const auto minus200 = static_cast<std::uint32_t>(-200);
+  for (int i = 0; i < 4; ++i) bmp[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(minus200 >> (8 * i));
+  test::WriteFile(dir.File("down.bmp"), bmp);
+  test::WriteFile(dir.File("up.bmp"), test::MakeBmp(300, 200));
+  test::WriteFile(dir.File("adv_config.ini"),
+                  test::IniText({"[system]", "total_pic=2", "ad_version=1", "[pic-1]", "path=down.bmp",
+                                 "pic_type=2", "[pic-2]", "path=up.bmp", "pic_type=2"}));
+  {
+    ChildProcess dump(kProgram, {"--dump-ts", dir.File("pass.ts"), "--data-dir", dir.Path()});
+    ASSERT_EQ(dump.WaitExit(), 0) << dump.Err();
+  }
+  stbmon::StreamMonitor monitor;
+  stbmon::TsFileReader reader;
+  ASSERT_EQ(reader.Open(dir.File("pass.ts")), "");
+  std::array<std::uint8_t, ts::kPacketBytes> packet{};
+  for (stbmon::ReadResult read = reader.Next(packet); read.status == stbmon::ReadStatus::kPacket;
+       read = reader.Next(packet)) {
+    monitor.FeedFilePacket(packet, read.offset);
+  }
+  ASSERT_EQ(monitor.AdTables().size(), 2u);
+  for (const auto& [tableId, table] : monitor.AdTables()) {
+    SCOPED_TRACE(tableId);
+    ASSERT_TRUE(table.attributes.has_value());
+    EXPECT_EQ(table.attributes->width, std::optional<std::uint16_t>(300));
+    EXPECT_EQ(table.attributes->height, std::optional<std::uint16_t>(200));
+  }
+}
+
 }  // namespace
 }  // namespace plakor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace picture {
@@ -63,6 +65,34 @@ TEST(BmpLayout, PixelsMustLieWithinTheData) {
   Bytes pixelsBeyond = Bmp(2, 2, 24, 0, 16);
   Put32(pixelsBeyond, 10, 1000);
   EXPECT_FALSE(BmpPixelsComplete(pixelsBeyond));
+}
+
+TEST(BmpLayout, ExtentIsThePicturesSizeWhicheverWayItsRowsRun) {
+  Bytes core(26 + 8, 0);
+  core[0] = 'B', core[1] = 'M', core[10] = 26, core[14] = 12, core[18] = 2, core[20] = 3, core[24] = 8;
+  const Bytes whole = Bmp(3, 3, 24, 0, 0);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::optional<std::uint32_t> width, height;
+  };
+  const Case cases[] = {
+      {"bottom-up 300 x 200", Bmp(300, 200, 24, 0, 0), 300, 200},
+      {"top-down 300 x 200", Bmp(300, -200, 24, 0, 0), 300, 200},
+      {"top-down 1 row", Bmp(5, -1, 24, 0, 0), 5, 1},
+      {"the most negative height", Bmp(1, INT32_MIN, 24, 0, 0), 1, 0x80000000u},
+      {"old OS/2 header", core, 2, 3},
+      {"not a BMP", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt, std::nullopt},
+      {"header cut", Bytes(whole.begin(), whole.begin() + 30), std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto extent = ReadBmpExtent(c.bytes);
+    ASSERT_EQ(extent.has_value(), c.width.has_value());
+    if (!extent) continue;
+    EXPECT_EQ(extent->width, *c.width);
+    EXPECT_EQ(extent->height, *c.height);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -136,6 +137,33 @@ TEST_F(PreviewTest, StillPicturesOfEveryFormat) {
     EXPECT_FALSE(Pending());
     EXPECT_TRUE(clock_->requested.empty());
   }
+}
+
+// Rows stored top-down (negative height in the header): the same picture,
+// the right way up.
+TEST_F(PreviewTest, TopDownBmpShowsUpright) {
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(kRed);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 30; ++x) picture.setPixelColor(x, y, kBlue);  // top half blue
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "bmp"));
+  // Flip the rows into top-down order and negate the stored height.
+  const int offset = static_cast<unsigned char>(bmp[10]) | static_cast<unsigned char>(bmp[11]) << 8;
+  const int rowBytes = (30 * 3 + 3) / 4 * 4;
+  ASSERT_EQ(static_cast<unsigned char>(bmp[28]), 24);
+  QByteArray topDown = bmp.left(offset);
+  for (int row = 19; row >= 0; --row) topDown += bmp.mid(offset + row * rowBytes, rowBytes);
+  const std::int32_t height = -20;
+  for (int i = 0; i < 4; ++i) topDown[22 + i] = static_cast<char>(static_cast<std::uint32_t>(height) >> (8 * i));
+
+  ASSERT_TRUE(preview_->LoadPictureData(topDown));
+  EXPECT_EQ(preview_->PictureSize(), QSize(30, 20));
+  preview_->ShowPicture();
+  EXPECT_EQ(CanvasAt(5, 2), kBlue);
+  EXPECT_EQ(CanvasAt(5, 17), kRed);
 }
 
 TEST_F(PreviewTest, TransparentPixelsShowTheBackground) {

@@ -168,10 +168,12 @@ std::string CPlakorView::ResolvePath(const std::string& path) const {
 }
 
 void CPlakorView::ShowPicture(const std::string& path) {
-  const QString resolved = DecodeFileName(ResolvePath(path));
+  const std::string resolvedBytes = ResolvePath(path);
+  const QString resolved = DecodeFileName(resolvedBytes);
   // A picture that cannot be loaded leaves the area empty rather than
-  // showing the previous entry's picture.
-  if (!preview_->LoadPictureFile(resolved)) preview_->ReleasePicture();
+  // showing the previous entry's picture. Opened by its bytes: a GBK name
+  // does not survive a trip through the shown text.
+  if (!preview_->LoadPictureFile(resolvedBytes)) preview_->ReleasePicture();
   preview_->ShowPicture();
   emit pictureShown(resolved);
 }

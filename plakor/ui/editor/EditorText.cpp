@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include "uikit/BoxText.h"
+
 
 namespace plakor::ui {
 
 QString DecodeFileName(std::string_view bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  // Names copied from the boxes' workstations are GBK.
+  return uikit::FromUtf8OrGbk(bytes);
 }
 
 std::optional<std::string> EncodeFileName(const QString& text) {

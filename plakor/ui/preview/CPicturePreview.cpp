@@ -50,10 +50,14 @@ CPicturePreview::CPicturePreview(std::unique_ptr<FrameScheduler> scheduler, QWid
 CPicturePreview::~CPicturePreview() { StopAnimation(); }
 
 bool CPicturePreview::LoadPictureFile(const QString& path) {
+  return LoadPictureFile(QFile::encodeName(path).toStdString());
+}
+
+bool CPicturePreview::LoadPictureFile(const std::string& pathBytes) {
   // The shared reader opens without blocking and takes regular files only,
   // so a path naming a FIFO or a device never stalls the window.
   std::string bytes;
-  if (!files::ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxPictureFileBytes, bytes).Ok())
+  if (!files::ReadWholeFile(pathBytes, kMaxPictureFileBytes, bytes).Ok())
     return false;
   if (bytes.empty()) return false;  // the picture shown stays
   return LoadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -82,7 +86,11 @@ bool CPicturePreview::LoadStill(const QByteArray& data, const char* format) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setAllocationLimit(kAllocationLimitMegabytes);
-  const QSize size = reader.size();
+  QSize size = reader.size();
+  // Qt reports a top-down BMP's stored, negative height; the picture is as
+  // tall as its bottom-up copy.
+  if (const auto bmp = picture::ReadBmpExtent(Bytes(data)); bmp && size.height() < 0)
+    size = QSize(size.width(), -size.height());
   if (size.isEmpty()) return false;
   const QSize canvasSize = CanvasSize(size);
   if (canvasSize != size) {

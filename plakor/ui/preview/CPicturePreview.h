@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 class FrameScheduler;
@@ -44,6 +45,9 @@ class CPicturePreview : public QWidget {
   // read (the previous picture then stays as it was) or its bytes cannot be
   // shown (the control is then empty).
   bool LoadPictureFile(const QString& path);
+  // The same for a path given as the file system's bytes, which need not be
+  // UTF-8 (a GBK name from the boxes' workstations).
+  bool LoadPictureFile(const std::string& pathBytes);
   // Releases the previous picture and loads this one; false: the control is empty.
   bool LoadPictureData(const QByteArray& data);
   // Draws a still picture, or starts the animation of an animated GIF.

@@ -1,14 +1,23 @@
 #include "ui/shell/AdapterList.h"
 
-#include "uikit/EthernetAdapters.h"
+#include <QHostAddress>
+#include <QNetworkAddressEntry>
+#include <QNetworkInterface>
 
 namespace plakor::ui {
 
-std::vector<std::string> ListEthernetAdapters() {
-  std::vector<std::string> addresses;
-  for (const QString& address : uikit::EthernetAdapterAddresses())
-    addresses.push_back(address.toStdString());
-  return addresses;
+// The same interfaces as uikit::EthernetAdapterAddresses, with their names.
+std::vector<NetworkAdapter> ListEthernetAdapters() {
+  std::vector<NetworkAdapter> adapters;
+  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+    if (interface.type() != QNetworkInterface::Ethernet) continue;
+    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+      if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+      adapters.push_back({entry.ip().toString().toStdString(), interface.name().toStdString()});
+      break;  // only the first IPv4 address of an adapter
+    }
+  }
+  return adapters;
 }
 
 }  // namespace plakor::ui

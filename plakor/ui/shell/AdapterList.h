@@ -1,17 +1,18 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <vector>
+
+#include "config/AdapterChoices.h"
 
 namespace plakor::ui {
 
-// The first IPv4 address (dotted decimal) of every Ethernet interface, in
-// the system's order. The dialog gets it through this seam so that tests
-// can offer adapters the machine does not have.
-using AdapterLister = std::function<std::vector<std::string>()>;
+// Every Ethernet interface with an IPv4 address: its first address and its
+// name, in the system's order. The dialog gets it through this seam so that
+// tests can offer adapters the machine does not have.
+using AdapterLister = std::function<std::vector<NetworkAdapter>()>;
 
-// The system's list (uikit::EthernetAdapterAddresses).
-std::vector<std::string> ListEthernetAdapters();
+// The system's list.
+std::vector<NetworkAdapter> ListEthernetAdapters();
 
 }  // namespace plakor::ui

@@ -14,7 +14,9 @@
 
 #include "config/AdConfigFile.h"
 #include "config/AdConfigKeys.h"
+#include "config/AdapterChoices.h"
 #include "config/CIniFile.h"
+#include "engine/SendingSpeed.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "sink/Ipv4Address.h"
 #include "ui/shell/CRegedit.h"
@@ -24,6 +26,7 @@ namespace plakor::ui {
 namespace {
 
 constexpr int kSpeedEditWidth = 80;  // about the 49 dialog units of the original field
+constexpr int kSpeedEditMaxLength = 12;  // room for a mistyped number to be named, not cut
 constexpr QSize kDialogMinimumSize(400, 180);  // about the original 267 x 150 dialog units
 
 QLabel* RightAlignedLabel(const QString& text, QWidget* parent) {
@@ -56,6 +59,10 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
   bitrateEdit_ = new QLineEdit(this);
   bitrateEdit_->setObjectName("SpeedEdit");
   bitrateEdit_->setFixedWidth(kSpeedEditWidth);
+  bitrateEdit_->setMaxLength(kSpeedEditMaxLength);
+  speedFigures_ = new QLabel(this);
+  speedFigures_->setObjectName("SpeedFigures");
+  connect(bitrateEdit_, &QLineEdit::textChanged, this, &CEthSetting::ShowSpeedFigures);
   sendSpeedEdit_ = HiddenField("SendSpeedEdit", this);
   tsSpeedEdit_ = HiddenField("TsSpeedEdit", this);
 
@@ -82,7 +89,10 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
   fields->addWidget(adapterLabel, 0, 0);
   fields->addWidget(adapterBox_, 0, 1, Qt::AlignLeft);
   fields->addWidget(speedLabel, 1, 0);
-  fields->addWidget(bitrateEdit_, 1, 1, Qt::AlignLeft);
+  auto* speedLine = new QHBoxLayout;
+  speedLine->addWidget(bitrateEdit_);
+  speedLine->addWidget(speedFigures_, 1);
+  fields->addLayout(speedLine, 1, 1);
   fields->addWidget(sendSpeedLabel, 2, 0);
   fields->addWidget(sendSpeedEdit_, 2, 1);
   fields->addWidget(tsSpeedLabel, 3, 0);
@@ -105,27 +115,38 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
   setTabOrder(bitrateEdit_, okButton_);
   setTabOrder(okButton_, cancelButton_);
 
-  adapterBox_->addItem(QString::fromLatin1(SendingAdapter::kDefaultText));
-  adapterBox_->setCurrentIndex(0);
   FillAdapterList(adapters);
-  SelectStoredAdapter();
   FillSpeedFields();
+  openedSpeed_ = bitrateEdit_->text();
+  ShowSpeedFigures();
   adapterBox_->setFocus();
 }
 
 void CEthSetting::FillAdapterList(const AdapterLister& adapters) {
-  if (!adapters) return;
-  for (const std::string& address : adapters()) adapterBox_->addItem(QString::fromStdString(address));
+  const std::optional<std::string> stored = CRegedit().ReadAdapterSetting();
+  const AdapterChoices choices = MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored);
+  for (const AdapterChoice& entry : choices.entries)
+    adapterBox_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.text));
+  adapterBox_->setCurrentIndex(choices.selected);
+  openedAdapter_ = choices.entries[static_cast<std::size_t>(choices.selected)].text;
+  // The stored adapter, listed or not, is the one the engine binds.
+  if (choices.selected > 0) adapter_.ApplyText(openedAdapter_);
 }
 
-void CEthSetting::SelectStoredAdapter() {
-  const std::optional<std::string> stored = CRegedit().ReadAdapterSetting();
-  if (!stored) return;
-  const int index = adapterBox_->findText(QString::fromStdString(*stored),
-                                          Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (index < 0) return;  // no longer listed: "Default" shows, the address stays
-  adapterBox_->setCurrentIndex(index);
-  adapter_.ApplyText(*stored);
+void CEthSetting::ShowSpeedFigures() {
+  const SpeedReading reading = ReadSpeedText(bitrateEdit_->text().toStdString());
+  const bool valid = reading.check == SpeedCheck::kValid;
+  speedFigures_->setText(QString::fromStdString(valid ? DescribeSpeed(reading.kbps) : SpeedProblem(reading)));
+  speedFigures_->setStyleSheet(valid ? QString() : QStringLiteral("color: #c00000;"));
+}
+
+bool CEthSetting::ConfirmSpeed(int kbps) {
+  const QMessageBox::StandardButton answer = QMessageBox::question(
+      this, "Plakor",
+      QString::fromStdString("Send at " + DescribeSpeed(kbps) +
+                             "? Speeds above 10,000 KB/s fill much of a network link."),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer == QMessageBox::Yes;
 }
 
 void CEthSetting::FillSpeedFields() {
@@ -136,25 +157,42 @@ void CEthSetting::FillSpeedFields() {
   bitrateEdit_->setText(shown(config_->GetBitrate(), kDefaultBitrate));
 }
 
-bool CEthSetting::StoreSpeedFields() {
+bool CEthSetting::StoreSpeedFields(int bitrate) {
   if (config_ == nullptr) return true;
   const int sendSpeed = ReadFieldNumber(sendSpeedEdit_->text());
   const int tsSpeed = ReadFieldNumber(tsSpeedEdit_->text());
-  const int bitrate = ReadFieldNumber(bitrateEdit_->text());
   // The three keys in one save, on the file as it is now; a file that could
   // not be read is never replaced.
   return config_->StoreSpeeds(sendSpeed, tsSpeed, bitrate) != StoreResult::kSaveFailed;
 }
 
 void CEthSetting::accept() {
+  int bitrate = 0;
+  if (config_ != nullptr) {
+    const SpeedReading reading = ReadSpeedText(bitrateEdit_->text().toStdString());
+    if (reading.check != SpeedCheck::kValid) {
+      QMessageBox::warning(this, "Plakor", QString::fromStdString(SpeedProblem(reading)));
+      bitrateEdit_->setFocus();
+      return;
+    }
+    if (bitrateEdit_->text() != openedSpeed_ && SpeedNeedsConfirmation(reading.kbps) &&
+        !ConfirmSpeed(reading.kbps)) {
+      bitrateEdit_->setFocus();
+      return;
+    }
+    bitrate = reading.kbps;
+  }
+  std::string adapterText = openedAdapter_;
   const int selected = adapterBox_->currentIndex();
   if (selected >= 0) {
-    const std::string text = adapterBox_->itemText(selected).toStdString();
-    adapter_.SetAddress(text == SendingAdapter::kDefaultText ? sink::kAnyAddress
-                                                             : sink::InetAddr(text));
-    CRegedit().StoreAdapterSetting(text);
+    adapterText = adapterBox_->itemData(selected).toString().toStdString();
+    adapter_.SetAddress(adapterText == SendingAdapter::kDefaultText ? sink::kAnyAddress
+                                                                    : sink::InetAddr(adapterText));
+    CRegedit().StoreAdapterSetting(adapterText);
   }
-  if (!StoreSpeedFields()) {
+  sendingChanged_ = adapterText != openedAdapter_ ||
+                    (config_ != nullptr && ReadSpeedText(openedSpeed_.toStdString()).kbps != bitrate);
+  if (!StoreSpeedFields(bitrate)) {
     QMessageBox::warning(this, "Plakor",
                          QString("The speed could not be saved to %1; the file keeps its "
                                  "previous content.")

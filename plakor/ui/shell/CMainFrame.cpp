@@ -5,7 +5,9 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFrame>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,6 +21,7 @@
 #include "ui/shell/CEthSetting.h"
 #include "ui/shell/COutputWnd.h"
 #include "ui/shell/CRegedit.h"
+#include "uikit/BoxText.h"
 
 // Resources of a static library are registered by hand.
 static void InitShellResources() { Q_INIT_RESOURCE(plakor); }
@@ -31,6 +34,8 @@ constexpr int kStatusPaneHeight = 100;
 constexpr int kSidePaneWidth = 200;
 constexpr QSize kFirstWindowSize(1000, 700);
 constexpr int kOutcomePollMs = 250;  // how soon a run that sends nothing is explained
+constexpr int kAirPollMs = 500;      // how often the status bar reads the engine's report
+constexpr const char* kSilentStyle = "color: #c00000; font-weight: bold;";
 constexpr const char* kWorkspaceGroup = "Workspace";
 constexpr const char* kIdleText = "Ready";
 
@@ -98,7 +103,12 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
     if (message.isEmpty()) bar->showMessage(kIdleText);
   });
   bar->showMessage(kIdleText);
+  airLabel_ = new QLabel(bar);
+  airLabel_->setObjectName("AirLabel");
+  airLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  bar->addPermanentWidget(airLabel_, 1);
   CreateDocks();
+  firstLayout_ = saveState();
   SetEditorForm(nullptr);
 
   ReadStoredAdapter();
@@ -109,6 +119,9 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
 
   outcomeTimer_.setInterval(kOutcomePollMs);
   connect(&outcomeTimer_, &QTimer::timeout, this, &CMainFrame::ExplainRunOutcome);
+  airTimer_.setInterval(kAirPollMs);
+  connect(&airTimer_, &QTimer::timeout, this, &CMainFrame::RefreshAirLabel);
+  airTimer_.start();
 
   if (setup.installPanes) setup.installPanes(*this);
   RestoreWorkspace();
@@ -147,6 +160,10 @@ void CMainFrame::CreateActions() {
   ethernetAction_->setObjectName("EthernetAction");
   connect(ethernetAction_, &QAction::triggered, this, &CMainFrame::OpenNetworkSettings);
 
+  resetLayoutAction_ = new QAction("Reset layout(&R)", this);
+  resetLayoutAction_->setObjectName("ResetLayoutAction");
+  connect(resetLayoutAction_, &QAction::triggered, this, &CMainFrame::ResetLayout);
+
   aboutAction_ = new QAction("About(&A)", this);
   aboutAction_->setObjectName("AboutAction");
   aboutAction_->setMenuRole(QAction::AboutRole);
@@ -165,6 +182,10 @@ void CMainFrame::CreateMenus() {
   setting->setObjectName("SettingMenu");
   setting->addAction(ethernetAction_);
 
+  QMenu* view = menuBar()->addMenu("View(&V)");
+  view->setObjectName("ViewMenu");
+  view->addAction(resetLayoutAction_);
+
   QMenu* help = menuBar()->addMenu("Help(&H)");
   help->setObjectName("HelpMenu");
   help->addAction(aboutAction_);
@@ -180,6 +201,9 @@ void CMainFrame::CreateToolBar() {
 }
 
 void CMainFrame::CreateDocks() {
+  // Resizable only: a pane dropped onto another would become a tab, and
+  // that layout would be saved with no way back.
+  setDockOptions(dockOptions() & ~(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks));
   // The status pane runs under the side panes, across the whole width.
   setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
   setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
@@ -217,6 +241,13 @@ void CMainFrame::RestoreWorkspace() {
   restoreGeometry(settings.value("geometry").toByteArray());
   restoreState(settings.value("state").toByteArray());
   settings.endGroup();
+  // A layout saved by an older window may hold panes tabbed onto each other.
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(output_), catalogueDock_, channelDock_}) {
+    if (!tabifiedDockWidgets(dock).isEmpty() || dock->isFloating()) {
+      ResetLayout();
+      break;
+    }
+  }
 }
 
 void CMainFrame::SaveWorkspace() const {
@@ -225,6 +256,44 @@ void CMainFrame::SaveWorkspace() const {
   settings.setValue("geometry", saveGeometry());
   settings.setValue("state", saveState());
   settings.endGroup();
+}
+
+void CMainFrame::ResetLayout() {
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(output_), catalogueDock_, channelDock_}) {
+    dock->setFloating(false);
+    dock->show();
+  }
+  restoreState(firstLayout_);
+  addDockWidget(Qt::BottomDockWidgetArea, output_);
+  addDockWidget(Qt::RightDockWidgetArea, channelDock_);
+  addDockWidget(Qt::LeftDockWidgetArea, catalogueDock_);
+  resizeDocks({output_}, {kStatusPaneHeight}, Qt::Vertical);
+  resizeDocks({catalogueDock_, channelDock_}, {kSidePaneWidth, kSidePaneWidth}, Qt::Horizontal);
+}
+
+void CMainFrame::RefreshAirLabel() {
+  const RunReport report = engine_->Report();
+  std::string text;
+  if (running_ && !stopping_ && report.onAir) {
+    text = DescribeSending(report, adapterName_);
+  } else {
+    SilenceReason why = SilenceReason::kStopped;
+    if (running_ && !stopping_) {
+      switch (engine_->Outcome()) {
+        case RunOutcome::kConfigUnreadable: why = SilenceReason::kConfigUnreadable; break;
+        case RunOutcome::kNoAdCount: why = SilenceReason::kNoAdCount; break;
+        case RunOutcome::kNothingToSend: why = SilenceReason::kNothingToSend; break;
+        case RunOutcome::kSending: why = SilenceReason::kNoSocket; break;
+        case RunOutcome::kNotStarted: why = SilenceReason::kStopped; break;
+        case RunOutcome::kBuilding: why = SilenceReason::kStarting; break;
+      }
+    }
+    text = DescribeSilence(why, engine_->ConfigPath());
+  }
+  const QString shown = uikit::FromUtf8OrGbk(text);
+  if (airLabel_->text() != shown) airLabel_->setText(shown);
+  const QString style = report.onAir && running_ && !stopping_ ? QString() : QString(kSilentStyle);
+  if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
 }
 
 void CMainFrame::UpdateCommandStates() {
@@ -244,6 +313,10 @@ void CMainFrame::Start() {
   running_ = true;
   output_->AddStatusLine(kStartLine);
   engine_->SetSendingAdapter(adapter_.Address());
+  adapterName_ = adapter_.Address() == sink::kAnyAddress
+                     ? std::string()
+                     : DescribeSendingAdapter(sink::FormatIpv4(adapter_.Address()),
+                                              adapters_ ? adapters_() : std::vector<NetworkAdapter>{});
   outcomeExplained_ = false;
   if (engine_->Start()) {
     outcomeTimer_.start();
@@ -252,6 +325,7 @@ void CMainFrame::Start() {
     output_->AddStatusLine("The sending thread could not be started; nothing goes out");
   }
   UpdateCommandStates();
+  RefreshAirLabel();
 }
 
 void CMainFrame::Stop() {
@@ -261,6 +335,7 @@ void CMainFrame::Stop() {
   output_->AddStatusLine(kStopLine);
   WaitForEngineEnd();
   UpdateCommandStates();
+  RefreshAirLabel();
 }
 
 void CMainFrame::WaitForEngineEnd() {
@@ -317,7 +392,17 @@ void CMainFrame::OpenNetworkSettings() {
   AdConfigFile ownConfig;
   ownConfig.SetFileName(AdConfigPath());
   CEthSetting dialog(adConfig_ != nullptr ? adConfig_ : &ownConfig, adapter_, adapters_, this);
-  dialog.exec();
+  if (dialog.exec() == QDialog::Accepted && dialog.SendingChanged()) OfferRestart();
+}
+
+void CMainFrame::OfferRestart() {
+  if (!running_ || stopping_) return;  // the next Start takes the change anyway
+  const QMessageBox::StandardButton answer = QMessageBox::question(
+      this, "Plakor", "The stream on the air still has the old speed and adapter. Restart sending now?",
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (answer != QMessageBox::Yes) return;
+  Stop();
+  Start();
 }
 
 void CMainFrame::ShowAbout() {

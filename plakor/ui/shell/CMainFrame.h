@@ -13,6 +13,7 @@
 
 class QAction;
 class QDockWidget;
+class QLabel;
 class QToolBar;
 
 namespace platform {
@@ -98,6 +99,13 @@ class CMainFrame : public QMainWindow {
   QAction* EthernetAction() const { return ethernetAction_; }
   QAction* AboutAction() const { return aboutAction_; }
   QToolBar* StandardToolBar() const { return toolBar_; }
+  QAction* ResetLayoutAction() const { return resetLayoutAction_; }
+  // The status bar's account of the air: what is sent, or why nothing is.
+  QLabel* AirLabel() const { return airLabel_; }
+  // Reads the engine's report now rather than at the next tick.
+  void RefreshAirLabel();
+  // View, Reset layout: the panes where they first were.
+  void ResetLayout();
 
  Q_SIGNALS:
   // The worker of the run being stopped has ended.
@@ -121,6 +129,7 @@ class CMainFrame : public QMainWindow {
   void WaitForEngineEnd();
   void OnEngineEnded();
   void ExplainRunOutcome();
+  void OfferRestart();
 
   std::string dataFolder_;
   AdapterLister adapters_;
@@ -139,6 +148,10 @@ class CMainFrame : public QMainWindow {
   QAction* exitAction_ = nullptr;
   QAction* ethernetAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
+  QAction* resetLayoutAction_ = nullptr;
+  QLabel* airLabel_ = nullptr;
+  QByteArray firstLayout_;  // the docks as made, for Reset layout
+  std::string adapterName_;  // the adapter of the run, as the operator knows it
 
   bool running_ = false;   // set by Start, cleared by Stop; not by a run ending itself
   std::string editingOnly_;  // FrameSetup::editingOnly: Start and Stop only say why
@@ -147,6 +160,7 @@ class CMainFrame : public QMainWindow {
   bool outcomeExplained_ = false;
   std::thread stopper_;
   QTimer outcomeTimer_;
+  QTimer airTimer_;
 };
 
 }  // namespace plakor::ui

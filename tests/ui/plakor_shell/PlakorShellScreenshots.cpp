@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
   test::CopySampleData(data);
   // The channel list the broadcaster of the same installation sends.
   QFile::copy(PLAKOR_SAMPLE_DIR "/../tidewell/config.txt", QString::fromStdString(data.File("config.txt")));
-  const AdapterLister adapters = [] { return std::vector<std::string>{"192.168.1.20", "10.0.0.5"}; };
+  const AdapterLister adapters = [] {
+    return std::vector<plakor::NetworkAdapter>{{"192.168.1.20", "eth0"}, {"10.0.0.5", "eth1"}};
+  };
   test::GroupListener listener;
   const std::unique_ptr<CMainFrame> window = OpenPlakorWindow(data.Path(), {.adapters = adapters});
   CMainFrame& frame = *window;

@@ -2,21 +2,33 @@
 // settings dialog, driven as an operator drives them, with the stream
 // received from the group.
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMainWindow>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -28,8 +40,11 @@
 
 #include "ShellTestSupport.h"
 #include "config/AdConfigFile.h"
+#include "files/UniqueFd.h"
+#include "platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
+#include "ui/preview/CPicturePreview.h"
 #include "ui/shell/CEthSetting.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COutputWnd.h"
@@ -45,10 +60,10 @@ using testsupport::TempDir;
 namespace {
 
 constexpr int kHangMs = static_cast<int>(kHangGuard.count());
-const std::vector<std::string> kTwoAdapters = {"192.168.1.20", "10.0.0.5"};
+const std::vector<plakor::NetworkAdapter> kTwoAdapters = {{"192.168.1.20", "eth0"}, {"10.0.0.5", "eth1"}};
 
-AdapterLister FakeAdapters(std::vector<std::string> addresses) {
-  return [addresses] { return addresses; };
+AdapterLister FakeAdapters(std::vector<plakor::NetworkAdapter> adapters) {
+  return [adapters] { return adapters; };
 }
 
 std::uint32_t Inet(const char* text) { return ::inet_addr(text); }
@@ -87,6 +102,43 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
   return found.isEmpty() ? nullptr : found.first();
 }
 
+// Answers the frame's offer to restart sending with `button` once it shows.
+// A Unix socket with a server listening on it while the object lives.
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_.Get(), 4) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
+    }
+  }
+
+ private:
+  files::UniqueFd fd_;
+};
+
+// A socket file whose server has gone: connecting to it is refused.
+void StaleSocket(const std::string& path) { ListeningSocket gone(path); }
+
+// Registered while another modal (the dialog) is still open.
+void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) {
+  auto* timer = new QTimer;
+  auto deadline = std::make_shared<QDeadlineTimer>(kHangGuard.count());
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline, button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr && !deadline->hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (box == nullptr) return;
+    if (text != nullptr) *text = box->text();
+    box->button(button)->click();
+  });
+  timer->start(10);
+}
+
 void ClickToolButton(CMainFrame& frame, QAction* action) {
   QWidget* button = frame.StandardToolBar()->widgetForAction(action);
   QVERIFY(button != nullptr);
@@ -115,7 +167,7 @@ class PlakorShellTest : public QObject {
     QCOMPARE(frame.windowTitle(), QString("Ravendel_ADV V1.07"));
     QStringList menus;
     for (QAction* menu : frame.menuBar()->actions()) menus << menu->text();
-    QCOMPARE(menus, QStringList({"System(&S)", "Setting(&T)", "Help(&H)"}));
+    QCOMPARE(menus, QStringList({"System(&S)", "Setting(&T)", "View(&V)", "Help(&H)"}));
     QStringList systemItems;
     for (QAction* item : frame.menuBar()->actions().value(0)->menu()->actions()) {
       systemItems << (item->isSeparator() ? QString("-") : item->text());
@@ -187,6 +239,7 @@ class PlakorShellTest : public QObject {
     // The network settings dialog works on the catalogue pane's file.
     WhenModalOpens([](QWidget* modal) {
       if (auto* dialog = qobject_cast<CEthSetting*>(modal)) {
+        AnswerRestart(QMessageBox::No);
         dialog->SpeedEdit()->setText("250");
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
       }
@@ -196,6 +249,36 @@ class PlakorShellTest : public QObject {
     config.SetFileName(frame->AdConfigPath());
     QCOMPARE(config.GetBitrate(), 250);
     QCOMPARE(config.GetTotalPic(), 3);
+    frame->Stop();
+  }
+
+  void aGbkNamedPictureIsShownByNameAndPicture() {
+    // "广告.jpg" as the boxes' workstations write it: GBK bytes, not UTF-8.
+    const std::string gbkName = "\xB9\xE3\xB8\xE6.jpg";
+    const QString shown = QString::fromUtf8("广告.jpg");
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::filesystem::copy_file(data.File("welcome.jpg"), data.File(gbkName));
+    WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=1\r\nad_version=1\r\n[pic-1]\r\npath=" +
+                                               gbkName + "\r\nname=" + gbkName + "\r\nadv_type=2\r\n");
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    QVERIFY(catalogue != nullptr);
+    QTreeWidgetItem* item = FindItem(catalogue, shown);
+    QVERIFY2(item != nullptr, qPrintable(TextsBelow(catalogue->invisibleRootItem()).join(", ")));
+    catalogue->scrollToItem(item);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, catalogue->visualItemRect(item).center());
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    QCOMPARE(editor->findChild<QLineEdit*>("pathField")->text(), shown);
+    auto* preview = editor->findChild<CPicturePreview*>();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->HasCanvas());
+    QVERIFY(!preview->PictureSize().isEmpty());
+    // The engine sent it under the same bytes, named as the tree names it.
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().contains("Sending :" + shown + " ..."), kHangMs);
     frame->Stop();
   }
 
@@ -306,6 +389,55 @@ class PlakorShellTest : public QObject {
     pane.AddStatusLine("after");
     QCOMPARE(pane.Lines(), QStringList({"after"}));
     QVERIFY(pane.List()->item(0)->isSelected());
+  }
+
+  void warningsOutliveThe200LineRuleAndRepeatsAreCounted() {
+    COutputWnd pane;
+    QCOMPARE(pane.Tabs()->tabText(0), QString("Status"));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings"));
+    pane.AddStatusLine("Start running advertise ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address");
+    for (int i = 0; i < COutputWnd::kMaxLines; ++i) pane.AddStatusLine("Sending :welcome.jpg ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("The ads changed while ad_version stayed 3: ad_version raised to 4");
+    QCOMPARE(pane.Lines().size(), 4);  // the Status tab was emptied at 201 lines
+    QCOMPARE(pane.Warnings(),
+             QStringList({"fopen file error: 'missing.jpg' (2 times)",
+                          "Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address",
+                          "The ads changed while ad_version stayed 3: ad_version raised to 4"}));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings (3)"));
+  }
+
+  void theStatusTabKeepsTheOperatorsPlaceAndItsLinesCanBeCopiedAndSaved() {
+    COutputWnd pane;
+    pane.resize(400, 150);
+    pane.show();
+    for (int i = 0; i < 100; ++i) pane.AddStatusLine("line " + std::to_string(i));
+    QScrollBar* bar = pane.List()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kHangMs);
+    QCOMPARE(bar->value(), bar->maximum());  // following the newest
+    bar->setValue(10);                       // the operator scrolls up to read
+    pane.AddStatusLine("line 100");
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    pane.AddStatusLine("line 101");
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane.List()->currentRow(), 101);
+
+    pane.List()->clearSelection();
+    pane.List()->item(3)->setSelected(true);
+    pane.List()->item(5)->setSelected(true);
+    pane.List()->setFocus();
+    QTest::keySequence(pane.List(), QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("line 3\nline 5"));
+
+    TempDir dir("plakor-shell");
+    QCOMPARE(pane.List()->SaveTo(QString::fromStdString(dir.File("status.txt"))), QString());
+    const std::string saved = ReadFile(dir.File("status.txt"));
+    QVERIFY(saved.starts_with("line 0\nline 1\n"));
+    QVERIFY(saved.ends_with("line 101\n"));
+    QVERIFY(!pane.List()->SaveTo(QString::fromStdString(dir.File("no/such/folder/status.txt"))).isEmpty());
   }
 
   void linesOfAnotherThreadKeepTheirOrderWhileTheUiThreadWaits() {
@@ -430,18 +562,24 @@ class PlakorShellTest : public QObject {
 
   void dialogListsTheAdaptersAndPreselectsTheStoredOne() {
     struct Row {
-      std::vector<std::string> adapters;
+      std::vector<plakor::NetworkAdapter> adapters;
       std::optional<std::string> stored;
+      QStringList shown;
       int selected;
       std::uint32_t address;  // starting from 1.2.3.4
     };
+    const QStringList two = {"Default", "192.168.1.20 (eth0)", "10.0.0.5 (eth1)"};
     const Row rows[] = {
-        {{}, std::nullopt, 0, Inet("1.2.3.4")},
-        {kTwoAdapters, std::nullopt, 0, Inet("1.2.3.4")},
-        {kTwoAdapters, "10.0.0.5", 2, Inet("10.0.0.5")},
-        {kTwoAdapters, "192.168.1.20", 1, Inet("192.168.1.20")},
-        {kTwoAdapters, "10.9.9.9", 0, Inet("1.2.3.4")},  // no longer listed
-        {kTwoAdapters, "Default", 0, Inet("1.2.3.4")},
+        {{}, std::nullopt, {"Default"}, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, std::nullopt, two, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, "10.0.0.5", two, 2, Inet("10.0.0.5")},
+        {kTwoAdapters, "192.168.1.20", two, 1, Inet("192.168.1.20")},
+        // No longer on the machine: shown as it is, and still the one the engine binds.
+        {kTwoAdapters, "10.2.2.2", two + QStringList{"10.2.2.2 (not present)"}, 3, Inet("10.2.2.2")},
+        {{}, "10.2.2.2", {"Default", "10.2.2.2 (not present)"}, 1, Inet("10.2.2.2")},
+        {kTwoAdapters, "Default", two, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, "abc", two, 0, Inet("1.2.3.4")},
+        {{{"10.1.1.1", ""}}, std::nullopt, {"Default", "10.1.1.1"}, 0, Inet("1.2.3.4")},
     };
     for (const Row& row : rows) {
       ForgetSettings();
@@ -451,22 +589,31 @@ class PlakorShellTest : public QObject {
       CEthSetting dialog(nullptr, adapter, FakeAdapters(row.adapters));
       QStringList items;
       for (int i = 0; i < dialog.AdapterBox()->count(); ++i) items << dialog.AdapterBox()->itemText(i);
-      QStringList expected{"Default"};
-      for (const std::string& a : row.adapters) expected << QString::fromStdString(a);
-      QCOMPARE(items, expected);
+      QCOMPARE(items, row.shown);
       QCOMPARE(dialog.AdapterBox()->currentIndex(), row.selected);
       QCOMPARE(adapter.Address(), row.address);
       QCOMPARE(dialog.windowTitle(), QString("Select Ethernet"));
     }
+    // Confirming keeps the adapter that is not present, as stored.
+    ForgetSettings();
+    CRegedit().StoreAdapterSetting("10.2.2.2");
+    SendingAdapter adapter;
+    CEthSetting dialog(nullptr, adapter, FakeAdapters(kTwoAdapters));
+    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    QCOMPARE(StoredEth(), std::optional<std::string>("10.2.2.2"));
+    QCOMPARE(adapter.Address(), Inet("10.2.2.2"));
+    QVERIFY(!dialog.SendingChanged());
   }
 
   void dialogOkStoresAdapterAndSpeeds() {
     struct Row {
       const char* typed;
       int bitrate;
-      const char* shownNext;
+      const char* figures;
     };
-    const Row rows[] = {{"250", 250, "250"}, {"abc", 0, "0"}, {"-5", -5, "100"}, {" 42kb", 42, "42"}};
+    const Row rows[] = {{"250", 250, "250 KB/s = 453 datagrams/s"},
+                        {"1", 1, "1 KB/s = 1 datagrams/s"},
+                        {"10000", 10000, "10,000 KB/s = 18,156 datagrams/s"}};
     for (const Row& row : rows) {
       TempDir data("plakor-shell");
       WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n");
@@ -477,13 +624,16 @@ class PlakorShellTest : public QObject {
         CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
         dialog.show();
         QCOMPARE(dialog.SpeedEdit()->text(), QString("100"));
+        QCOMPARE(dialog.SpeedFigures()->text(), QString("100 KB/s = 181 datagrams/s"));
         QVERIFY(!dialog.SendSpeedEdit()->isVisible());
         QVERIFY(!dialog.TsSpeedEdit()->isVisible());
         dialog.AdapterBox()->setCurrentIndex(1);
         dialog.SpeedEdit()->clear();
         QTest::keyClicks(dialog.SpeedEdit(), row.typed);
+        QCOMPARE(dialog.SpeedFigures()->text(), QString(row.figures));
         QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.SendingChanged());
       }
       QCOMPARE(config.GetBitrate(), row.bitrate);
       QCOMPARE(config.GetSendSpeed(), 1);  // missing keys are written as shown: 1
@@ -493,8 +643,66 @@ class PlakorShellTest : public QObject {
       QCOMPARE(adapter.Address(), Inet("192.168.1.20"));
 
       CEthSetting again(&config, adapter, FakeAdapters(kTwoAdapters));
-      QCOMPARE(again.SpeedEdit()->text(), QString(row.shownNext));
+      QCOMPARE(again.SpeedEdit()->text(), QString::number(row.bitrate));
       QCOMPARE(again.AdapterBox()->currentIndex(), 1);
+    }
+  }
+
+  void dialogRefusesSpeedsOutsideTheRangeAndAsksAboveTenThousand() {
+    TempDir data("plakor-shell");
+    const std::string before = "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n";
+    WriteFile(data.File("adv_config.ini"), before);
+    plakor::AdConfigFile config;
+    config.SetFileName(data.File("adv_config.ini"));
+    SendingAdapter adapter;
+    struct Refused {
+      const char* typed;
+      const char* why;
+    };
+    const Refused refused[] = {
+        {"0", "The speed must be from 1 to 100,000 KB/s."},
+        {"100001", "The speed must be from 1 to 100,000 KB/s."},
+        {"2147483647", "The speed must be from 1 to 100,000 KB/s."},
+        {"abc", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+        {"-5", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+        {"", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+    };
+    for (const Refused& row : refused) {
+      CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+      dialog.show();
+      dialog.SpeedEdit()->setText(row.typed);
+      QCOMPARE(dialog.SpeedFigures()->text(), QString(row.why));
+      QString said;
+      WhenModalOpens([&said](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          said = box->text();
+          box->accept();
+        }
+      });
+      QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), kHangMs);
+      QCOMPARE(said, QString(row.why));
+      QVERIFY(dialog.isVisible());  // still open for a good number
+      QCOMPARE(ReadFile(data.File("adv_config.ini")), before);
+    }
+
+    // Above 10,000 KB/s the operator is asked; No keeps the dialog open.
+    for (const bool yes : {false, true}) {
+      CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+      dialog.show();
+      dialog.SpeedEdit()->setText("20000");
+      QString asked;
+      WhenModalOpens([&asked, yes](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          asked = box->text();
+          box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+      });
+      QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), kHangMs);
+      QVERIFY2(asked.startsWith("Send at 20,000 KB/s = 36,312 datagrams/s?"), qPrintable(asked));
+      QCOMPARE(config.GetBitrate(), yes ? 20000 : 100);
+      QCOMPARE(dialog.result(), yes ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
   }
 
@@ -526,16 +734,23 @@ class PlakorShellTest : public QObject {
     QCOMPARE(frame.Adapter().Address(), Inet("10.0.0.5"));
     frame.show();
     bool answered = false;
-    WhenModalOpens([&answered](QWidget* modal) {
+    QString offered;
+    WhenModalOpens([&answered, &offered](QWidget* modal) {
       auto* dialog = qobject_cast<CEthSetting*>(modal);
       if (dialog == nullptr) return;
       answered = true;
+      AnswerRestart(QMessageBox::Yes, &offered);
       dialog->AdapterBox()->setCurrentIndex(0);  // "Default"
       dialog->SpeedEdit()->setText("300");
       QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     });
     frame.EthernetAction()->trigger();
     QVERIFY(answered);
+    // The change is offered to the air at once: Yes restarts the run.
+    QCOMPARE(offered, QString("The stream on the air still has the old speed and adapter. Restart sending now?"));
+    QCOMPARE(ShellLines(*frame.OutputWnd()).filter("running advertise"),
+             QStringList({"Start running advertise ...", "Stop running advertise ...", "Start running advertise ..."}));
+    QVERIFY(frame.IsRunning());
     QCOMPARE(StoredEth(), std::optional<std::string>("Default"));
     QCOMPARE(frame.Adapter().Address(), 0u);
     plakor::AdConfigFile config;
@@ -555,7 +770,13 @@ class PlakorShellTest : public QObject {
 
   void displayIsCheckedBeforeQtStarts() {
     TempDir runtime("plakor-shell-runtime");
-    WriteFile(runtime.File("wayland-7"), "");
+    TempDir x11("plakor-shell-x11");
+    // Servers that answer, and sockets left behind by servers that died.
+    const ListeningSocket wayland(runtime.File("wayland-7"));
+    const ListeningSocket x7(x11.File("X7"));
+    StaleSocket(runtime.File("wayland-8"));
+    StaleSocket(x11.File("X8"));
+    WriteFile(runtime.File("wayland-9"), "");  // not a socket at all
     struct Row {
       const char* platform;
       const char* wayland;
@@ -566,9 +787,19 @@ class PlakorShellTest : public QObject {
         {"", "", "", false},
         {"offscreen", "", "", true},
         {"", "wayland-7", "", true},
-        {"", "wayland-9", "", false},  // a stale name
-        {"", "", ":987", false},       // no such local X server
-        {"", "", "remotehost:0", true},
+        {"", "wayland-8", "", false},  // refuses
+        {"", "wayland-9", "", false},
+        {"", "wayland-6", "", false},  // a stale name
+        {"", "", ":7", true},
+        {"", "", ":7.0", true},
+        {"", "", "unix:7", true},
+        {"", "", ":8", false},          // refuses
+        {"", "", ":987", false},        // no such local X server
+        {"xcb", "", ":8", false},       // Qt asked for X explicitly: still checked
+        {"xcb", "", ":7", true},
+        {"wayland", "wayland-8", ":7", false},
+        {"", "", "nonsense", false},
+        {"", "", "127.0.0.1:59", false},  // nothing listens on port 6059
     };
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
@@ -576,9 +807,103 @@ class PlakorShellTest : public QObject {
       ::setenv("QT_QPA_PLATFORM", row.platform, 1);
       ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
       ::setenv("DISPLAY", row.x11, 1);
-      QCOMPARE(HasDisplay(), row.usable);
+      QVERIFY2(HasDisplay(x11.Path()) == row.usable, row.x11[0] != 0 ? row.x11 : row.wayland);
     }
+
+    // The program says so in one line and ends with 1 instead of Qt's abort.
+    ::setenv("QT_QPA_PLATFORM", "", 1);
+    ::setenv("WAYLAND_DISPLAY", "", 1);
+    ::setenv("DISPLAY", ":987", 1);
+    std::FILE* err = std::tmpfile();
+    platform::SignalWaiter signalWaiter;
+    int argc = 1;
+    char name[] = "plakor";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(RunPlakorWindow(runtime.Path(), signalWaiter, argc, argv, err), 1);
+    std::rewind(err);
+    char said[512] = {};
+    QVERIFY(std::fgets(said, sizeof said, err) != nullptr);
+    std::fclose(err);
+    QVERIFY2(QString(said).contains("run plakor --headless"), said);
     qputenv("QT_QPA_PLATFORM", platform);
+  }
+
+  void statusBarTellsWhatIsOnTheAir() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::string ini = ReadFile(data.File("adv_config.ini"));
+    ini.replace(ini.find("bitrate=100\r\n"), 13, "bitrate=5000\r\n");
+    ini.replace(ini.find("ad_version=1\r\n"), 14, "ad_version=5\r\n");
+    WriteFile(data.File("adv_config.ini"), ini);
+    CRegedit().StoreAdapterSetting("127.0.0.1");
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({{"127.0.0.1", "lo"}}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    const QString lead = "Sending 5000 KB/s to 224.1.1.1:10001 from 127.0.0.1, ad_version 5, pass ";
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith(lead) &&
+                                 frame.AirLabel()->text().endsWith(" s a pass"),
+                             kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+    // The pass number moves on as passes go out.
+    const QString pass = frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0).toInt() > pass.toInt(),
+                             kHangMs);
+
+    frame.Stop();
+    QCOMPARE(frame.AirLabel()->text(), QString("Nothing is being sent: stopped"));
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color"));
+  }
+
+  void statusBarSaysWhyAFailedRunSendsNothing() {
+    TempDir data("plakor-shell");  // no adv_config.ini
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    const QString expected =
+        QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") + " is missing or cannot be read");
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(), expected, kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color"));
+    WriteFile(data.File("adv_config.ini"), "[system]\r\nad_version=1\r\n");
+    frame.Stop();
+    frame.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") +
+                                                     " has no usable total_pic in [system]"),
+                              kHangMs);
+    frame.Stop();
+  }
+
+  void panesCannotBeTabbedAndTheLayoutCanBeReset() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      QVERIFY(!(frame.dockOptions() & QMainWindow::AllowTabbedDocks));
+      QVERIFY(!(frame.dockOptions() & QMainWindow::AllowNestedDocks));
+      // A layout with tabs, as an older window could save it.
+      frame.tabifyDockWidget(frame.CatalogueDock(), frame.ChannelDock());
+      QVERIFY(!frame.tabifiedDockWidgets(frame.CatalogueDock()).isEmpty());
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QVERIFY(again.tabifiedDockWidgets(again.CatalogueDock()).isEmpty());
+    QCOMPARE(again.dockWidgetArea(again.CatalogueDock()), Qt::LeftDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::RightDockWidgetArea);
+
+    // View, Reset layout puts moved panes back.
+    again.removeDockWidget(again.ChannelDock());
+    again.addDockWidget(Qt::BottomDockWidgetArea, again.ChannelDock());
+    again.ChannelDock()->show();
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::BottomDockWidgetArea);
+    QVERIFY(again.ResetLayoutAction()->isEnabled());
+    again.ResetLayoutAction()->trigger();
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::RightDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.OutputWnd()), Qt::BottomDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.CatalogueDock()), Qt::LeftDockWidgetArea);
+    QVERIFY(again.ChannelDock()->isVisible());
+    again.Stop();
   }
 
   void windowPlaceAndPanesAreKeptPerUser() {

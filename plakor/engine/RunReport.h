@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plakor {
+
+// What a run puts on the air, as the worker last published it: for the
+// window's status bar and anything else that tells the operator.
+struct RunReport {
+  bool onAir = false;  // sections built and a socket made: passes are going out
+  std::int32_t rate = 0;             // KB/s
+  std::uint32_t destination = 0;     // network order
+  std::uint16_t port = 0;
+  std::uint32_t adapter = 0;         // network order; 0: any interface
+  bool adapterBound = true;          // false: the bind failed, the default route is used
+  std::uint8_t version = 0;          // ad_version as built; the sections carry its low 5 bits
+  std::uint64_t passesDone = 0;
+  std::chrono::milliseconds lastPass{0};  // how long the last whole pass took
+};
+
+// Why nothing goes out, when nothing does.
+enum class SilenceReason {
+  kStopped,
+  kStarting,
+  kConfigUnreadable,
+  kNoAdCount,
+  kNothingToSend,
+  kNoSocket,
+};
+
+// "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass".
+// `adapterName` names the adapter as the operator knows it ("10.1.1.1",
+// "10.2.2.2 (not present)"); empty: from the address.
+std::string DescribeSending(const RunReport& report, const std::string& adapterName = {});
+// "Nothing is being sent: <reason>"; `configPath` names the file the reasons refer to.
+std::string DescribeSilence(SilenceReason reason, const std::string& configPath);
+
+}  // namespace plakor

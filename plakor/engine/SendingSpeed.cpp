@@ -1,0 +1,63 @@
+#include "engine/SendingSpeed.h"
+
+#include <algorithm>
+
+#include "engine/Pacer.h"
+
+namespace plakor {
+namespace {
+
+// 100000 -> "100,000": the operator reads these figures.
+std::string Grouped(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+std::string RangeText() {
+  return Grouped(kMinSpeedKBps) + " to " + Grouped(kMaxSpeedKBps) + " KB/s";
+}
+
+}  // namespace
+
+SpeedReading ReadSpeedText(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {SpeedCheck::kNotAWholeNumber, 0};
+  std::int64_t value = 0;
+  for (const char c : text) {
+    value = value * 10 + (c - '0');
+    if (value > kMaxSpeedKBps) return {SpeedCheck::kOutOfRange, 0};
+  }
+  if (!SpeedInRange(value)) return {SpeedCheck::kOutOfRange, 0};
+  return {SpeedCheck::kValid, static_cast<int>(value)};
+}
+
+bool SpeedInRange(std::int64_t kbps) { return kbps >= kMinSpeedKBps && kbps <= kMaxSpeedKBps; }
+
+bool SpeedNeedsConfirmation(int kbps) { return kbps > kConfirmSpeedKBps; }
+
+std::string DescribeSpeed(std::int64_t kbps) {
+  return Grouped(kbps) + " KB/s = " + Grouped(DatagramsPerSecond(kbps)) + " datagrams/s";
+}
+
+std::string SpeedProblem(const SpeedReading& reading) {
+  switch (reading.check) {
+    case SpeedCheck::kValid:
+      return {};
+    case SpeedCheck::kNotAWholeNumber:
+      return "The speed must be a whole number of KB/s, " + RangeText() + ".";
+    case SpeedCheck::kOutOfRange:
+      break;
+  }
+  return "The speed must be from " + RangeText() + ".";
+}
+
+std::optional<std::string> BitrateOutOfRangeLine(std::int64_t bitrate) {
+  if (SpeedInRange(bitrate)) return std::nullopt;
+  std::string line = "bitrate=" + std::to_string(bitrate) + " in adv_config.ini lies outside " + RangeText();
+  if (bitrate > kMaxSpeedKBps) line += ": the stream goes out as fast as the machine can send it";
+  return line + "; choose a speed under Setting, Ethernet";
+}
+
+}  // namespace plakor

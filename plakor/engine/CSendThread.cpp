@@ -132,9 +132,9 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
   file.SetFileName(configPath);
   if (!file.BumpAdVersion()) {
     if (status_ != nullptr) {
-      status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
-                       " could not be raised in " + configPath +
-                       "; boxes may keep their old copy");
+      status_->AddNotice("The ads changed but ad_version " + std::to_string(now.version) +
+                         " could not be raised in " + configPath +
+                         "; boxes may keep their old copy");
     }
     return;
   }
@@ -142,8 +142,8 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath,
   if (built != StreamBuildOutcome::kBuilt) return;
   lastRun_ = RunContent{stream_.settings.version, ContentPrint(stream_)};
   if (status_ != nullptr) {
-    status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
-                     ": ad_version raised to " + std::to_string(stream_.settings.version));
+    status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(now.version) +
+                       ": ad_version raised to " + std::to_string(stream_.settings.version));
   }
 }
 
@@ -215,12 +215,12 @@ void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
   if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
   const std::string reason = error != 0 ? SystemReason(error) : std::string("unknown reason");
   if (setup == sink::SocketSetup::kCreateFailed) {
-    status_->AddLine("Cannot make the sending socket: " + reason +
-                     "; nothing goes out in this run");
+    status_->AddNotice("Cannot make the sending socket: " + reason +
+                       "; nothing goes out in this run");
   } else {
-    status_->AddLine("Cannot bind the sending socket to " +
-                     sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
-                     "; the stream may leave by another interface");
+    status_->AddNotice("Cannot bind the sending socket to " +
+                       sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
+                       "; the stream may leave by another interface");
   }
 }
 

@@ -17,7 +17,7 @@ int SendFailureReport::SendDatagram(std::span<const std::uint8_t> datagram) {
   if (result < 0 && !failing_) {
     failing_ = true;
     if (status_ != nullptr) {
-      status_->AddLine("Sending to " + where_ + " fails: " +
+      status_->AddNotice("Sending to " + where_ + " fails: " +
                              (error != 0 ? SystemReason(error) : std::string("unknown reason")) +
                              "; sending goes on");
     }

@@ -21,8 +21,9 @@ constexpr std::string_view kSendingTail = " ...";
 constexpr std::string_view kOversizeLead = "File :";
 constexpr std::string_view kOversizeTail = "bigger than normal, please replace one!";
 
+// A problem with the file or a picture: a notice the operator must not miss.
 void Say(platform::LineSink* status, const std::string& line) {
-  if (status != nullptr) status->AddLine(line);
+  if (status != nullptr) status->AddNotice(line);
 }
 
 // A [system] value that must not be negative.
@@ -148,7 +149,7 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
   slot.sectionBytes = {};
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
-    Say(status, "fopen file error: '" + slot.path + "'");
+    Say(status, "fopen file error: '" + slot.path + "' (" + scratch.problem + ")");
     return kPictureUnreadable;
   }
   if (scratch.fileBytes > kMaxPictureBytes) {
@@ -193,8 +194,9 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
                                  const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   stream = AdStream{};
+  // GetInt's -1 also stands for the value -1: ask the file itself.
+  if (!ini.Readable()) return StreamBuildOutcome::kConfigUnreadable;
   const int total = ini.GetInt(adkey::kSystemSection, adkey::kTotalPic);
-  if (total == CIniFile::kUnreadable) return StreamBuildOutcome::kConfigUnreadable;
   if (total < 0) return StreamBuildOutcome::kNoAdCount;
   stream.settings.adCount = total;
   ReadSettings(ini, stream.settings, status);

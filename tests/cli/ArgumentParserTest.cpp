@@ -1,4 +1,5 @@
 #include "cli/ArgumentParser.h"
+#include "cli/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ TEST(ArgumentParserTest, ValuesComeAfterASpaceOrAnEqualsSign) {
       {{"--value="}, false, ""},
       {{"--value", "--flag"}, false, "--flag"},  // a value may look like an option
       {{"-f", "--value", "y"}, true, "y"},
+      {{"-f", "--"}, true, ""},               // "--" ends the options
+      {{"--value", "--", "--"}, false, "--"},  // a value is taken before the end
   };
   for (const Row& row : rows) {
     Seen seen;
@@ -58,11 +61,18 @@ TEST(ArgumentParserTest, TheFirstFaultIsNamed) {
       {{"--value"}, "option '--value' needs a value"},
       {{"--flag=1"}, "option '--flag' takes no value"},
       {{"--value=bad", "--x"}, "--value: 'bad' is refused"},
+      {{"--", "--flag"}, "unexpected argument '--flag'"},
+      {{"--flag", "--", "-"}, "unexpected argument '-'"},
   };
   for (const Row& row : rows) {
     Seen seen;
     EXPECT_EQ(Parse(row.args, seen), row.error) << testing::PrintToString(row.args);
   }
+}
+
+TEST(ArgumentParserTest, VersionLineNamesProgramPackageAndOwnVersion) {
+  EXPECT_EQ(VersionLine("plakor", "window V1.07"), "plakor (headend) 1.1.0, window V1.07");
+  EXPECT_EQ(VersionLine("stb-monitor"), "stb-monitor (headend) 1.1.0");
 }
 
 }  // namespace

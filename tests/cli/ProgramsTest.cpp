@@ -126,10 +126,9 @@ TEST(ProgramsTest, DumpsWithEqualsValuesAndNamesFileErrors) {
   run = RunProgram(kMonitor, {"--file", nowhere});
   EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.err, "stb-monitor: cannot read " + nowhere + reason);
-  run = RunProgram(kPlakor, {"--dump-ts", dir.File("x.ts"), "--data-dir", dir.File("missing")});
+  run = RunProgram(kPlakor, {"--dump-ts", dir.File("x.ts"), "--data-dir", dir.Path()});
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("cannot open " + dir.File("missing") + "/adv_config.ini" + reason),
-            std::string::npos)
+  EXPECT_NE(run.err.find("cannot open " + dir.File("adv_config.ini") + reason), std::string::npos)
       << run.err;
 }
 

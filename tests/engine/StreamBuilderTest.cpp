@@ -57,7 +57,10 @@ TEST(StreamBuilderTest, CatalogueWithGapMissingAndReadOnlyPictures) {
   EXPECT_EQ(slots[0].attributes.text1, "Hi");
   EXPECT_EQ(slots[0].statusLine, "Sending :a1.bmp ...");
   EXPECT_EQ(slots[3].statusLine, "Sending :" + dir.File("ro.bin") + " ...");
-  EXPECT_TRUE(HasLine(built, "fopen file error: 'missing.jpg'"));
+  // The file that could not be opened is named as resolved, with the reason.
+  EXPECT_TRUE(HasLine(built, "fopen file error: 'missing.jpg' (cannot open " +
+                                 dir.File("missing.jpg") + ": No such file or directory)"))
+      << testing::PrintToString(built.lines);
 
   // The read-only picture is cut into 3072-byte chunks from its start.
   const Bytes picture = test::ReadFile(dir.File("ro.bin"));
@@ -151,6 +154,8 @@ TEST(StreamBuilderTest, NothingIsBuiltWithoutFileOrAdCount) {
       {"no total_pic", test::IniText({"[system]", "bitrate=100"}), StreamBuildOutcome::kNoAdCount},
       {"negative total_pic", test::IniText({"[system]", "total_pic=-3"}),
        StreamBuildOutcome::kNoAdCount},
+      // -1 is also the reader's "cannot be read" code: the file was read all the same.
+      {"total_pic -1", test::IniText({"[system]", "total_pic=-1"}), StreamBuildOutcome::kNoAdCount},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -2,16 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "files/DataFolderLock.h"
+#include "platform/ConsoleLog.h"
 #include "sink/Ipv4Address.h"
+#include "sink/SendFailureReport.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/GroupSocket.h"
 #include "tidewell/SystemLocalClock.h"
+#include "tidewell/cli/QuietLog.h"
 #include "tidewell/cli/StderrMessages.h"
-#include "tidewell/cli/StdoutLog.h"
 
 namespace tidewell {
 namespace {
@@ -25,28 +28,62 @@ void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
   std::fflush(stderr);
 }
 
+// The group socket, with its first failed send (and its recovery) named
+// once, with the system's reason.
+class ReportedSocket final : public sink::DatagramSink {
+ public:
+  ReportedSocket(std::unique_ptr<sink::DatagramSink> socket, platform::LineSink& log)
+      : socket_(std::move(socket)),
+        report_(*socket_, std::string(kGroupAddress) + ":" + std::to_string(kGroupPort), &log) {}
+  int SendDatagram(std::span<const std::uint8_t> datagram) override {
+    return report_.SendDatagram(datagram);
+  }
+
+ private:
+  std::unique_ptr<sink::DatagramSink> socket_;
+  sink::SendFailureReport report_;
+};
+
+BroadcastSinkFactory ReportedSocketFactory(std::uint32_t adapterAddress, platform::LineSink& log) {
+  return [makeSocket = GroupSocketFactory(adapterAddress), &log] {
+    BroadcastSink socket = makeSocket();
+    socket.sink = std::make_unique<ReportedSocket>(std::move(socket.sink), log);
+    return socket;
+  };
+}
+
+void SayLoaded(platform::LineSink& log, const std::string& configPath,
+               const ChannelListLoad& load, const ChannelTable& table) {
+  log.AddLine("read " + configPath + ": " + std::to_string(load.count) +
+              " channel(s), a section every " + std::to_string(table.SendPeriodMs()) + " ms");
+}
+
 }  // namespace
 
-int RunHeadless(const std::string& configPath, const std::string& adapterText,
+int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
                 platform::SignalWaiter& signals) {
   const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
   if (!lock) return 1;
 
   StderrMessages messages;
-  StdoutLog log;
+  platform::ConsoleLog console("tidewell");
+  QuietLog quiet(console);
+  platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
   SystemLocalClock clock;
   ChannelTable table;
-  BroadcastLoop loop(table,
-                     GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)),
-                     clock, log);
+  BroadcastLoop loop(
+      table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
+      clock, log);
 
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
   const ChannelListLoad first = ReloadChannelTable(configPath, table, messages);
-  if (first.Loaded())
+  if (first.Loaded()) {
+    SayLoaded(console, configPath, first, table);
     loop.Start();
-  else
+  } else {
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
+  }
 
   for (;;) {
     const platform::SignalRequest request = signals.Wait(kSignalPoll);
@@ -56,13 +93,17 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     if (!load.Loaded()) {
       SayCannotLoad(configPath, load,
                     loop.Running() ? "the table on the air stays" : "still nothing is sent");
-    } else if (loop.Running()) {
+      continue;
+    }
+    SayLoaded(console, configPath, load, table);
+    if (loop.Running()) {
       loop.Wake();  // a new send period takes effect at once
     } else {
       loop.Start();
     }
   }
   loop.Stop();
+  console.Flush(platform::QueuedLineWriter::kCloseBound);
   return 0;
 }
 

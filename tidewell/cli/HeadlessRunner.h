@@ -7,8 +7,11 @@
 namespace tidewell {
 
 // Broadcasts the channel list file until SIGINT or SIGTERM; SIGHUP reloads
-// the file as "Reload Config." does. Returns the exit code.
-int RunHeadless(const std::string& configPath, const std::string& adapterText,
+// the file as "Reload Config." does. Status lines on standard output: each
+// load, and what changes on the air with a summary once a minute (every
+// cycle's line when `verbose`); problems on standard error. Returns the
+// exit code.
+int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
                 platform::SignalWaiter& signals);
 
 }  // namespace tidewell

@@ -105,6 +105,8 @@ TEST(StreamBuilderTest, SettingsAndTheirDefaults) {
        "255.255.255.255",
        10001},
       {{"ad_version=300"}, 44, 100, 3, "224.1.1.1", 10001},
+      {{"adv_pid= 0x20 "}, 0, 100, 0x20, "224.1.1.1", 10001},
+      {{"adv_pid=0x1g"}, 0, 100, 0, "224.1.1.1", 10001},  // not hexadecimal: read as before
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.system));
@@ -262,6 +264,11 @@ TEST(StreamBuilderTest, SettingsThatCannotBeUsedAsWrittenAreNamed) {
        "adv_pid=8192 gives PID 0x0000, a reserved table PID: boxes will not read the ads; sending "
        "goes on"},
       {"adv_pid=3", ""},  // the boxes' own default
+      {"adv_pid=0x0", "adv_pid=0x0 gives PID 0x0000, a reserved table PID: boxes will not read "
+                      "the ads; sending goes on"},
+      {"adv_pid=0X1fff", "adv_pid=0X1fff gives PID 0x1FFF, the null packets PID: boxes will not "
+                         "read the ads; sending goes on"},
+      {"adv_pid=0x20", ""},  // hexadecimal: 32, a PID the boxes take
       {"ip=239.1.2.3", ""},
       {"port=10002,x", ""},
   };

@@ -22,6 +22,8 @@ DEMO_SECONDS ?= 10
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 PKG_BUILD   ?= build-package
+# Warnings fail the build in CI (CI set in the environment) and with WERROR=ON.
+WERROR      ?= $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build test test-sanitize test-tsan bench demo install package screenshots demo-gui clean
 
@@ -31,7 +33,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHEADEND_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -42,12 +44,12 @@ test: build
 
 # The fuzz-style tests (and every other test) under ASan and UBSan.
 test-sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_SANITIZE=ON -DHEADEND_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_SANITIZE=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	scripts/netns-run ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF -DHEADEND_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/netns-run ctest --test-dir $(TSAN_BUILD) --output-on-failure -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 

@@ -43,8 +43,15 @@ std::optional<std::string_view> TextOf(std::string_view argument) { return argum
 
 template <class Argument>
 std::string ArgumentParser::ParseAll(std::span<const Argument> arguments) const {
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = TextOf(arguments[i]).value_or("");
+    // "--" ends the options; no program takes other arguments.
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) return "unexpected argument '" + std::string(arg) + "'";
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
     if (arg.starts_with("--")) {
@@ -92,6 +99,13 @@ int ReportUsageError(std::string_view program, std::string_view error, std::FILE
   std::fputs(text.c_str(), err);
   std::fflush(err);
   return kExitUsage;
+}
+
+int ReportFailure(std::string_view program, std::string_view error, std::FILE* err) {
+  const std::string text = std::string(program) + ": " + std::string(error) + "\n";
+  std::fputs(text.c_str(), err);
+  std::fflush(err);
+  return kExitFailure;
 }
 
 std::string FileErrorText(std::string_view what, std::string_view path, int errnoValue) {

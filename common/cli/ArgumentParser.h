@@ -11,10 +11,12 @@ namespace cli {
 
 // Exit status of a bad command line, the same in every program.
 inline constexpr int kExitUsage = 2;
+// Exit status of a run that failed, or of a setting that cannot be honoured.
+inline constexpr int kExitFailure = 1;
 
 // The one command-line reader of the three programs. Options are long
 // ("--name"), take their value as the next argument or after "=", and may
-// have short aliases ("-h"). Every check a program makes on a value reports
+// have short aliases ("-h"); "--" ends the options. Every check a program makes on a value reports
 // through the same error path, so all programs speak alike.
 class ArgumentParser {
  public:
@@ -49,6 +51,9 @@ class ArgumentParser {
 
 // "PROG: ERROR" and "Try 'PROG --help'." on `err`; returns kExitUsage.
 int ReportUsageError(std::string_view program, std::string_view error, std::FILE* err = stderr);
+
+// "PROG: ERROR" on `err`; returns kExitFailure.
+int ReportFailure(std::string_view program, std::string_view error, std::FILE* err = stderr);
 
 // "WHAT PATH: REASON" with the system's reason for `errnoValue`, e.g.
 // "cannot create /x/out.ts: No such file or directory".

@@ -6,7 +6,7 @@
 namespace cli {
 
 std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
-                                   AdapterWithDump adapterWithDump, SenderCommandLine& out) {
+                                   SenderOptionSet optionSet, SenderCommandLine& out) {
   using Mode = SenderCommandLine::Mode;
   SenderCommandLine line;
   bool headless = false;
@@ -26,7 +26,12 @@ std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
     dump = true;
     return std::string();
   });
-  parser.AddValue({"--data-dir"}, line.dataDir);
+  parser.AddValue({"--data-dir"}, [&](const std::string& value) {
+    if (value.empty()) return std::string("needs a folder name");
+    line.dataDir = value;
+    return std::string();
+  });
+  if (optionSet.verbose) parser.AddFlag({"--verbose"}, [&] { line.verbose = true; });
   parser.AddValue({"--adapter"}, [&](const std::string& value) {
     if (!sink::IsAdapterText(value)) {
       return "'" + value + "' is neither an IPv4 address nor Default";
@@ -43,7 +48,7 @@ std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
     line.mode = Mode::kVersion;
   } else if (headless && dump) {
     return "--headless and --dump-ts exclude each other";
-  } else if (dump && adapterGiven && adapterWithDump == AdapterWithDump::kRefused) {
+  } else if (dump && adapterGiven) {
     return "--adapter goes with --headless only";
   } else if (line.follow && !headless) {
     return "--follow goes with --headless only";

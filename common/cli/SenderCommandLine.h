@@ -18,15 +18,20 @@ struct SenderCommandLine {
   Mode mode = Mode::kWindow;
   std::string dataDir;              // empty: the default folder
   std::string adapter = "Default";  // the sending adapter text
-  std::string dumpFile;
-  bool follow = false;  // --follow: reload when the data files change (headless)
+  std::string dumpFile;             // "-": standard output
+  bool follow = false;              // --follow: reload when the data files change (headless)
+  bool verbose = false;             // --verbose: every cycle's line, headless
 };
 
-// Whether --adapter may come with --dump-ts (it has no effect there).
-enum class AdapterWithDump { kIgnored, kRefused };
+// The options a sender takes beyond the common ones.
+struct SenderOptionSet {
+  bool verbose = false;  // --verbose (tidewell's per-cycle log)
+};
 
 // Parses argv[1..]; empty when every argument was good, else what was wrong.
+// One rule for both senders: --adapter goes with --headless only (a dump
+// sends nothing, so an adapter there could not be honoured).
 std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
-                                   AdapterWithDump adapterWithDump, SenderCommandLine& out);
+                                   SenderOptionSet optionSet, SenderCommandLine& out);
 
 }  // namespace cli

@@ -18,12 +18,14 @@ namespace platform {
 // Lives as long as the writer thread needs it: a writer stuck on a stalled
 // output at the end is left behind with its own copy of the descriptor.
 struct QueuedLineWriter::State {
-  State(int fd, std::string_view unit) : fd(fd), unit(unit) {}
+  State(int fd, std::string_view unit, std::string_view prefix)
+      : fd(fd), unit(unit), prefix(prefix) {}
 
   void WriterMain();
 
   const files::UniqueFd fd;
   const std::string unit;
+  const std::string prefix;
   std::mutex mutex;
   std::condition_variable queued;
   std::condition_variable written;
@@ -48,11 +50,13 @@ void QueuedLineWriter::State::WriterMain() {
     lock.unlock();
     text.clear();
     for (const std::string& line : batch) {
+      text += prefix;
       text += line;
       text += '\n';
     }
     // Dropped lines came after the queued ones, which filled the queue.
-    if (droppedNow != 0) text += "(" + std::to_string(droppedNow) + " " + unit + " dropped)\n";
+    if (droppedNow != 0)
+      text += prefix + "(" + std::to_string(droppedNow) + " " + unit + " dropped)\n";
     // A failed output (closed pipe) drops the lines; nothing else to do.
     files::WriteAll(fd.Get(), text);
     const std::size_t count = batch.size();
@@ -65,8 +69,8 @@ void QueuedLineWriter::State::WriterMain() {
   written.notify_all();
 }
 
-QueuedLineWriter::QueuedLineWriter(int fd, std::string_view unit)
-    : state_(std::make_shared<State>(::fcntl(fd, F_DUPFD_CLOEXEC, 0), unit)) {
+QueuedLineWriter::QueuedLineWriter(int fd, std::string_view unit, std::string_view prefix)
+    : state_(std::make_shared<State>(::fcntl(fd, F_DUPFD_CLOEXEC, 0), unit, prefix)) {
   std::thread([state = state_] { state->WriterMain(); }).detach();
 }
 

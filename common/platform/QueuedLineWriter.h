@@ -22,8 +22,9 @@ class QueuedLineWriter final : public LineSink {
   // it leaves the rest unwritten.
   static constexpr std::chrono::milliseconds kCloseBound{2000};
 
-  // `unit` names what is dropped in the note "(N <unit> dropped)".
-  explicit QueuedLineWriter(int fd, std::string_view unit = "lines");
+  // `unit` names what is dropped in the note "(N <unit> dropped)";
+  // `prefix` starts every line written (a priority, a program name).
+  explicit QueuedLineWriter(int fd, std::string_view unit = "lines", std::string_view prefix = {});
   ~QueuedLineWriter() override;  // writes what is queued (bounded by kCloseBound), then ends
   QueuedLineWriter(const QueuedLineWriter&) = delete;
   QueuedLineWriter& operator=(const QueuedLineWriter&) = delete;

@@ -1,10 +1,27 @@
 #include "sink/FileDatagramSink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace sink {
+namespace {
 
-FileDatagramSink::FileDatagramSink(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+// "-" is standard output, through a descriptor of its own so that closing
+// the file leaves stdout to the program.
+std::FILE* OpenOutput(const std::string& path) {
+  if (path != FileDatagramSink::kStandardOutput) return std::fopen(path.c_str(), "wb");
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+}  // namespace
+
+FileDatagramSink::FileDatagramSink(const std::string& path) : file_(OpenOutput(path)) {
   if (!file_) error_ = errno;
 }
 
@@ -15,6 +32,7 @@ int FileDatagramSink::SendDatagram(std::span<const std::uint8_t> datagram) {
     failed_ = true;
     return -1;
   }
+  bytesWritten_ += datagram.size();
   return static_cast<int>(datagram.size());
 }
 

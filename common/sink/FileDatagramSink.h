@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,7 +13,11 @@ namespace sink {
 // packets, exactly as the network would carry them.
 class FileDatagramSink : public DatagramSink {
  public:
-  // Creates or truncates the file; check IsOpen() afterwards.
+  // The path that names standard output.
+  static constexpr const char* kStandardOutput = "-";
+
+  // Creates or truncates the file ("-": standard output); check IsOpen()
+  // afterwards.
   explicit FileDatagramSink(const std::string& path);
 
   bool IsOpen() const { return file_ != nullptr; }
@@ -21,6 +26,8 @@ class FileDatagramSink : public DatagramSink {
   bool Close();
   // errno of the first failure (open, write or close), for the message.
   int Error() const { return error_; }
+  // Bytes of the datagrams taken so far.
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
   struct Closer {
@@ -28,6 +35,7 @@ class FileDatagramSink : public DatagramSink {
   };
   std::unique_ptr<std::FILE, Closer> file_;
   bool failed_ = false;
+  std::uint64_t bytesWritten_ = 0;
   int error_ = 0;
 };
 

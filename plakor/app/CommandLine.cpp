@@ -16,28 +16,33 @@ std::string UsageText() {
          "                   sends the folder's stream\n"
          "  --headless       send the ad stream of DIR/adv_config.ini until SIGINT or\n"
          "                   SIGTERM; SIGHUP stops and starts again, reading the file\n"
-         "                   and the pictures afresh\n"
+         "                   and the pictures afresh; status lines on standard output,\n"
+         "                   problems on standard error\n"
          "  --follow         with --headless: read the files afresh by themselves once\n"
          "                   adv_config.ini or a picture it sends changed and then stayed\n"
          "                   unchanged for a second (as SIGHUP does)\n"
          "  --dump-ts FILE   write one pass of the stream as raw 188-byte TS packets\n"
-         "                   to FILE (nothing is sent)\n"
+         "                   to FILE, or to standard output for '-' (nothing is sent);\n"
+         "                   a summary line on standard error\n"
          "  --data-dir DIR   folder of adv_config.ini and of relative picture paths\n"
          "                   (default: the folder of the executable; installed:\n"
          "                   $XDG_DATA_HOME/plakor, normally ~/.local/share/plakor;\n"
          "                   as a service: $STATE_DIRECTORY or /var/lib/plakor)\n"
-         "  --adapter ADDR   IPv4 address of the sending adapter, or Default (any)\n"
+         "  --adapter ADDR   IPv4 address of the sending adapter, or Default (any);\n"
+         "                   with --headless only\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
+         "  --               end of the options\n"
          "\n"
          "Every option with a value also takes it as --option=VALUE.\n"
-         "Exit status: 0 done, 1 failed, 2 bad command line.\n";
+         "Exit status: 0 done, 1 failed (also a --data-dir or --adapter that cannot be\n"
+         "used), 2 bad command line.\n";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   CommandLineResult result;
-  result.error = cli::ParseSenderCommandLine(args, cli::AdapterWithDump::kIgnored, result.options);
+  result.error = cli::ParseSenderCommandLine(args, cli::SenderOptionSet{}, result.options);
   result.ok = result.error.empty();
   return result;
 }

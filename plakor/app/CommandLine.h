@@ -7,10 +7,11 @@
 
 namespace plakor {
 
-inline constexpr const char* kVersionText = "Plakor V1.07";
+// The program's own version, the window's since its first release.
+inline constexpr const char* kOwnVersion = "window V1.07";
 
 // What the program was asked to do: the senders' one command line
-// (--dump-ts writes one pass; --adapter has no effect there).
+// (--dump-ts writes one pass; --adapter goes with --headless only).
 using CommandLine = cli::SenderCommandLine;
 
 struct CommandLineResult {

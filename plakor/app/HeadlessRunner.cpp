@@ -1,11 +1,16 @@
 #include "app/HeadlessRunner.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <optional>
 
 #include "app/FollowedFiles.h"
 #include "cli/ArgumentParser.h"
+#include "config/AdConfigKeys.h"
+#include "config/CIniFile.h"
+#include "config/IniSnapshot.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
 #include "engine/SendLoop.h"
@@ -14,11 +19,14 @@
 #include "files/BoundedFileReader.h"
 #include "files/DataFolderLock.h"
 #include "platform/ExecutableDirectory.h"
+#include "platform/ConsoleLog.h"
 #include "platform/FileChangeFollower.h"
+#include "platform/OperatorStreams.h"
 #include "platform/QueuedLineWriter.h"
 #include "platform/SignalWaiter.h"
 #include "platform/SystemdNotifier.h"
 #include "sink/FileDatagramSink.h"
+#include "ts/SectionPacketizer.h"
 #include "sink/Ipv4Address.h"
 
 namespace plakor {
@@ -27,6 +35,15 @@ namespace {
 constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
 constexpr const char* kFollowLine = "The data files changed; reading them again";
+
+// The total_pic text of a file that was read, for the message that says
+// why it is not usable.
+std::string TotalPicText(const std::string& configPath) {
+  const IniSnapshot config = IniSnapshot::FromFile(configPath);
+  int code = CIniFile::kOk;
+  const std::string text = config.GetString(adkey::kSystemSection, adkey::kTotalPic, code);
+  return code == CIniFile::kOk ? text : std::string();
+}
 
 // Why a run sends nothing, in plain words; empty while it is fine.
 std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) {
@@ -37,11 +54,15 @@ std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) 
       return "nothing is sent: " +
              (read.Ok() ? configPath + " cannot be read" : read.Describe(configPath));
     }
-    case RunOutcome::kNoAdCount:
-      return "nothing is sent: " + configPath + " has no usable total_pic in [system]";
+    case RunOutcome::kNoAdCount: {
+      const std::string total = TotalPicText(configPath);
+      if (total.empty()) return "nothing is sent: " + configPath + " has no total_pic in [system]";
+      return "nothing is sent: total_pic=" + total + " in " + configPath +
+             " is out of range (0 to 255 ads)";
+    }
     case RunOutcome::kNothingToSend:
       return "nothing is sent: no ad of " + configPath +
-             " could be built (see the status lines above)";
+             " could be built (see the warnings above)";
     case RunOutcome::kNotStarted:
     case RunOutcome::kBuilding:
     case RunOutcome::kSending:
@@ -64,10 +85,18 @@ RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
   return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
 }
 
-// What the stream holds in its own buffer goes out before the queued lines.
-int FlushedDescriptor(std::FILE* out) {
-  std::fflush(out);
-  return ::fileno(out);
+// The dump's worker lines: its per-ad status lines are not wanted (standard
+// output may carry the stream itself), its problems go to standard error.
+class DumpLog final : public platform::LineSink {
+ public:
+  void AddLine(std::string_view) override {}
+  void AddNotice(std::string_view line) override { platform::WarnOnStderr("plakor", line); }
+};
+
+std::size_t SectionCount(const AdStream& stream) {
+  std::size_t sections = 0;
+  for (const AdSlot& slot : stream.slots) sections += slot.sectionStarts.size();
+  return sections;
 }
 
 // The sending thread vouches for itself to systemd's watchdog.
@@ -80,19 +109,11 @@ class WatchdogOnProgress final : public SendProgress {
   platform::SystemdNotifier& notifier_;
 };
 
-// Prints straight away; for the single-threaded dump.
-class DirectStatusPrinter final : public platform::LineSink {
- public:
-  explicit DirectStatusPrinter(std::FILE* out) : out_(out) {}
-  void AddLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
-  }
-
- private:
-  std::FILE* out_;
-};
+std::size_t LoadedAds(const AdStream& stream) {
+  std::size_t ads = 0;
+  for (const AdSlot& slot : stream.slots) ads += slot.loaded ? 1 : 0;
+  return ads;
+}
 
 }  // namespace
 
@@ -100,14 +121,13 @@ std::string DataFolderOf(const CommandLine& options) {
   return platform::ResolveDataDirectory("plakor", options.dataDir, stderr);
 }
 
-int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* out,
-                std::FILE* err) {
+int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
   const auto lock =
       files::ClaimDataFolder(platform::JoinPath(folder, std::string(kConfigFileName)), "plakor", err);
   if (!lock) return 1;
 
-  platform::QueuedLineWriter status(FlushedDescriptor(out), "status lines");
+  platform::ConsoleLog status("plakor");
   platform::SystemdNotifier systemd;
   WatchdogOnProgress watchdog(systemd);
   CSendThread engine(folder);
@@ -194,7 +214,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     if (!explained) {
       const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
       if (!why.empty()) {
-        // After the status lines that tell which ads failed.
+        // After the warnings that tell which ads failed.
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         std::fprintf(err, "plakor: %s; %s\n", why.c_str(), kWaitHint);
         std::fflush(err);
@@ -204,14 +224,19 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   }
 }
 
-int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
+int RunDumpTs(const CommandLine& options, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
   const std::string configPath = platform::JoinPath(folder, std::string(kConfigFileName));
+  const bool toStdout = options.dumpFile == sink::FileDatagramSink::kStandardOutput;
+  if (toStdout && ::isatty(STDOUT_FILENO)) {
+    std::fprintf(err, "plakor: standard output is a terminal; redirect it or name a file\n");
+    return 1;
+  }
   const IniSnapshot config = IniSnapshot::FromFile(configPath);
   FilePictureReader pictures(folder);
-  DirectStatusPrinter status(out);
+  DumpLog log;
   AdStream stream;
-  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &status);
+  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &log);
   const RunOutcome outcome = OutcomeOfBuild(built, stream);
   if (outcome != RunOutcome::kSending) {
     std::fprintf(err, "plakor: %s\n", WhyNothingIsSent(outcome, configPath).c_str());
@@ -227,12 +252,18 @@ int RunDumpTs(const CommandLine& options, std::FILE* out, std::FILE* err) {
   ts::ContinuityCounter counter;  // a fresh program's counter: 0
   const std::atomic<bool> stop{false};
   Pacer unpaced(nullptr, stream.settings.rate, stop);
-  SendStreamPass(stream, file, counter, unpaced, stop, &status);
+  SendStreamPass(stream, file, counter, unpaced, stop, &log);
+  const std::string where = toStdout ? "standard output" : options.dumpFile;
   if (!file.Close()) {
     std::fprintf(err, "plakor: %s\n",
-                 cli::FileErrorText("cannot write", options.dumpFile, file.Error()).c_str());
+                 cli::FileErrorText("cannot write", where, file.Error()).c_str());
     return 1;
   }
+  std::fprintf(err, "%splakor: wrote %llu packets, %zu sections, %zu ads to %s\n",
+               platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
+               static_cast<unsigned long long>(file.BytesWritten() / ts::kPacketBytes),
+               SectionCount(stream), LoadedAds(stream), where.c_str());
+  std::fflush(err);
   return 0;
 }
 

@@ -1,11 +1,15 @@
 #include <csignal>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
 #include "cli/ArgumentParser.h"
+#include "cli/SettingsCheck.h"
+#include "cli/Version.h"
 #include "platform/DataDirectory.h"
+#include "platform/OperatorStreams.h"
 #include "platform/SignalWaiter.h"
 #include "platform/WindowLauncher.h"
 
@@ -14,11 +18,14 @@ int main(int argc, char** argv) {
   // signals, so an early SIGHUP is waited for, never fatal.
   platform::SignalWaiter signals;
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the sending
+  platform::MarkStandardStreamsForJournal();
 
   using plakor::CommandLine;
   const auto parsed = plakor::ParseCommandLine(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
   if (!parsed.ok) return cli::ReportUsageError("plakor", parsed.error);
+  if (const std::string problem = cli::CheckSenderSettings(parsed.options); !problem.empty())
+    return cli::ReportFailure("plakor", problem);
 
   switch (parsed.options.mode) {
     case CommandLine::Mode::kHelp:
@@ -27,12 +34,12 @@ int main(int argc, char** argv) {
                   platform::DescribeDataDirectory("plakor", parsed.options.dataDir).path.c_str());
       return 0;
     case CommandLine::Mode::kVersion:
-      std::puts(plakor::kVersionText);
+      std::puts(cli::VersionLine("plakor", plakor::kOwnVersion).c_str());
       return 0;
     case CommandLine::Mode::kDumpTs:
-      return plakor::RunDumpTs(parsed.options, stdout, stderr);
+      return plakor::RunDumpTs(parsed.options, stderr);
     case CommandLine::Mode::kHeadless:
-      return plakor::RunHeadless(parsed.options, signals, stdout, stderr);
+      return plakor::RunHeadless(parsed.options, signals, stderr);
     case CommandLine::Mode::kWindow:
       break;
   }

@@ -326,17 +326,17 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
     if (file.StoreEdits(std::span(&raise, 1), EditRule::kAlways, false) != StoreResult::kWritten) {
       // Not remembered as sent: the next build tries again.
       if (status_ != nullptr) {
-        status_->AddLine("The ads changed but ad_version " + std::to_string(now.version) +
-                         " could not be raised in " + configPath +
-                         "; boxes may keep their old copy");
+        status_->AddNotice("The ads changed but ad_version " + std::to_string(now.version) +
+                           " could not be raised in " + configPath +
+                           "; boxes may keep their old copy");
       }
       return;
     }
     built = BuildFromConfig(configPath, into);
     if (built != StreamBuildOutcome::kBuilt) return;
     if (status_ != nullptr) {
-      status_->AddLine("The ads changed while ad_version stayed " + std::to_string(now.version) +
-                       ": ad_version raised to " + std::to_string(into.settings.version));
+      status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(now.version) +
+                         ": ad_version raised to " + std::to_string(into.settings.version));
     }
     now = SentContent{into.settings.version, ContentPrint(into)};
   }
@@ -345,10 +345,10 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
   const files::SaveOutcome saved = WriteSentContent(folder, now);
   if (!saved.Ok() && !recordFailureNamed_ && status_ != nullptr) {
     recordFailureNamed_ = true;
-    status_->AddLine("The record of what was sent is not kept: " +
-                     saved.Describe(platform::JoinPath(folder, std::string(kSentRecordName))) +
-                     "; ads replaced while the sender is stopped may go out under their old "
-                     "ad_version");
+    status_->AddNotice("The record of what was sent is not kept: " +
+                       saved.Describe(platform::JoinPath(folder, std::string(kSentRecordName))) +
+                       "; ads replaced while the sender is stopped may go out under their old "
+                       "ad_version");
   }
 }
 
@@ -420,12 +420,12 @@ void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
   if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
   const std::string reason = error != 0 ? SystemReason(error) : std::string("unknown reason");
   if (setup == sink::SocketSetup::kCreateFailed) {
-    status_->AddLine("Cannot make the sending socket: " + reason +
-                     "; nothing goes out in this run");
+    status_->AddNotice("Cannot make the sending socket: " + reason +
+                       "; nothing goes out in this run");
   } else {
-    status_->AddLine("Cannot bind the sending socket to " +
-                     sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
-                     "; the stream may leave by another interface");
+    status_->AddNotice("Cannot bind the sending socket to " +
+                       sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
+                       "; the stream may leave by another interface");
   }
 }
 

@@ -16,10 +16,16 @@ std::string FilePictureReader::Resolve(const std::string& path) const {
 }
 
 bool FilePictureReader::ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) {
-  if (path.empty()) return false;
+  out.problem.clear();
+  if (path.empty()) {
+    out.problem = "no file named";
+    return false;
+  }
   // Never blocks on a FIFO, never reads a device: a regular file or nothing.
-  const files::ReadOutcome read = files::ReadFilePrefix(Resolve(path), limit, out.bytes);
+  const std::string resolved = Resolve(path);
+  const files::ReadOutcome read = files::ReadFilePrefix(resolved, limit, out.bytes);
   out.fileBytes = read.fileBytes;
+  if (!read.Ok()) out.problem = read.Describe(resolved);
   return read.Ok();
 }
 

@@ -11,6 +11,7 @@ namespace plakor {
 struct PictureFile {
   std::vector<std::uint8_t> bytes;  // at most the first `limit` bytes
   std::uint64_t fileBytes = 0;      // the whole file's length
+  std::string problem;              // why it could not be read, with the system's reason
 };
 
 // The file seam of the stream builder. Relative paths are the reader's

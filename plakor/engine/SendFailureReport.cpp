@@ -29,7 +29,7 @@ void SendFailureReport::Note(bool failed, int error) {
   if (failed && !failing_) {
     failing_ = true;
     if (status_ != nullptr) {
-      status_->AddLine("Sending to " + where_ + " fails: " +
+      status_->AddNotice("Sending to " + where_ + " fails: " +
                              (error != 0 ? SystemReason(error) : std::string("unknown reason")) +
                              "; sending goes on");
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "config/AdConfigFile.h"
 #include "config/AdConfigKeys.h"
@@ -23,8 +25,9 @@ constexpr std::string_view kSendingTail = " ...";
 constexpr std::string_view kOversizeLead = "File :";
 constexpr std::string_view kOversizeTail = "bigger than normal, please replace one!";
 
+// A problem with the file or a picture: a notice the operator must not miss.
 void Say(platform::LineSink* status, const std::string& line) {
-  if (status != nullptr) status->AddLine(line);
+  if (status != nullptr) status->AddNotice(line);
 }
 
 // A [system] value that must not be negative.
@@ -80,14 +83,43 @@ std::uint8_t FittedVersion(const IniSnapshot& ini, platform::LineSink* status) {
   return 0;
 }
 
+// The hexadecimal value of "0x1F"-style text (blanks around it allowed);
+// nullopt for any other text. Large values clamp to INT_MAX.
+std::optional<int> HexValue(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+  long long value = 0;
+  for (const char c : text.substr(2)) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = std::min<long long>(value * 16 + digit, INT_MAX);
+  }
+  return static_cast<int>(value);
+}
+
 void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink* status) {
   const auto sys = adkey::kSystemSection;
   settings.version = FittedVersion(ini, status);
-  const int pidValue = ini.GetInt(sys, adkey::kAdvPid);
+  // PIDs are written in hexadecimal as often as not: "0x20" is 32, not 0.
+  int pidValue = ini.GetInt(sys, adkey::kAdvPid);
+  int pidCode = CIniFile::kOk;
+  const std::string pidText = ini.GetString(sys, adkey::kAdvPid, pidCode);
+  const std::optional<int> hexPid = pidCode == CIniFile::kOk ? HexValue(pidText) : std::nullopt;
+  if (hexPid) pidValue = *hexPid;
   settings.pid = static_cast<std::uint16_t>(NonNegativeOr(pidValue, kDefaultPid));
   const auto wirePid = static_cast<std::uint16_t>(settings.pid & ts::kPidMask);
   if (pidValue >= 0 && wirePid != kDefaultPid && IsReservedPid(wirePid)) {
-    Say(status, "adv_pid=" + std::to_string(pidValue) + " gives PID " + HexPid(wirePid) +
+    const std::string written =
+        hexPid ? std::string(TrimBlanks(pidText)) : std::to_string(pidValue);
+    Say(status, "adv_pid=" + written + " gives PID " + HexPid(wirePid) +
                     (wirePid == kNullPid ? ", the null packets PID" : ", a reserved table PID") +
                     ": boxes will not read the ads; sending goes on");
   }
@@ -162,7 +194,7 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
   slot.sectionBytes = {};
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
-    Say(status, "fopen file error: '" + slot.path + "'");
+    Say(status, "fopen file error: '" + slot.path + "' (" + scratch.problem + ")");
     return kPictureUnreadable;
   }
   if (scratch.fileBytes > kMaxPictureBytes) {
@@ -207,8 +239,9 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
                                  const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   stream = AdStream{};
+  // GetInt's -1 also stands for the value -1: ask the file itself.
+  if (!ini.Readable()) return StreamBuildOutcome::kConfigUnreadable;
   const int total = ini.GetInt(adkey::kSystemSection, adkey::kTotalPic);
-  if (total == CIniFile::kUnreadable) return StreamBuildOutcome::kConfigUnreadable;
   if (total < 0) return StreamBuildOutcome::kNoAdCount;
   stream.settings.adCount = total;
   ReadSettings(ini, stream.settings, status);

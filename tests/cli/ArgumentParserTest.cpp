@@ -1,5 +1,6 @@
 #include "cli/ArgumentParser.h"
 #include "cli/SenderCommandLine.h"
+#include "cli/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ TEST(ArgumentParserTest, ValuesComeAfterASpaceOrAnEqualsSign) {
       {{"--value="}, false, ""},
       {{"--value", "--flag"}, false, "--flag"},  // a value may look like an option
       {{"-f", "--value", "y"}, true, "y"},
+      {{"-f", "--"}, true, ""},               // "--" ends the options
+      {{"--value", "--", "--"}, false, "--"},  // a value is taken before the end
   };
   for (const Row& row : rows) {
     Seen seen;
@@ -59,6 +62,8 @@ TEST(ArgumentParserTest, TheFirstFaultIsNamed) {
       {{"--value"}, "option '--value' needs a value"},
       {{"--flag=1"}, "option '--flag' takes no value"},
       {{"--value=bad", "--x"}, "--value: 'bad' is refused"},
+      {{"--", "--flag"}, "unexpected argument '--flag'"},
+      {{"--flag", "--", "-"}, "unexpected argument '-'"},
   };
   for (const Row& row : rows) {
     Seen seen;
@@ -84,11 +89,16 @@ TEST(SenderCommandLineTest, FollowGoesWithHeadlessOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args.front());
     SenderCommandLine line;
-    EXPECT_EQ(ParseSenderCommandLine(c.args, AdapterWithDump::kIgnored, line), c.error);
+    EXPECT_EQ(ParseSenderCommandLine(c.args, SenderOptionSet{}, line), c.error);
     if (c.error.empty()) {
       EXPECT_EQ(line.follow, c.follow);
     }
   }
+}
+
+TEST(ArgumentParserTest, VersionLineNamesProgramPackageAndOwnVersion) {
+  EXPECT_EQ(VersionLine("plakor", "window V1.07"), "plakor (headend) 1.1.0, window V1.07");
+  EXPECT_EQ(VersionLine("stb-monitor"), "stb-monitor (headend) 1.1.0");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <filesystem>
@@ -102,6 +103,197 @@ TEST(ProgramsTest, AdapterIsAnAddressOrDefault) {
   }
 }
 
+TEST(ProgramsTest, VersionIsOneLineOfOneFormat) {
+  const std::pair<const Program*, std::string> expected[] = {
+      {&kPrograms[0], "plakor (headend) 1.1.0, window V1.07\n"},
+      {&kPrograms[1], "tidewell (headend) 1.1.0, window V3.12\n"},
+      {&kPrograms[2], "stb-monitor (headend) 1.1.0\n"},
+  };
+  for (const auto& [program, line] : expected) {
+    const ProgramRun run = RunProgram(program->binary, {"--version"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, line);
+  }
+}
+
+// "--" ends the options in every program; none takes other arguments.
+TEST(ProgramsTest, DoubleDashEndsTheOptions) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    ProgramRun run = RunProgram(p.binary, {"--version", "--"});
+    EXPECT_EQ(run.code, 0);
+    run = RunProgram(p.binary, {"--", "--version"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, p.name + ": unexpected argument '--version'\n" + TryHelp(p.name));
+  }
+}
+
+// One rule for both senders: a dump sends nothing, so an adapter there is
+// refused as a bad command line.
+TEST(ProgramsTest, AdapterGoesWithHeadlessOnly) {
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    const ProgramRun run =
+        RunProgram(p.binary, {"--dump-ts", "/nonexistent/x.ts", "--adapter", "127.0.0.1"});
+    EXPECT_EQ(run.code, 2) << p.name;
+    EXPECT_EQ(run.err, p.name + ": --adapter goes with --headless only\n" + TryHelp(p.name));
+  }
+}
+
+// What the operator named explicitly and this machine cannot give stops
+// the program at once, with exit status 1 and one line on stderr.
+TEST(ProgramsTest, ExplicitSettingsThatCannotBeHonouredStopTheProgram) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  const std::string missing = dir.File("missing");
+  const std::string notAFolder = dir.File("config.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--headless", "--data-dir", dir.Path(), "--adapter", "10.9.9.9"},
+       "--adapter 10.9.9.9: cannot send from this address: Cannot assign requested address (no "
+       "interface of this machine has it)"},
+      {{"--headless", "--data-dir", missing}, "--data-dir " + missing + ": No such file or directory"},
+      {{"--dump-ts", dir.File("out.ts"), "--data-dir", missing},
+       "--data-dir " + missing + ": No such file or directory"},
+      {{"--headless", "--data-dir", notAFolder}, "--data-dir " + notAFolder + ": Not a directory"},
+  };
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(p.name + " " + testing::PrintToString(c.args));
+      const ProgramRun run = RunProgram(p.binary, c.args);
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(run.err, p.name + ": " + c.error + "\n");
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.ts")));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A dump prints nothing on stdout but the stream it was asked for, and ends
+// with one summary line on stderr; "-" is stdout for the senders and stdin
+// for the monitor, so a pipe carries the stream.
+TEST(ProgramsTest, DumpToStandardOutputPipesIntoTheMonitor) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  ProgramRun run = RunProgram(kPlakor, {"--dump-ts", "-", "--data-dir", dir.Path()});
+  EXPECT_EQ(run.code, 0);
+  ASSERT_EQ(run.out.size() % 188, 0u);
+  EXPECT_EQ(run.err, "plakor: wrote " + std::to_string(run.out.size() / 188) +
+                         " packets, 8 sections, 3 ads to standard output\n");
+  for (std::size_t i = 0; i < run.out.size(); i += 188) ASSERT_EQ(run.out[i], '\x47') << i;
+
+  run = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(" to " + dir.File("p.ts") + "\n"), std::string::npos) << run.err;
+
+  run = RunProgram(kTidewell, {"--dump-ts", "-", "--data-dir", dir.Path()});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.size(), 188u);
+  EXPECT_EQ(run.err, "tidewell: wrote 1 packets, 1 sections, 6 channels to standard output\n");
+
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    SCOPED_TRACE(p.name);
+    const std::string pipe = "'" + p.binary + "' --dump-ts - --data-dir '" + dir.Path() +
+                             "' | '" + kMonitor + "' --file - --strict";
+    std::string out;
+    EXPECT_EQ(RunToEnd("/bin/sh", {"-c", pipe}, &out), 0) << out;
+    EXPECT_NE(out.find(p.name == "plakor" ? "ad tables on PID 0x0003: 3" : "6 channel(s)"),
+              std::string::npos)
+        << out;
+  }
+}
+
+// Status lines on stdout, problems on stderr with the program's name; under
+// the journal every line carries its priority (errors 3, warnings 4,
+// status 6).
+TEST(ProgramsTest, StreamsAndJournalPriorities) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  std::filesystem::remove(dir.File("osd.gif"));
+  std::string list = testsupport::ReadFile(dir.File("config.txt"));
+  list.insert(list.find("@end"), "@what:1#\r\n");
+  testsupport::WriteFile(dir.File("config.txt"), list);
+  const std::string pictureError = "fopen file error: 'osd.gif' (cannot open " +
+                                   dir.File("osd.gif") + ": No such file or directory)";
+
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal" : "terminal");
+    const ScopedEnvironment environment{{"JOURNAL_STREAM", journal ? "9:42" : nullptr}};
+    const std::string status = journal ? "<6>" : "";
+    const std::string warning = journal ? "<4>" : "";
+    const std::string error = journal ? "<3>" : "";
+
+    ChildProcess plakor(kPlakor, {"--headless", "--data-dir", dir.Path()});
+    ASSERT_TRUE(plakor.WaitForLine(status + "Start running advertise ...")) << plakor.Err();
+    EXPECT_TRUE(plakor.WaitForLine(status + "Sending :welcome.jpg ...")) << plakor.Err();
+    EXPECT_TRUE(plakor.WaitForErr(warning + "plakor: " + pictureError + "\n")) << plakor.Err();
+    plakor.Signal(SIGTERM);
+    EXPECT_EQ(plakor.WaitExit(), 0);
+    EXPECT_EQ(plakor.Out().find("fopen"), std::string::npos);
+
+    ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
+    EXPECT_TRUE(tidewell.WaitForErr(warning + "tidewell: 未知格式:what\n")) << tidewell.Err();
+    EXPECT_EQ(tidewell.ReadLine(), status + "read " + dir.File("config.txt") +
+                                       ": 6 channel(s), a section every 200 ms");
+    std::filesystem::remove(dir.File("config.txt"));
+    tidewell.Signal(SIGHUP);
+    EXPECT_TRUE(tidewell.WaitForErr(error + "tidewell: cannot load " + dir.File("config.txt") +
+                                    ": No such file or directory; the table on the air stays\n"))
+        << tidewell.Err();
+    tidewell.Signal(SIGTERM);
+    EXPECT_EQ(tidewell.WaitExit(), 0);
+    testsupport::WriteFile(dir.File("config.txt"), list);
+
+    const ProgramRun dump = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+    EXPECT_EQ(dump.code, 0);
+    EXPECT_EQ(dump.err, warning + "plakor: " + pictureError + "\n" + status +
+                            "plakor: wrote 294 packets, 7 sections, 2 ads to " + dir.File("p.ts") +
+                            "\n");
+  }
+}
+
+// Headless tidewell tells what changes, not every cycle: at a 10 ms period
+// the run below goes through many cycles and says four lines.
+TEST(ProgramsTest, HeadlessTidewellLogsWhatChanges) {
+  TempDir dir("programs-cli");
+  const std::string config = dir.File("config.txt");
+  const auto list = [](int version) {
+    return "IPTV multicast IP List\r\n@freq:10#\r\n@version:" + std::to_string(version) +
+           "#\r\n@mcast:1:News:224.1.1.5:5000:r:1:0#\r\n@end#\r\n";
+  };
+  testsupport::WriteFile(config, list(3));
+  ChildProcess child(kTidewell, {"--headless", "--data-dir", dir.Path()});
+  EXPECT_EQ(child.ReadLine(), "read " + config + ": 1 channel(s), a section every 10 ms");
+  EXPECT_EQ(child.ReadLine(), "on the air: table version 4, 1 section(s), 45 bytes");
+  testsupport::WriteFile(config, list(9));
+  child.Signal(SIGHUP);
+  EXPECT_EQ(child.ReadLine(), "read " + config + ": 1 channel(s), a section every 10 ms");
+  EXPECT_EQ(child.ReadLine(), "on the air: table version 10, 1 section(s), 45 bytes");
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_EQ(std::count(child.Out().begin(), child.Out().end(), '\n'), 4) << child.Out();
+  EXPECT_EQ(child.Err(), "");
+}
+
+// A full disk under --save-dir: the partial file is removed and the reason
+// named (a file linked to /dev/full fails as a full disk does).
+TEST(ProgramsTest, MonitorRemovesPicturesItCouldNotSaveWhole) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  ASSERT_EQ(RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()}).code, 0);
+  TempDir saved("programs-cli");
+  ASSERT_EQ(::symlink("/dev/full", saved.File("ad-0.jpg").c_str()), 0);
+  const ProgramRun run = RunProgram(kMonitor, {"--file", dir.File("p.ts"), "--save-dir", saved.Path()});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.err, "stb-monitor: cannot write " + saved.File("ad-0.jpg") +
+                         ": No space left on device; the partial file is removed\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(saved.File("ad-0.jpg"))));
+  EXPECT_TRUE(std::filesystem::exists(saved.File("ad-1.bmp")));
+}
+
 // Every option's value may follow "="; file errors name the path and the
 // system's reason.
 TEST(ProgramsTest, DumpsWithEqualsValuesAndNamesFileErrors) {
@@ -126,10 +318,9 @@ TEST(ProgramsTest, DumpsWithEqualsValuesAndNamesFileErrors) {
   run = RunProgram(kMonitor, {"--file", nowhere});
   EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.err, "stb-monitor: cannot read " + nowhere + reason);
-  run = RunProgram(kPlakor, {"--dump-ts", dir.File("x.ts"), "--data-dir", dir.File("missing")});
+  run = RunProgram(kPlakor, {"--dump-ts", dir.File("x.ts"), "--data-dir", dir.Path()});
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("cannot open " + dir.File("missing") + "/adv_config.ini" + reason),
-            std::string::npos)
+  EXPECT_NE(run.err.find("cannot open " + dir.File("adv_config.ini") + reason), std::string::npos)
       << run.err;
 }
 

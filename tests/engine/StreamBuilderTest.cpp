@@ -57,7 +57,10 @@ TEST(StreamBuilderTest, CatalogueWithGapMissingAndReadOnlyPictures) {
   EXPECT_EQ(slots[0].attributes.text1, "Hi");
   EXPECT_EQ(slots[0].statusLine, "Sending :a1.bmp ...");
   EXPECT_EQ(slots[3].statusLine, "Sending :" + dir.File("ro.bin") + " ...");
-  EXPECT_TRUE(HasLine(built, "fopen file error: 'missing.jpg'"));
+  // The file that could not be opened is named as resolved, with the reason.
+  EXPECT_TRUE(HasLine(built, "fopen file error: 'missing.jpg' (cannot open " +
+                                 dir.File("missing.jpg") + ": No such file or directory)"))
+      << testing::PrintToString(built.lines);
 
   // The read-only picture is cut into 3072-byte chunks from its start.
   const Bytes picture = test::ReadFile(dir.File("ro.bin"));
@@ -102,6 +105,8 @@ TEST(StreamBuilderTest, SettingsAndTheirDefaults) {
        "255.255.255.255",
        10001},
       {{"ad_version=300"}, 0, 100, 3, "224.1.1.1", 10001},
+      {{"adv_pid= 0x20 "}, 0, 100, 0x20, "224.1.1.1", 10001},
+      {{"adv_pid=0x1g"}, 0, 100, 0, "224.1.1.1", 10001},  // not hexadecimal: read as before
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.system));
@@ -151,6 +156,8 @@ TEST(StreamBuilderTest, NothingIsBuiltWithoutFileOrAdCount) {
       {"no total_pic", test::IniText({"[system]", "bitrate=100"}), StreamBuildOutcome::kNoAdCount},
       {"negative total_pic", test::IniText({"[system]", "total_pic=-3"}),
        StreamBuildOutcome::kNoAdCount},
+      // -1 is also the reader's "cannot be read" code: the file was read all the same.
+      {"total_pic -1", test::IniText({"[system]", "total_pic=-1"}), StreamBuildOutcome::kNoAdCount},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -257,6 +264,11 @@ TEST(StreamBuilderTest, SettingsThatCannotBeUsedAsWrittenAreNamed) {
        "adv_pid=8192 gives PID 0x0000, a reserved table PID: boxes will not read the ads; sending "
        "goes on"},
       {"adv_pid=3", ""},  // the boxes' own default
+      {"adv_pid=0x0", "adv_pid=0x0 gives PID 0x0000, a reserved table PID: boxes will not read "
+                      "the ads; sending goes on"},
+      {"adv_pid=0X1fff", "adv_pid=0X1fff gives PID 0x1FFF, the null packets PID: boxes will not "
+                         "read the ads; sending goes on"},
+      {"adv_pid=0x20", ""},  // hexadecimal: 32, a PID the boxes take
       {"ip=239.1.2.3", ""},
       {"port=10002,x", ""},
   };

@@ -63,10 +63,12 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
   TempDir dir;
   const std::string config = dir.File("config.txt");
   ASSERT_EQ(SaveChannelList(config, Channels(4, 1, "News")), SaveResult::kSaved);
-  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
+  ChildProcess child(kProgram,
+                     {"--headless", "--data-dir", dir.Path(), "--adapter", "Default", "--verbose"});
 
-  // The first fill raised the update request: the first line already shows
+  // The first fill raised the update request: the first cycle already shows
   // the next version.
+  EXPECT_EQ(child.ReadLine(kHangBound), "read " + config + ": 1 channel(s), a section every 10 ms");
   EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(05):1,0,len:45,sent:0,");
 
   std::string changed = test::ReadFile(config);
@@ -108,7 +110,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
 TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
   TempDir dir;
   const std::string config = dir.File("config.txt");
-  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path(), "--verbose"});
   EXPECT_TRUE(child.WaitForErr("tidewell: cannot load " + config +
                                    ": No such file or directory; nothing is sent until a SIGHUP "
                                    "brings a good file\n",
@@ -119,6 +121,8 @@ TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
   list.sendPeriodMs = 600'000;
   ASSERT_EQ(SaveChannelList(config, list), SaveResult::kSaved);
   child.Signal(SIGHUP);
+  EXPECT_EQ(child.ReadLine(kHangBound),
+            "read " + config + ": 1 channel(s), a section every 600000 ms");
   EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(05):1,0,len:45,sent:0,");
 
   // A broken file keeps the table on the air.
@@ -133,6 +137,7 @@ TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
   // out at once, without waiting out the old ten-minute period.
   test::WriteFile(config, "IPTV multicast IP List\n@freq:200#\n@version:9#\n@end#\n");
   child.Signal(SIGHUP);
+  EXPECT_EQ(child.ReadLine(kHangBound), "read " + config + ": 0 channel(s), a section every 200 ms");
   EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(06):1,1,len:24,sent:188,");
   EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(06):1,2,len:24,sent:188,");
 
@@ -149,7 +154,8 @@ TEST(TidewellProgramTest, ChannelsNotSentAreReportedOnStandardError) {
   EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()}, nullptr,
                      &err),
             0);
-  EXPECT_EQ(err, expected);
+  EXPECT_EQ(err, expected + "tidewell: wrote 36 packets, 6 sections, 162 channels to " +
+                     dir.File("out.ts") + "\n");
 
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
   EXPECT_TRUE(child.WaitForErr(expected, kHangBound));
@@ -170,8 +176,9 @@ TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
   EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
                      nullptr, &err),
             0);
-  EXPECT_EQ(err, dir.File("config.txt") +
-                     ":5: port 70000 does not fit 0-65535; 4464 will be sent\n");
+  EXPECT_EQ(err, "tidewell: " + dir.File("config.txt") +
+                     ":5: port 70000 does not fit 0-65535; 4464 will be sent\n"
+                     "tidewell: wrote 1 packets, 1 sections, 1 channels to " + dir.File("out.ts") + "\n");
   const std::string bytes = test::ReadFile(dir.File("out.ts"));
   ASSERT_EQ(bytes.size(), ts::kPacketBytes);
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
@@ -209,9 +216,12 @@ TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
   TempDir dir;  // a folder of its own: the program locks it
   test::WriteFile(dir.File("config.txt"), test::ReadFile(kSampleDir + "/config.txt"));
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  EXPECT_EQ(child.ReadLine(kHangBound),
+            "read " + dir.File("config.txt") + ": 6 channel(s), a section every 200 ms");
+  // Without --verbose: what is on the air, not every cycle.
   const auto line = child.ReadLine(kHangBound);
   ASSERT_TRUE(line);
-  EXPECT_TRUE(line->starts_with("play list:update,section(04):1,0,len:")) << *line;
+  EXPECT_TRUE(line->starts_with("on the air: table version 4, 1 section(s), ")) << *line;
   child.Signal(SIGINT);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
   EXPECT_EQ(child.Err(), "");

@@ -9,7 +9,8 @@
 
 namespace tidewell {
 
-constexpr std::string_view kProgramVersion = "3.12";
+// The program's own version, the window's since its first release.
+constexpr std::string_view kOwnVersion = "window V3.12";
 
 // The senders' one command line; --adapter goes with --headless only.
 using CommandLine = cli::SenderCommandLine;

@@ -1,9 +1,13 @@
 #include "tidewell/cli/DumpTsRunner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli/ArgumentParser.h"
+#include "platform/OperatorStreams.h"
 #include "sink/FileDatagramSink.h"
+#include "ts/SectionPacketizer.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
@@ -22,6 +26,11 @@ class NoLog final : public platform::LineSink {
 }  // namespace
 
 int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
+  const bool toStdout = outputPath == sink::FileDatagramSink::kStandardOutput;
+  if (toStdout && ::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "tidewell: standard output is a terminal; redirect it or name a file\n");
+    return 1;
+  }
   StderrMessages messages;
   ChannelTable table;
   ChannelListRead read;
@@ -47,16 +56,21 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
                      BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
   const std::size_t sections = loop.BuildSections();
   if (loop.LastBuild().channelsLeftOut > 0)
-    std::fprintf(stderr, "tidewell: %s\n",
-                 ChannelsNotSentText(loop.LastBuild().channelsLeftOut).c_str());
+    messages.ShowMessage(ChannelsNotSentText(loop.LastBuild().channelsLeftOut));
   bool ok = true;
   for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
   ok = file.Close() && ok;
+  const std::string where = toStdout ? "standard output" : outputPath;
   if (!ok) {
     std::fprintf(stderr, "tidewell: %s\n",
-                 cli::FileErrorText("cannot write", outputPath, file.Error()).c_str());
+                 cli::FileErrorText("cannot write", where, file.Error()).c_str());
     return 1;
   }
+  std::fprintf(stderr, "%stidewell: wrote %llu packets, %zu sections, %zu channels to %s\n",
+               platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
+               static_cast<unsigned long long>(file.BytesWritten() / ts::kPacketBytes), sections,
+               load.count - loop.LastBuild().channelsLeftOut, where.c_str());
+  std::fflush(stderr);
   return 0;
 }
 

@@ -3,17 +3,20 @@
 #include <chrono>
 #include <optional>
 #include <cstdio>
+#include <memory>
 
 #include "files/DataFolderLock.h"
+#include "platform/ConsoleLog.h"
 #include "platform/FileChangeFollower.h"
 #include "sink/Ipv4Address.h"
+#include "sink/SendFailureReport.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/GroupSocket.h"
 #include "tidewell/SystemLocalClock.h"
+#include "tidewell/cli/QuietLog.h"
 #include "tidewell/cli/StderrMessages.h"
-#include "tidewell/cli/StdoutLog.h"
 
 namespace tidewell {
 namespace {
@@ -35,31 +38,65 @@ void SayPartial(const std::string& configPath, const ChannelListRead& read,
   std::fflush(stderr);
 }
 
+// The group socket, with its first failed send (and its recovery) named
+// once, with the system's reason.
+class ReportedSocket final : public sink::DatagramSink {
+ public:
+  ReportedSocket(std::unique_ptr<sink::DatagramSink> socket, platform::LineSink& log)
+      : socket_(std::move(socket)),
+        report_(*socket_, std::string(kGroupAddress) + ":" + std::to_string(kGroupPort), &log) {}
+  int SendDatagram(std::span<const std::uint8_t> datagram) override {
+    return report_.SendDatagram(datagram);
+  }
+
+ private:
+  std::unique_ptr<sink::DatagramSink> socket_;
+  sink::SendFailureReport report_;
+};
+
+BroadcastSinkFactory ReportedSocketFactory(std::uint32_t adapterAddress, platform::LineSink& log) {
+  return [makeSocket = GroupSocketFactory(adapterAddress), &log] {
+    BroadcastSink socket = makeSocket();
+    socket.sink = std::make_unique<ReportedSocket>(std::move(socket.sink), log);
+    return socket;
+  };
+}
+
+void SayLoaded(platform::LineSink& log, const std::string& configPath,
+               const ChannelListLoad& load, const ChannelTable& table) {
+  log.AddLine("read " + configPath + ": " + std::to_string(load.count) +
+              " channel(s), a section every " + std::to_string(table.SendPeriodMs()) + " ms");
+}
+
 }  // namespace
 
-int RunHeadless(const std::string& configPath, const std::string& adapterText,
+int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
                 platform::SignalWaiter& signals, bool follow) {
   const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
   if (!lock) return 1;
 
   StderrMessages messages;
-  StdoutLog log;
+  platform::ConsoleLog console("tidewell");
+  QuietLog quiet(console);
+  platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
   SystemLocalClock clock;
   ChannelTable table;
-  BroadcastLoop loop(table,
-                     GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress)),
-                     clock, log);
+  BroadcastLoop loop(
+      table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
+      clock, log);
 
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
   ChannelListRead read;
   const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
-  if (first.applied)
+  if (first.applied) {
+    SayLoaded(console, configPath, first, table);
     loop.Start();
-  else if (first.partial)
+  } else if (first.partial) {
     SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
-  else
+  } else {
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
+  }
 
   // --follow: a change of the file, once it is quiet, is a SIGHUP.
   std::optional<platform::FileChangeFollower> follower;
@@ -74,7 +111,7 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     platform::SignalRequest request =
         signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
     if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
-      log.AddLine(configPath + " changed; reading it again");
+      console.AddLine(configPath + " changed; reading it again");
       request = platform::SignalRequest::kReload;
     }
     if (request == platform::SignalRequest::kStop) break;
@@ -86,16 +123,22 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     if (load.partial) {
       SayPartial(configPath, read,
                  loop.Running() ? "the table on the air stays" : "still nothing is sent");
-    } else if (!load.Loaded()) {
+      continue;
+    }
+    if (!load.Loaded()) {
       SayCannotLoad(configPath, load,
                     loop.Running() ? "the table on the air stays" : "still nothing is sent");
-    } else if (loop.Running()) {
+      continue;
+    }
+    SayLoaded(console, configPath, load, table);
+    if (loop.Running()) {
       loop.Wake();  // a new send period takes effect at once
     } else {
       loop.Start();
     }
   }
   loop.Stop();
+  console.Flush(platform::QueuedLineWriter::kCloseBound);
   return 0;
 }
 

@@ -1,13 +1,11 @@
 #include "tidewell/cli/StderrMessages.h"
 
-#include <cstdio>
+#include "platform/OperatorStreams.h"
 
 namespace tidewell {
 
 void StderrMessages::ShowMessage(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  platform::WarnOnStderr("tidewell", text);
 }
 
 }  // namespace tidewell

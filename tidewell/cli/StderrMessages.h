@@ -6,8 +6,9 @@
 
 namespace tidewell {
 
-// The reader's messages on standard error, one per line. The system's own
-// texts are UTF-8; parts copied from the file go out as their bytes.
+// The reader's messages on standard error as warnings, "tidewell: TEXT",
+// one per line. The system's own texts are UTF-8; parts copied from the
+// file go out as their bytes.
 class StderrMessages : public MessageSink {
  public:
   void ShowMessage(std::string_view text) override;

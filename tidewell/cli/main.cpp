@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "cli/ArgumentParser.h"
+#include "cli/SettingsCheck.h"
+#include "cli/Version.h"
 #include "platform/DataDirectory.h"
 #include "platform/ExecutableDirectory.h"
+#include "platform/OperatorStreams.h"
 #include "platform/SignalWaiter.h"
 #include "platform/WindowLauncher.h"
 #include "tidewell/ChannelListFile.h"
@@ -19,11 +22,14 @@ int main(int argc, char** argv) {
   // signals, so an early SIGHUP is waited for, never fatal.
   platform::SignalWaiter signals;
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the broadcast
+  platform::MarkStandardStreamsForJournal();
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto line = tidewell::ParseCommandLine(args, error);
   if (!line) return cli::ReportUsageError("tidewell", error);
+  if (const std::string problem = cli::CheckSenderSettings(*line); !problem.empty())
+    return cli::ReportFailure("tidewell", problem);
   const std::string& explicitDir = line->dataDir;
   const auto configPath = [&] {  // only the running modes create a per-user folder
     const auto folder = platform::ResolveDataDirectory("tidewell", explicitDir, stderr);
@@ -37,10 +43,11 @@ int main(int argc, char** argv) {
                   platform::DescribeDataDirectory("tidewell", explicitDir).path.c_str());
       return 0;
     case tidewell::RunMode::kVersion:
-      std::printf("Tidewell %s\n", std::string(tidewell::kProgramVersion).c_str());
+      std::puts(cli::VersionLine("tidewell", tidewell::kOwnVersion).c_str());
       return 0;
     case tidewell::RunMode::kHeadless:
-      return tidewell::RunHeadless(configPath(), line->adapter, signals, line->follow);
+      return tidewell::RunHeadless(configPath(), line->adapter, line->verbose, signals,
+                                   line->follow);
     case tidewell::RunMode::kDumpTs:
       return tidewell::RunDumpTs(configPath(), line->dumpFile);
     case tidewell::RunMode::kWindow:

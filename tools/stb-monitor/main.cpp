@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/ArgumentParser.h"
+#include "cli/Version.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/CommandLine.h"
 #include "stbmon/MulticastReceiver.h"
@@ -118,15 +118,24 @@ int RunFile(const MonitorCommand& command, StreamMonitor& monitor) {
   return 0;
 }
 
+// Writes `bytes` into `path`; a file that could not be written whole (a
+// full disk) is removed and the reason named.
 bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "stb-monitor: cannot write %s\n", path.c_str());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "stb-monitor: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  return true;
+  int error = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
+    error = errno;
+  if (std::fclose(out) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  std::fprintf(stderr, "stb-monitor: cannot write %s: %s; the partial file is removed\n",
+               path.c_str(), std::strerror(error));
+  return false;
 }
 
 bool SavePictures(const std::string& dir, const StreamMonitor& monitor, stbmon::TextDecoder& decoder) {
@@ -163,7 +172,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::printf("%s\n", std::string(stbmon::CommandLine::kVersionText).c_str());
+    std::printf("%s\n", cli::VersionLine("stb-monitor").c_str());
     return 0;
   }
   auto decoder = stbmon::TextDecoder::Open(command.codePage);

@@ -31,7 +31,6 @@ struct CommandLineResult {
 
 class CommandLine {
  public:
-  static constexpr std::string_view kVersionText = "stb-monitor 1.0";
   static constexpr std::string_view kDefaultGroup = "224.1.1.1";
   static constexpr std::uint16_t kDefaultPort = 10001;
   static constexpr double kMaxSeconds = 365.0 * 24 * 3600;

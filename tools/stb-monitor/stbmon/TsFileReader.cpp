@@ -1,12 +1,26 @@
 #include "stbmon/TsFileReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace stbmon {
 
 std::string TsFileReader::Open(const std::string& path) {
-  file_.reset(std::fopen(path.c_str(), "rb"));
+  if (path == kStandardInput) {
+    // A descriptor of its own, so closing the reader leaves stdin alone.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    file_.reset(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (!file_) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return "standard input: " + std::string(std::strerror(error));
+    }
+  } else {
+    file_.reset(std::fopen(path.c_str(), "rb"));
+  }
   if (!file_) return path + ": " + std::strerror(errno);
   buffer_.assign(kBufferPackets * ts::kPacketBytes, 0);
   filled_ = at_ = 0;

@@ -29,6 +29,8 @@ struct ReadResult {
 class TsFileReader {
  public:
   static constexpr std::size_t kBufferPackets = 512;
+  // The path that names standard input (a pipe from a sender's --dump-ts -).
+  static constexpr const char* kStandardInput = "-";
 
   // Empty string on success, else what failed.
   std::string Open(const std::string& path);

@@ -1,0 +1,30 @@
+#include "platform/ConsoleLog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/OperatorStreams.h"
+
+namespace platform {
+namespace {
+
+// What stdio holds goes out before the queued lines.
+int Flushed(std::FILE* stream, int fd) {
+  std::fflush(stream);
+  return fd;
+}
+
+}  // namespace
+
+ConsoleLog::ConsoleLog(std::string_view program)
+    : out_(Flushed(stdout, STDOUT_FILENO), "status lines", PriorityPrefix(Priority::kStatus)),
+      err_(Flushed(stderr, STDERR_FILENO), "warnings",
+           PriorityPrefix(Priority::kWarning) + std::string(program) + ": ") {}
+
+bool ConsoleLog::Flush(std::chrono::milliseconds bound) {
+  const bool out = out_.Flush(bound);
+  return err_.Flush(bound) && out;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/LineSink.h"
+#include "platform/QueuedLineWriter.h"
+
+namespace platform {
+
+// A headless program's worker lines: status lines on standard output,
+// notices on standard error as "PROGRAM: TEXT", each with its journal
+// priority under the journal (status 6, notices 4). Both only queue, so a
+// stalled terminal or pipe never holds up the worker. Make it after the
+// signal mask is set.
+class ConsoleLog final : public LineSink {
+ public:
+  explicit ConsoleLog(std::string_view program);
+  void AddLine(std::string_view line) override { out_.AddLine(line); }
+  void AddNotice(std::string_view line) override { err_.AddLine(line); }
+  // Waits at most `bound` until every line queued so far is written.
+  bool Flush(std::chrono::milliseconds bound);
+
+ private:
+  QueuedLineWriter out_;
+  QueuedLineWriter err_;
+};
+
+}  // namespace platform

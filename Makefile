@@ -6,7 +6,8 @@
 # make bench - build and run the benchmarks (inside a private network namespace)
 # make install [PREFIX=/usr/local] [DESTDIR=...] - build and install the programs,
 #              sample data, manual pages, desktop entries, icons and service units
-# make package - build the Debian package (prefix /usr) in $(PKG_BUILD) and check it
+# make package - build the Debian packages headend and headend-gui (prefix /usr,
+#              hardened) in $(PKG_BUILD) and check them
 # make screenshots - render the windows offscreen into docs/screenshots
 # make demo-gui    - open the windows on the sample data (needs a desktop)
 # make test-tsan - the threaded tests (engine, send loop, programs, stoppable wait) under
@@ -68,13 +69,23 @@ install: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
+# The package build carries Debian's hardening: dpkg-buildflags' fortify,
+# stack protector, relro and bind-now (PIE is the compiler's default).
+PKG_DPKG_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PKG_CCACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 package: deps
 	@cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF >/dev/null
+	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(PKG_CCACHE) \
+	  -DCMAKE_C_FLAGS="$$($(PKG_DPKG_FLAGS) CFLAGS) $$($(PKG_DPKG_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$($(PKG_DPKG_FLAGS) CXXFLAGS) $$($(PKG_DPKG_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PKG_DPKG_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(PKG_DPKG_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(PKG_DPKG_FLAGS) LDFLAGS)" >/dev/null
 	@cmake --build $(PKG_BUILD) -j $(JOBS)
 	@rm -f $(PKG_BUILD)/*.deb
 	cd $(PKG_BUILD) && cpack
-	tests/install/check-deb $$(grep -q '^HEADEND_BUILD_UI:BOOL=ON' $(PKG_BUILD)/CMakeCache.txt && echo --ui) $(PKG_BUILD)/*.deb
+	tests/install/check-deb --build $(PKG_BUILD) $(PKG_BUILD)/*.deb
 
 screenshots: build
 	scripts/screenshots $(BUILD) docs/screenshots

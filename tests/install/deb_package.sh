@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package of this build with cpack into a temporary folder
-# and checks it (see check-deb).
+# Builds the Debian packages of this build with cpack into a temporary folder
+# and checks them (see check-deb).
 set -uo pipefail
 build=$1
 here=$(dirname "$0")
@@ -14,6 +14,19 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&
 fi
 debs=("$work"/*.deb)
 [[ -f ${debs[0]} ]] || { cat "$work/cpack.log"; echo "deb-package: no .deb made"; exit 1; }
-ui=()
-grep -q '^HEADEND_BUILD_UI:BOOL=ON' "$build/CMakeCache.txt" && ui=(--ui)
-"$here/check-deb" "${ui[@]}" "${debs[0]}"
+"$here/check-deb" --build "$build" "${debs[@]}"
+status=$?
+
+# A build for another prefix than /usr: lintian looks at the same packages
+# laid out under /usr, as make package makes them.
+if [[ $(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt") != /usr ]]; then
+  mkdir "$work/usr"
+  if ! cpack --config "$build/CPackConfig.cmake" -B "$work/usr" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
+      >"$work/cpack-usr.log" 2>&1; then
+    cat "$work/cpack-usr.log"
+    echo "deb-package: cpack for /usr failed"
+    exit 1
+  fi
+  "$here/run-lintian" --unhardened "$work"/usr/*.deb || status=1
+fi
+exit $status

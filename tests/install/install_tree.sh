@@ -21,14 +21,19 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
 fi
 
 share=$prefix/share
-for file in bin/plakor bin/tidewell bin/stb-monitor \
-    share/headend/sample/plakor/adv_config.ini share/headend/sample/tidewell/config.txt \
-    share/applications/plakor.desktop share/applications/tidewell.desktop \
-    share/icons/hicolor/48x48/apps/plakor.png share/icons/hicolor/scalable/apps/plakor.svg \
-    share/icons/hicolor/48x48/apps/tidewell.png share/icons/hicolor/scalable/apps/tidewell.svg \
-    share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz \
-    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service \
-    libexec/headend/plakor-window libexec/headend/tidewell-window; do
+installed=(bin/plakor bin/tidewell bin/stb-monitor
+    share/headend/sample/plakor/adv_config.ini share/headend/sample/tidewell/config.txt
+    share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz
+    share/doc/headend/copyright share/doc/headend/changelog.Debian.gz
+    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service)
+# Desktop entries and icons come with the windows.
+gui=0
+grep -q '^components=.*headend-gui' "$build/packaging/check-deb.conf" && gui=1
+((gui)) && installed+=(share/applications/plakor.desktop share/applications/tidewell.desktop
+    share/icons/hicolor/48x48/apps/plakor.png share/icons/hicolor/scalable/apps/plakor.svg
+    share/icons/hicolor/48x48/apps/tidewell.png share/icons/hicolor/scalable/apps/tidewell.svg
+    share/doc/headend-gui/copyright libexec/headend/plakor-window libexec/headend/tidewell-window)
+for file in "${installed[@]}"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
 # The programs a service runs link no GUI library; the windows are apart.
@@ -107,33 +112,58 @@ if command -v man >/dev/null; then
     file=$share/man/man1/$page.1.gz
     MANWIDTH=80 man --warnings -l "$file" >"$work/page.txt" 2>"$work/warnings.txt" || fail "man -l $page exit $?"
     [[ -s $work/warnings.txt ]] && { cat "$work/warnings.txt"; fail "man warns about $page(1)"; }
-    for heading in NAME SYNOPSIS OPTIONS 'EXIT STATUS' EXAMPLES; do
+    headings=(NAME SYNOPSIS OPTIONS FILES 'EXIT STATUS' EXAMPLES)
+    [[ $page == stb-monitor ]] || headings+=(ENVIRONMENT)
+    for heading in "${headings[@]}"; do
       grep -q "^$heading" "$work/page.txt" || fail "$page(1) has no $heading"
     done
+  done
+  # What an operator looks up: the lock files, the environment, the new options.
+  plakor_page=$(MANWIDTH=250 man -l "$share/man/man1/plakor.1.gz")
+  tidewell_page=$(MANWIDTH=250 man -l "$share/man/man1/tidewell.1.gz")
+  monitor_page=$(MANWIDTH=250 man -l "$share/man/man1/stb-monitor.1.gz")
+  for word in .plakor.lock .plakor.sent --follow XDG_DATA_HOME XDG_CONFIG_HOME DISPLAY \
+      NOTIFY_SOCKET JOURNAL_STREAM 'plakor --dump-ts -'; do
+    grep -qF -- "$word" <<<"$plakor_page" || fail "plakor(1) does not name $word"
+  done
+  for word in .tidewell.lock --follow --verbose XDG_DATA_HOME XDG_CONFIG_HOME DISPLAY \
+      NOTIFY_SOCKET JOURNAL_STREAM 'tidewell --dump-ts -'; do
+    grep -qF -- "$word" <<<"$tidewell_page" || fail "tidewell(1) does not name $word"
+  done
+  for word in --version --html --watch --metrics 'stb-monitor --file -'; do
+    grep -qF -- "$word" <<<"$monitor_page" || fail "stb-monitor(1) does not name $word"
+  done
+  # Every option the usage names is in the page.
+  for program in plakor tidewell stb-monitor; do
+    page_var=${program%%-*}_page
+    [[ $program == stb-monitor ]] && page_var=monitor_page
+    for option in $("$bin/$program" --help 2>&1 | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- --option | sort -u); do
+      grep -qF -- "$option" <<<"${!page_var}" || fail "$program(1) lacks $option, which --help names"
+    done
+  done
+  # The examples never work on the installed sample folder, which a sender cannot lock.
+  for page in "$plakor_page" "$tidewell_page" "$monitor_page"; do
+    grep -E -- '--data-dir +/usr/(local/)?share/headend' <<<"$page" && fail "an example sends the installed sample folder"
   done
   grep -q 'SIGHUP' <(MANWIDTH=80 man -l "$share/man/man1/plakor.1.gz") || fail "plakor(1) names no SIGHUP"
 else
   skip "man is not installed"
 fi
 
-# Units: systemd-analyze checks them, with the program where this install put it.
-if command -v systemd-analyze >/dev/null; then
-  mkdir "$work/units"
-  for unit in plakor-headless tidewell-headless; do
-    source=$prefix/lib/systemd/system/$unit.service
-    grep -q "^ExecStart=$compiled_bindir/" "$source" || fail "$unit: ExecStart is not in $compiled_bindir"
-    sed "s|^ExecStart=$compiled_bindir/|ExecStart=$bin/|" "$source" >"$work/units/$unit.service"
-  done
-  if ! MANPATH=$share/man systemd-analyze verify "$work"/units/*.service >"$work/verify.txt" 2>&1 ||
-     [[ -s $work/verify.txt ]]; then
-    cat "$work/verify.txt"
-    fail "systemd-analyze verify"
-  fi
-else
-  skip "systemd-analyze is not installed"
-fi
+# Units: systemd-analyze verifies and rates them, with the program where this
+# install put it.
+units=()
+for unit in plakor-headless tidewell-headless; do
+  source=$prefix/lib/systemd/system/$unit.service
+  grep -q "^ExecStart=$compiled_bindir/" "$source" || fail "$unit: ExecStart is not in $compiled_bindir"
+  units+=("$source")
+done
+[[ -f $prefix/lib/systemd/system/stb-monitor@.service ]] && units+=("$prefix/lib/systemd/system/stb-monitor@.service")
+"$(dirname "$0")/check-units" "$bin" "$share/man" "${units[@]}" || fail "the units (see above)"
 
-if command -v desktop-file-validate >/dev/null; then
+if ((gui == 0)); then
+  skip "desktop entries: this build has no windows"
+elif command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$share"/applications/{plakor,tidewell}.desktop || fail "desktop-file-validate"
 else
   skip "desktop-file-validate is not installed"

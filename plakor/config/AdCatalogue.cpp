@@ -175,6 +175,13 @@ AddOutcome AdCatalogue::Add(int adType, std::string_view path, std::string_view 
       {section, std::string(adkey::kName), std::string(name)},
       {section, std::string(adkey::kAdvType), std::to_string(adType)},
       {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))},
+      // The keys the form shows, as binding the entry would store them: the
+      // new ad reaches the boxes in one save under one version.
+      {section, std::string(adkey::kText1), ""},
+      {section, std::string(adkey::kText2), ""},
+      {section, std::string(adkey::kPosX), "0"},
+      {section, std::string(adkey::kPosY), "0"},
+      {section, std::string(adkey::kDuration), "0"},
       // total_pic covers the new entry at once, so it is never left invisible.
       {std::string(adkey::kSystemSection), std::string(adkey::kTotalPic), std::to_string(n)},
   };

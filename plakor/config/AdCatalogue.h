@@ -28,6 +28,7 @@ struct CatalogueEntry {
   std::string label;  // the name, or the picture's file name when the name is empty
 
   EntryIdentity Identity() const { return {number, path, name}; }
+  bool operator==(const CatalogueEntry&) const = default;
 };
 
 enum class CatalogueState {
@@ -98,7 +99,8 @@ class AdCatalogue {
   CatalogueView Read();
   // Adds an entry of `adType` for the picture: reads the file, takes the
   // next number from it, checks the limits, and stores path, name, adv_type,
-  // pic_type, total_pic and the version bump in one save.
+  // pic_type, empty texts, position and duration 0, total_pic and the
+  // version bump in one save.
   AddOutcome Add(int adType, std::string_view path, std::string_view name);
 
  private:

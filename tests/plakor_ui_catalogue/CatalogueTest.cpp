@@ -105,7 +105,7 @@ TEST_F(CatalogueTest, LoadTakesAnEmptyNameFromThePathAndDerivesPicType) {
       {"D:\\ads\\spring.jpg", "spring.jpg", 0}, {"/ads/a.JPG", "a.JPG", 0}, {"/ads/a.JPEG", "a.JPEG", 0},
       {"/ads/a.jpeg", "a.jpeg", 0},             {"/ads/b.bmp", "b.bmp", 2}, {"/ads/b.BMP", "b.BMP", 2},
       {"/ads/c.gif", "c.gif", 1},               {"/ads/c.Jpg", "c.Jpg", 1}, {"/ads/c.Bmp", "c.Bmp", 1},
-      {"/ads/noext", "noext", 1},               {"plain.jpg", "", -2},
+      {"/ads/noext", "noext", 1},               {"plain.jpg", "plain.jpg", 0},  // never vanishes
   };
   std::vector<std::string> lines = {"[system]", "total_pic=" + std::to_string(std::size(rows))};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -195,14 +195,18 @@ TEST_F(CommandTest, DeleteRenumbersTheSectionsAndUnbindsTheEditor) {
   EXPECT_EQ(config.GetAdName(3), "d.jpg");
   EXPECT_EQ(config.GetAdPath(4), "");
   EXPECT_EQ(config.GetAdVersion(), version) << "deleting does not bump the version";
+  // The editor follows its entry to its new number.
+  EXPECT_EQ(window.Editor().BoundEntry(), 2);
+  EXPECT_EQ(window.Editor().findChild<QLineEdit*>("pathField")->text(), "/p/c.jpg");
+  QTest::keyClicks(window.Editor().findChild<QLineEdit*>("posXField"), "9");
+  EXPECT_EQ(Config().GetPosX(2), 9) << "typing lands on the entry shown";
+
+  Delete(window, node->child(1));  // the bound one
+  EXPECT_EQ(ChildrenOf(node), (Children{{"a.jpg", 1}, {"d.jpg", 2}}));
+  EXPECT_EQ(Config().GetTotalPic(), 2);
   EXPECT_EQ(window.Editor().BoundEntry(), 0);
   EXPECT_TRUE(window.Editor().findChild<QLineEdit*>("pathField")->text().isEmpty());
-  QTest::keyClicks(window.Editor().findChild<QLineEdit*>("posXField"), "9");
-  EXPECT_EQ(Config().GetPosX(2), 0) << "typing after Delete lands nowhere";
-
-  Delete(window, node->child(2));  // the last one
-  EXPECT_EQ(ChildrenOf(node), (Children{{"a.jpg", 1}, {"c.jpg", 2}}));
-  EXPECT_EQ(Config().GetTotalPic(), 2);
+  EXPECT_FALSE(window.Editor().findChild<QLineEdit*>("posXField")->isEnabled());
 }
 
 TEST_F(CommandTest, DeletingTheOnlyEntryThenAddingUsesTheNextNumber) {
@@ -213,14 +217,15 @@ TEST_F(CommandTest, DeletingTheOnlyEntryThenAddingUsesTheNextNumber) {
   Delete(window, node->child(0));
   EXPECT_EQ(node->childCount(), 0);
   EXPECT_EQ(Config().GetTotalPic(), 0);
-  EXPECT_EQ(window.Catalogue().NextAdNumber(), 2);
+  // The next number comes from the file: no gap is left.
+  EXPECT_EQ(window.Catalogue().NextAdNumber(), 1);
 
   test::RightClick(window.Catalogue().Tree(), node);
   test::PickFileInNextDialog(QString::fromStdString(dir_.File("n.jpg")));
   test::ClickMenuItem(window.Catalogue().Menu().menu, window.Catalogue().Menu().add);
-  EXPECT_EQ(ChildrenOf(node), (Children{{"n.jpg", 2}}));
-  EXPECT_EQ(Config().GetTotalPic(), 2);
-  EXPECT_EQ(Config().GetAdPath(2), dir_.File("n.jpg"));
+  EXPECT_EQ(ChildrenOf(node), (Children{{"n.jpg", 1}}));
+  EXPECT_EQ(Config().GetTotalPic(), 1);
+  EXPECT_EQ(Config().GetAdPath(1), dir_.File("n.jpg"));
 }
 
 TEST_F(CommandTest, MenuMasksFollowTheItem) {
@@ -285,16 +290,25 @@ TEST_F(CommandTest, AddUnderHangOutAdv) {
   EXPECT_EQ(config.Ini().GetInt("pic-2", "pic_type"), 2);
   EXPECT_EQ(config.GetTotalPic(), 2);
   EXPECT_EQ(config.GetAdVersion(), 6);
-  EXPECT_EQ(config.GetPosX(2), -2) << "a new entry has only its four keys";
-  EXPECT_EQ(window.Editor().BoundEntry(), CPlakorView::kAddingEntry);
+  EXPECT_EQ(config.GetPosX(2), 0) << "a new entry has every key the form shows";
+  // The new entry is bound and the form shows all of its fields.
+  CPlakorView& editor = window.Editor();
+  EXPECT_EQ(editor.BoundEntry(), 2);
+  EXPECT_EQ(editor.findChild<QLineEdit*>("pathField")->text().toStdString(), dir_.File("x.bmp"));
+  EXPECT_EQ(editor.findChild<QLineEdit*>("posXField")->text(), "0");
+  EXPECT_EQ(editor.findChild<QLineEdit*>("text1Field")->text(), "");
+  test::TypeText(editor.findChild<QLineEdit*>("text1Field"), "hi");
+  EXPECT_EQ(Config().GetAdText1(2), "hi");
+  EXPECT_EQ(Config().GetAdText1(1), "") << "not the previous entry";
 
-  // Cancelled: nothing added, total_pic stays.
+  // Cancelled: nothing added, total_pic stays, the binding stays.
   test::RightClick(window.Catalogue().Tree(), node);
   test::PickFileInNextDialog({});
   test::ClickMenuItem(window.Catalogue().Menu().menu, window.Catalogue().Menu().add);
   EXPECT_EQ(node->childCount(), 2);
   EXPECT_EQ(Config().GetTotalPic(), 2);
-  EXPECT_EQ(Config().GetAdVersion(), 6);
+  EXPECT_EQ(Config().GetAdVersion(), 8);
+  EXPECT_EQ(editor.BoundEntry(), 2);
 }
 
 TEST_F(CommandTest, RenameStoresTheNameAndEscKeepsIt) {
@@ -334,7 +348,7 @@ TEST_F(CommandTest, RenameStoresTheNameAndEscKeepsIt) {
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClick(box, Qt::Key_Return);
   });
-  EXPECT_EQ(entry->text(0), "");
+  EXPECT_EQ(entry->text(0), "a.jpg") << "an empty name shows the picture's file name";
   EXPECT_NE(test::ReadFile(dir_.File("adv_config.ini")).find("name=\r\n"), std::string::npos);
   EXPECT_EQ(Config().GetAdVersion(), 5) << "renaming does not bump the version";
 }

@@ -74,12 +74,14 @@ TEST_F(ChannelPaneTest, ShowsTheChannelsAndTellsWhatIsWrong) {
   };
   const Row rows[] = {
       {"news and sport", ChannelList({kNews, kSport}), {{"News", 0}, {"Sport", 1}}, {}},
-      {"incomplete record", ChannelList({kNews, "@mcast:1:A:239.1.1.1:5000", kSport}), {{"News", 0}}, {kIncomplete}},
+      {"incomplete record", ChannelList({kNews, "@mcast:1:A:239.1.1.1:5000", kSport}), {{"News", 0}},
+       {"Line 6: " + kIncomplete}},
       {"300.1.1.1", ChannelList({kNews, "@mcast:1:A:300.1.1.1:5000:x#"}), {{"News", 0}},
-       {QString::fromUtf8("错误的IP地址")}},
-      {"unknown key", ChannelList({kNews, "@foo:1#", kSport}), {{"News", 0}, {"Sport", 1}},
-       {QString::fromUtf8("未知格式:foo")}},
-      {"bad header", "channels\r\n" + kNews + "\r\n", {}, {QString::fromUtf8("错误的配置文件!")}},
+       {QString::fromUtf8("Line 6: 错误的IP地址")}},
+      // Every unknown line in one message, each with its line.
+      {"unknown keys", ChannelList({kNews, "@foo:1#", kSport, "@bar:2#"}), {{"News", 0}, {"Sport", 1}},
+       {QString::fromUtf8("Line 6: 未知格式:foo\nLine 8: 未知格式:bar")}},
+      {"bad header", "channels\r\n" + kNews + "\r\n", {}, {QString::fromUtf8("错误的配置文件!\nThe channels shown stay.")}},
       {"GBK name", ChannelList({"@mcast:1:\xD6\xD0\xCE\xC4:239.1.1.1:5000:x#"}), {{"中文", 0}}, {}},
   };
   for (const Row& row : rows) {
@@ -108,23 +110,26 @@ TEST_F(ChannelPaneTest, TickingAndUntickingChangeTheBoundEntrysList) {
   QTreeWidgetItem* root = window.Channels().Root();
 
   test::ClickCheckBox(channels, root->child(0));
-  EXPECT_EQ(root->child(0)->checkState(0), Qt::Checked) << "the tick shows with nothing bound";
+  EXPECT_EQ(root->child(0)->checkState(0), Qt::Unchecked) << "with nothing bound the boxes are disabled";
   EXPECT_EQ(Config().GetProgramNo(4), "0,3");
-  EXPECT_EQ(Config().GetAdVersion(), 6) << "and the version still advances";
+  EXPECT_EQ(Config().GetAdVersion(), 5) << "and nothing is written";
+  EXPECT_EQ(window.Channels().RoomLine(), "No ad is selected.");
 
   test::LeftClick(window.Catalogue().Tree(), window.Catalogue().TypeNode(AdType::kChannel)->child(3));
   ASSERT_EQ(window.Editor().BoundEntry(), 4);
   std::vector<Qt::CheckState> marks;
   for (int i = 0; i < 4; ++i) marks.push_back(root->child(i)->checkState(0));
   EXPECT_EQ(marks, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked}));
-  EXPECT_EQ(Config().GetAdVersion(), 6) << "binding a settled entry writes nothing";
+  EXPECT_EQ(Config().GetAdVersion(), 5) << "binding a settled entry writes nothing";
+  // 511 characters, three of them used, positions of one digit: two each, the first one.
+  EXPECT_EQ(window.Channels().RoomLine(), "This ad can take 254 more channels.");
 
   struct Step {
     int channel;
     const char* list;
   };
   const Step steps[] = {{1, "0,3,1"}, {0, "3,1"}, {3, "1"}, {1, ""}, {2, "2"}};
-  int version = 6;
+  int version = 5;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.list);
     test::ClickCheckBox(channels, root->child(step.channel));

@@ -15,6 +15,7 @@
 
 #include "UiTestSupport.h"
 #include "plakor/ui/catalogue/CClassView.h"
+#include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/CPlakorView.h"
 #include "plakor/ui/editor/FieldNumber.h"
 
@@ -101,13 +102,31 @@ TEST_F(EditorTest, EveryKeystrokeIsStoredWithOneBump) {
     const char* key;
     int stored;
   };
-  const Row rows[] = {{"durationField", "abc", "duration", 0}, {"durationField", "-5", "duration", -5},
-                      {"posYField", "480", "pos_y", 480}, {"posXField", "", "pos_x", 0}};
-  for (const Row& row : rows) {
+  // Only digits within range are stored; a keystroke that would make
+  // anything else is refused as typed, with a note, and the field shows
+  // what is stored.
+  struct Check {
+    const char* field;
+    const char* typed;
+    const char* key;
+    int stored;
+    bool refused;
+  };
+  const Check checks[] = {{"durationField", "abc", "duration", 0, true},
+                          {"durationField", "-5", "duration", 5, false},  // the minus is refused
+                          {"durationField", "99999999999", "duration", 999999999, true},
+                          {"durationField", "3600", "duration", 3600, false},
+                          {"posYField", "480", "pos_y", 480, false},
+                          {"posYField", "65536", "pos_y", 6553, true},
+                          {"posXField", "", "pos_x", 12, true}};
+  for (const Check& row : checks) {
     SCOPED_TRACE(row.typed);
     Type(row.field, row.typed);
     EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
+    EXPECT_EQ(!window_->Editor().Note().isEmpty(), row.refused) << window_->Editor().Note().toStdString();
+    if (*row.typed != '\0') EXPECT_EQ(Field(row.field)->text().toInt(), row.stored) << "shows what is stored";
   }
+  EXPECT_TRUE(window_->Editor().Note().contains("type a number"));
   Type("text2Field", QString::fromUtf8("欢迎"));
   EXPECT_EQ(Config().GetAdText2(3), "\xBB\xB6\xD3\xAD");
   Type("pathField", "/ads/new.bmp");
@@ -192,18 +211,22 @@ TEST_F(EditorTest, OpenGivesTheBoundEntryTheNewPictureInOneSave) {
   EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kPowerOn)->child(0)->text(0), "b.gif");
 }
 
-TEST_F(EditorTest, OpenWithNothingBoundAddsAVisibleEntry) {
+// With no entry bound nothing can be typed or opened, and the form says so.
+TEST_F(EditorTest, WithNothingBoundTheFormIsDisabledAndSaysSo) {
   Open();
-  test::WritePicture(dir_.File("new.jpg"));
-  test::PickFileInNextDialog(QString::fromStdString(dir_.File("new.jpg")));
-  QTest::mouseClick(window_->Editor().findChild<QPushButton*>("openButton"), Qt::LeftButton);
-  AdConfigFile config = Config();
-  EXPECT_EQ(config.GetTotalPic(), 4) << "written, so the next start shows the entry";
-  EXPECT_EQ(config.GetAdName(4), "new.jpg");
-  EXPECT_EQ(config.GetAdvType(4), 0);
-  EXPECT_EQ(config.GetAdVersion(), 6);
-  EXPECT_EQ(window_->Editor().BoundEntry(), 0);
-  EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kChannel)->childCount(), 3);
+  CPlakorView& editor = window_->Editor();
+  for (const char* name : {"pathField", "posXField", "posYField", "durationField", "text1Field", "text2Field"}) {
+    EXPECT_FALSE(Field(name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(editor.findChild<QPushButton*>("openButton")->isEnabled());
+  EXPECT_FALSE(editor.findChild<QComboBox*>("stbTypeList")->isEnabled());
+  EXPECT_EQ(editor.Info(), "No ad is selected.");
+  for (int i = 0; i < window_->Channels().Root()->childCount(); ++i) {
+    EXPECT_FALSE(window_->Channels().Root()->child(i)->flags() & Qt::ItemIsEnabled);
+  }
+  Bind(1);
+  EXPECT_TRUE(Field("posXField")->isEnabled());
+  EXPECT_TRUE(editor.findChild<QPushButton*>("openButton")->isEnabled());
 }
 
 TEST_F(EditorTest, ResizeKeepsTheBlockAtTheBottomAndThePictureFullWidth) {

@@ -2,6 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <unistd.h>
+#include <fcntl.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +21,7 @@
 
 #include "config/AdConfigKeys.h"
 #include "config/IniText.h"
+#include "uikit/BoxText.h"
 #include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/CPlakorView.h"
@@ -55,17 +61,12 @@ QTreeWidgetItem* ItemOf(const QTreeWidget* tree, const QModelIndex& index) {
   return parent != nullptr ? parent->child(index.row()) : nullptr;
 }
 
-// The [pic-N] numbers that have a section, from the lines of the last load.
-std::set<int> AdSectionsIn(const std::vector<std::string>& lines) {
-  std::set<int> numbers;
-  for (const auto& line : lines) {
-    const auto name = HeaderNameOf(line);
-    if (!name || !name->starts_with(adkey::kAdSectionPrefix)) continue;
-    const int number = AtoiText(name->substr(adkey::kAdSectionPrefix.size()));
-    if (number > 0 && adkey::AdSectionName(number) == *name) numbers.insert(number);
-  }
-  return numbers;
-}
+constexpr int kPathRole = Qt::UserRole + 1;  // stored path bytes
+constexpr int kNameRole = Qt::UserRole + 2;  // stored name bytes (GBK)
+constexpr int kReloadDelayMs = 100;          // a save is a burst of events: one reload after it
+
+QByteArray BytesOf(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+std::string TextOf(const QVariant& value) { return value.toByteArray().toStdString(); }
 
 }  // namespace
 
@@ -74,6 +75,17 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(2);
+  const auto redLabel = [this](const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    label->hide();
+    return label;
+  };
+  bannerLabel_ = redLabel("bannerLabel");
+  layout->addWidget(bannerLabel_);
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("catalogueTree"));
   tree_->setHeaderHidden(true);
@@ -83,11 +95,12 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
       [this](const QModelIndex& index, const QString& text) { OnLabelEdited(ItemOf(tree_, index), text); },
       tree_));
   layout->addWidget(tree_, 1);
-  noteLabel_ = new QLabel(this);
-  noteLabel_->setObjectName(QStringLiteral("noteLabel"));
-  noteLabel_->setStyleSheet(QStringLiteral("color: #b00000;"));
-  noteLabel_->setWordWrap(true);
-  noteLabel_->hide();
+  // In place of the tree when the file could not be read.
+  problemLabel_ = redLabel("problemLabel");
+  problemLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  problemLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(problemLabel_, 1);
+  noteLabel_ = redLabel("noteLabel");
   layout->addWidget(noteLabel_);
   setFocusProxy(tree_);
 
@@ -121,6 +134,16 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
                                         QLatin1String(AdConfigFile::kFileName.data(),
                                                       static_cast<qsizetype>(AdConfigFile::kFileName.size())))
                           .toStdString());
+  // Someone else's change (a hand edit, another tool, a restore) reaches the
+  // tree. A save renames a new file over the old one, so the folder is
+  // watched too.
+  watcher_ = new QFileSystemWatcher(this);
+  reloadTimer_ = new QTimer(this);
+  reloadTimer_->setSingleShot(true);
+  reloadTimer_->setInterval(kReloadDelayMs);
+  connect(reloadTimer_, &QTimer::timeout, this, &CClassView::Reload);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
   LoadCatalogue();
 }
 
@@ -128,103 +151,208 @@ int CClassView::EntryNumberOf(const QTreeWidgetItem* item) {
   return item == nullptr ? 0 : item->data(0, kEntryRole).toInt();
 }
 
+EntryIdentity CClassView::IdentityOf(const QTreeWidgetItem* item) {
+  if (item == nullptr) return {};
+  return {EntryNumberOf(item), TextOf(item->data(0, kPathRole)), TextOf(item->data(0, kNameRole))};
+}
+
 bool CClassView::IsTypeNode(const QTreeWidgetItem* item) const {
   return item != nullptr && std::find(typeNodes_.begin(), typeNodes_.end(), item) != typeNodes_.end();
 }
 
 QString CClassView::Note() const { return noteLabel_->text(); }
+QString CClassView::Problem() const { return problemLabel_->isVisible() || !view_.Writable() ? problemLabel_->text() : QString(); }
+QString CClassView::Banner() const { return bannerLabel_->text(); }
 
 void CClassView::SetNote(const QString& note) {
   noteLabel_->setText(note);
   noteLabel_->setVisible(!note.isEmpty());
 }
 
-void CClassView::LoadCatalogue() {
-  for (AdType type : {AdType::kChannel, AdType::kPowerOn, AdType::kDefaultChannel, AdType::kOsd,
-                      AdType::kHangOut}) {
-    qDeleteAll(TypeNode(type)->takeChildren());
+void CClassView::WatchFile() {
+  const QString file = QFile::decodeName(QByteArray::fromStdString(config_.FileName()));
+  if (!watcher_->directories().contains(dataFolder_)) watcher_->addPath(dataFolder_);
+  // A file replaced by a rename is a new file: watched again after each reload.
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (QFileInfo::exists(file)) watcher_->addPath(file);
+}
+
+void CClassView::ShowState() {
+  const bool writable = view_.Writable();
+  tree_->setVisible(writable);
+  problemLabel_->setVisible(!writable);
+  if (!writable) {
+    problemLabel_->setText(QStringLiteral("The ad catalogue could not be read: %1.\nNothing is saved until it can be "
+                                          "read; the catalogue reloads when the file changes.")
+                               .arg(uikit::FromUtf8OrGbk(view_.problem)));
   }
+  tree_->setEditTriggers(writable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
+  // A folder the process may not write: every change would fail. Said from the start.
+  const QByteArray folder = QFile::encodeName(dataFolder_);
+  const QByteArray file = QByteArray::fromStdString(config_.FileName());
+  const bool folderWritable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+  const bool fileWritable = !QFileInfo::exists(QFile::decodeName(file)) ||
+                            ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
+  QString banner;
+  if (!folderWritable) {
+    banner = QStringLiteral("The data folder %1 is read-only: changes cannot be saved.").arg(dataFolder_);
+  } else if (!fileWritable) {
+    banner = QStringLiteral("%1 is read-only: changes cannot be saved.").arg(QFile::decodeName(file));
+  }
+  bannerLabel_->setText(banner);
+  bannerLabel_->setVisible(!banner.isEmpty());
+  if (editor_ != nullptr) editor_->SetWritable(writable);
+  if (channels_ != nullptr) channels_->SetWritable(writable);
+}
+
+void CClassView::BuildItems() {
+  for (QTreeWidgetItem* node : typeNodes_) qDeleteAll(node->takeChildren());
   current_ = nullptr;
-
-  const int total = config_.GetTotalPic();  // also loads the lines read below
-  const std::set<int> sections = AdSectionsIn(config_.Ini().Lines());
-  std::vector<KeyEdit> edits;
-  // Numbers without a section are skipped like entries without adv_type,
-  // so only existing sections are read: a hand-edited huge total_pic costs nothing.
-  for (const int n : sections) {
-    if (n > total) break;
-    const int adType = config_.GetAdvType(n);
-    if (adType < 0) continue;
-    std::string name = config_.GetAdName(n);
-    const std::string path = config_.GetAdPath(n);
-    if (name.empty() && path.find_first_of("/\\") != std::string::npos) name = FileNameOf(path);
-    nextAdNumber_ = n;
-    AddEntryItem(name, path, adType, edits);
-  }
-  // A new entry must never land in a section that exists already: it would
-  // inherit that section's keys.
-  if (total > 0 && total < INT_MAX) nextAdNumber_ = std::max(nextAdNumber_, total + 1);
-  while (sections.contains(nextAdNumber_)) ++nextAdNumber_;
-
-  if (config_.StoreEdits(edits, EditRule::kOnlyDifferent, false) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
+  for (const CatalogueEntry& entry : view_.entries) {
+    auto* item = new QTreeWidgetItem(typeNodes_[static_cast<std::size_t>(entry.adType)]);
+    // A name is GBK, like the texts; a file name taken from the path is the file system's.
+    item->setText(0, entry.name.empty() ? DecodeFileName(entry.label) : uikit::FromGbk(entry.name));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(0, kEntryRole, entry.number);
+    item->setData(0, kPathRole, BytesOf(entry.path));
+    item->setData(0, kNameRole, BytesOf(entry.name));
   }
   for (AdType type : {AdType::kChannel, AdType::kHangOut, AdType::kPowerOn, AdType::kDefaultChannel}) {
     TypeNode(type)->setExpanded(true);
   }
 }
 
-bool CClassView::AddEntryItem(const std::string& name, const std::string& path, int adType,
-                              std::vector<KeyEdit>& edits) {
-  if (name.empty() || path.empty() || !AdTypeName(adType)) return false;
-  const int n = nextAdNumber_;
-  auto* item = new QTreeWidgetItem(typeNodes_[static_cast<std::size_t>(adType)], {DecodeFileName(name)});
-  item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
-  item->setData(0, kEntryRole, n);
-  const std::string section = adkey::AdSectionName(n);
-  edits.push_back({section, std::string(adkey::kPath), path});
-  edits.push_back({section, std::string(adkey::kName), name});
-  edits.push_back({section, std::string(adkey::kAdvType), std::to_string(adType)});
-  edits.push_back({section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))});
-  ++nextAdNumber_;
-  return true;
-}
-
-bool CClassView::AddCatalogueEntry(const std::string& name, const std::string& path, int adType) {
-  std::vector<KeyEdit> edits;
-  if (!AddEntryItem(name, path, adType, edits)) return false;
-  if (config_.StoreEdits(edits, EditRule::kAlways, false) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
+void CClassView::LoadCatalogue() {
+  view_ = catalogue_.Read();
+  if (view_.Writable() && !view_.settled.empty()) {
+    // A name taken from a path is stored in the boxes' code page.
+    std::vector<KeyEdit> settled;
+    for (KeyEdit edit : view_.settled) {
+      if (edit.key == adkey::kName) {
+        const auto gbk = uikit::ToGbk(DecodeFileName(edit.value));
+        for (CatalogueEntry& entry : view_.entries) {
+          // Not storable: the item shows the file name and the name stays empty.
+          if (adkey::AdSectionName(entry.number) == edit.section) entry.name = gbk ? *gbk : std::string();
+        }
+        if (!gbk) continue;
+        edit.value = *gbk;
+      }
+      settled.push_back(std::move(edit));
+    }
+    if (config_.StoreEdits(settled, EditRule::kOnlyDifferent, false) == StoreResult::kSaveFailed) {
+      SetNote(kSaveFailedNote);
+    }
   }
-  return true;
+  BuildItems();
+  ShowState();
+  WatchFile();
 }
 
-bool CClassView::AddEntryFromPicture(const std::string& name, const std::string& path, int adType) {
-  std::vector<KeyEdit> edits;
-  if (!AddEntryItem(name, path, adType, edits)) return false;
-  // total_pic covers the new entry at once, so it is never left invisible.
-  edits.push_back({std::string(adkey::kSystemSection), std::string(adkey::kTotalPic),
-                   std::to_string(nextAdNumber_ - 1)});
-  if (config_.StoreEdits(edits, EditRule::kAlways, true) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
-    return false;
-  }
-  SetNote({});
-  return true;
-}
-
-bool CClassView::ReplaceEntryPicture(int n, const std::string& name) {
-  // Every type node: the label must follow the new picture whatever the type.
+QTreeWidgetItem* CClassView::ItemOfEntry(int n) const {
   for (QTreeWidgetItem* node : typeNodes_) {
     for (int i = 0; i < node->childCount(); ++i) {
-      if (EntryNumberOf(node->child(i)) == n) {
-        node->child(i)->setText(0, DecodeFileName(name));
-        return true;
+      if (EntryNumberOf(node->child(i)) == n) return node->child(i);
+    }
+  }
+  return nullptr;
+}
+
+void CClassView::SetEditor(CPlakorView* editor) {
+  editor_ = editor;
+  ShowState();
+}
+
+void CClassView::SetChannelPane(CFileView* channels) {
+  channels_ = channels;
+  ShowState();
+}
+
+void CClassView::Reload() {
+  const EntryIdentity selected = IdentityOf(tree_->currentItem());
+  const bool hadSelection = selected.number > 0;
+  const bool wasWritable = view_.Writable();
+  const CatalogueView fresh = catalogue_.Read();
+  if (fresh.state == view_.state && fresh.problem == view_.problem && fresh.entries == view_.entries) {
+    // Our own save, or a change of keys the tree does not show: the tree
+    // (and a label being edited) stays; the form follows the file.
+    view_.total = fresh.total;
+    view_.nextNumber = fresh.nextNumber;
+    ShowState();
+    WatchFile();
+    if (editor_ != nullptr && editor_->BoundEntry() > 0) {
+      editor_->FollowBoundEntry(view_.FindLike(editor_->BoundIdentity()));
+    }
+    return;
+  }
+  LoadCatalogue();
+  if (hadSelection) {
+    if (const CatalogueEntry* entry = view_.FindLike(selected)) {
+      if (QTreeWidgetItem* item = ItemOfEntry(entry->number)) {
+        tree_->setCurrentItem(item);
+        current_ = item;
       }
     }
   }
+  if (editor_ != nullptr && editor_->BoundEntry() > 0) {
+    const CatalogueEntry* bound = view_.FindLike(editor_->BoundIdentity());
+    editor_->FollowBoundEntry(bound);
+    if (channels_ != nullptr) {
+      channels_->MarkEntryChannels(bound != nullptr ? config_.GetProgramNo(bound->number) : std::string());
+    }
+  }
+  if (!wasWritable && view_.Writable()) SetNote({});
+}
+
+bool CClassView::ConfirmItem(const QTreeWidgetItem* item) {
+  const EntryIdentity identity = IdentityOf(item);
+  config_.Ini().LoadLines();
+  if (config_.Ini().LastReadAllowsSave() && config_.LinesHoldEntry(identity)) return true;
+  Reload();
+  SetNote(config_.Ini().LastReadAllowsSave() ? kEntryChangedNote : QString());
   return false;
+}
+
+void CClassView::EntryChangedElsewhere() {
+  Reload();
+  SetNote(kEntryChangedNote);
+}
+
+bool CClassView::AddEntryFromPicture(const std::string& name, const std::string& path, int adType) {
+  const AddOutcome added = catalogue_.Add(adType, path, name);
+  if (!added.Added()) {
+    // Nothing is shown that was not stored: no item, the same next number.
+    SetNote(QString::fromLatin1(AddRefusalText(added.refusal).data()));
+    if (editor_ != nullptr) editor_->ShowNote(Note());
+    LoadCatalogue();
+    return false;
+  }
+  SetNote({});
+  LoadCatalogue();
+  if (QTreeWidgetItem* item = ItemOfEntry(added.number)) {
+    tree_->setCurrentItem(item);
+    current_ = item;
+  }
+  ShowEntryInEditor(added.number);
+  return true;
+}
+
+bool CClassView::ReplaceEntryPicture(int n, const std::string& name, const std::string& path) {
+  // Every type node: the label must follow the new picture whatever the type.
+  QTreeWidgetItem* item = ItemOfEntry(n);
+  if (item == nullptr) return false;
+  item->setText(0, uikit::FromGbk(name));
+  item->setData(0, kPathRole, BytesOf(path));
+  item->setData(0, kNameRole, BytesOf(name));
+  for (CatalogueEntry& entry : view_.entries) {
+    if (entry.number == n) {
+      entry.path = path;
+      entry.name = name;
+      entry.label = name;
+    }
+  }
+  return true;
 }
 
 void CClassView::ShowEntryInEditor(int n) {
@@ -255,21 +383,21 @@ void CClassView::OnLeftClick(const QPoint& pos) {
   if (item == nullptr) return;
   current_ = item;
   const int n = EntryNumberOf(item);
-  if (IsTypeNode(item->parent()) && n > 0) ShowEntryInEditor(n);
+  if (!IsTypeNode(item->parent()) || n <= 0) return;
+  // The entry the operator clicked, not whatever [pic-N] holds now.
+  if (!ConfirmItem(item)) return;
+  ShowEntryInEditor(n);
 }
 
 void CClassView::OnRightClick(const QPoint& pos) {
   QTreeWidgetItem* item = tree_->itemAt(pos);
   if (item == nullptr) return;
-  unsigned commandMask = kAllCommands;
+  unsigned commandMask = view_.Writable() ? kAllCommands : 0u;
   tree_->setCurrentItem(item);
   if (item->parent() == root_) {
     commandMask &= ~(kRenameBit | kDeleteBit);
   } else {
     commandMask &= ~kAddBit;
-  }
-  for (AdType limited : {AdType::kPowerOn, AdType::kDefaultChannel}) {
-    if (item == TypeNode(limited) && item->childCount() > kSingleEntryNodeLimit) commandMask &= ~kAddBit;
   }
   bool offersMenu = false;
   for (AdType type : kMenuNodes) {
@@ -281,6 +409,14 @@ void CClassView::OnRightClick(const QPoint& pos) {
   }
   current_ = item;
   if (!offersMenu) return;
+  // The limits the sender holds, as the file is now.
+  if (item->parent() == root_ && view_.Writable()) {
+    const AddRefusal refusal = CheckAdd(catalogue_.Read(), pendingAdType_);
+    if (refusal != AddRefusal::kNone) {
+      commandMask &= ~kAddBit;
+      SetNote(QString::fromLatin1(AddRefusalText(refusal).data()));
+    }
+  }
   menu_.add->setEnabled((commandMask & kAddBit) != 0);
   menu_.rename->setEnabled((commandMask & kRenameBit) != 0);
   menu_.remove->setEnabled((commandMask & kDeleteBit) != 0);
@@ -289,20 +425,17 @@ void CClassView::OnRightClick(const QPoint& pos) {
 }
 
 void CClassView::Add() {
-  if (editor_ == nullptr) return;
-  editor_->SetBoundEntry(CPlakorView::kAddingEntry);
-  editor_->SetPendingAdType(pendingAdType_);
+  if (editor_ == nullptr || !view_.Writable()) return;
+  const int previous = editor_->BoundEntry();
+  const EntryIdentity previousIdentity = editor_->BoundIdentity();
+  editor_->BeginAdding(pendingAdType_);
   editor_->OpenPicture();
-  // Also after a cancelled dialog; written only when it differs.
-  const std::vector<KeyEdit> total = {{std::string(adkey::kSystemSection), std::string(adkey::kTotalPic),
-                                       std::to_string(nextAdNumber_ - 1)}};
-  if (config_.StoreEdits(total, EditRule::kOnlyDifferent, false) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
-  }
+  // Cancelled or refused: the previous binding stays.
+  if (editor_->BoundEntry() == CPlakorView::kAddingEntry) editor_->RestoreBinding(previous, previousIdentity);
 }
 
 void CClassView::Rename() {
-  if (current_ == nullptr) return;
+  if (current_ == nullptr || !view_.Writable()) return;
   tree_->setFocus();
   tree_->setCurrentItem(current_);
   tree_->editItem(current_, 0);
@@ -318,29 +451,56 @@ void CClassView::OnLabelEdited(QTreeWidgetItem* item, const QString& text) {
     item->setText(0, text);  // only what is shown; the next start shows the fixed labels
     return;
   }
-  const auto name = HoldsLineBreak(text) ? std::nullopt : EncodeFileName(text);
-  if (!name) {
-    SetNote(QStringLiteral("Rename: this name cannot be stored; the old name stays."));
+  if (HoldsLineBreak(text)) {
+    SetNote(QStringLiteral("Rename: a line break cannot be stored; the old name stays."));
     return;
   }
-  if (!config_.SetAdName(n, *name)) {
+  // Names are stored in the boxes' code page, like the texts.
+  const auto name = uikit::ToGbk(text);
+  if (!name) {
+    SetNote(QStringLiteral("Name") + kGbkRefusedNote);
+    return;
+  }
+  const EntryIdentity identity = IdentityOf(item);
+  const std::vector<KeyEdit> edit = {{adkey::AdSectionName(n), std::string(adkey::kName), *name}};
+  const StoreResult result = config_.StoreEdits(edit, EditRule::kAlways, false, &identity);
+  if (result == StoreResult::kEntryChanged) {
+    EntryChangedElsewhere();
+    return;
+  }
+  if (result == StoreResult::kSaveFailed) {
     SetNote(kSaveFailedNote);
     return;
   }
-  item->setText(0, text);
+  item->setData(0, kNameRole, BytesOf(*name));
+  // An empty name shows the picture's file name, as the next load would.
+  item->setText(0, name->empty() ? DecodeFileName(FileNameOf(identity.path)) : text);
+  if (editor_ != nullptr && editor_->BoundEntry() == n) editor_->SetBoundName(*name);
+  for (CatalogueEntry& entry : view_.entries) {
+    if (entry.number == n) entry.name = *name;
+  }
   SetNote({});
 }
 
 void CClassView::Delete() {
   const int n = EntryNumberOf(current_);
-  if (n <= 0) return;
+  if (n <= 0 || !view_.Writable()) return;
+  const EntryIdentity identity = IdentityOf(current_);
+  if (!config_.DeleteAd(n, &identity)) {
+    const bool moved = config_.Ini().LastReadAllowsSave() && !config_.LinesHoldEntry(identity);
+    Reload();
+    SetNote(moved ? kEntryChangedNote : kSaveFailedNote);
+    return;
+  }
   // The editor and the check marks must not stay on the deleted number: the
-  // entry after it moves into that number.
-  if (editor_ != nullptr) editor_->Unbind();
-  if (channels_ != nullptr) channels_->MarkEntryChannels({});
-  if (!config_.DeleteAd(n)) SetNote(kSaveFailedNote);
+  // entry after it moves into that number. Another bound entry follows its move.
+  if (editor_ != nullptr && editor_->BoundEntry() == n) {
+    editor_->Unbind();
+    if (channels_ != nullptr) channels_->MarkEntryChannels({});
+  }
   current_ = nullptr;
-  LoadCatalogue();
+  Reload();
+  SetNote({});
 }
 
 }  // namespace plakor::ui

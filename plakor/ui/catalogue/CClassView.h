@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "config/AdCodes.h"
+#include "config/AdCatalogue.h"
 #include "config/AdConfigFile.h"
 #include "plakor/ui/channels/PrgMenu.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 
+class QFileSystemWatcher;
 class QLabel;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -34,35 +37,46 @@ class CClassView : public QWidget, public EntryCatalogue {
   static constexpr unsigned kRenameBit = 1u << 1;
   static constexpr unsigned kDeleteBit = 1u << 2;
   static constexpr unsigned kAllCommands = kAddBit | kRenameBit | kDeleteBit;
-  // "PowerOn Adv" and "Default Chn Adv" take new entries while they hold at most this many.
-  static constexpr int kSingleEntryNodeLimit = 1;
 
   // Loads the catalogue of adv_config.ini in `dataFolder` at once.
   explicit CClassView(const QString& dataFolder, QWidget* parent = nullptr);
 
   AdConfigFile& Config() { return config_; }
-  void SetEditor(CPlakorView* editor) { editor_ = editor; }
-  void SetChannelPane(CFileView* channels) { channels_ = channels; }
+  // The editor and the channel pane follow the catalogue's state (what may
+  // be written, which entry is bound).
+  void SetEditor(CPlakorView* editor);
+  void SetChannelPane(CFileView* channels);
 
   // Rebuilds the entry items from the file; stores, in one save, the keys
   // that loading settles (a name taken from the path, pic_type from it).
+  // A file that could not be read shows why in place of the tree, and
+  // nothing is written until a reload reads it.
   void LoadCatalogue();
-  // Puts an entry under the node of adType with the next ad number and
-  // stores its path, name, adv_type and pic_type. False when refused.
-  bool AddCatalogueEntry(const std::string& name, const std::string& path, int adType);
+  // After the file changed elsewhere: reloads, keeping the selection and the
+  // editor's binding on the entries that are still there.
+  void Reload();
   // Binds the editor to entry n, fills it and marks the entry's channels.
   void ShowEntryInEditor(int n);
 
   // EntryCatalogue
-  bool ReplaceEntryPicture(int n, const std::string& name) override;
+  bool ReplaceEntryPicture(int n, const std::string& name, const std::string& path) override;
   bool AddEntryFromPicture(const std::string& name, const std::string& path, int adType) override;
+  void EntryChangedElsewhere() override;
+
+  // The catalogue as last read.
+  const CatalogueView& View() const { return view_; }
+  bool Writable() const { return view_.Writable(); }
+  // The red text shown in place of the tree when the file could not be read.
+  QString Problem() const;
+  // The banner of a read-only data folder; empty when the folder may be written.
+  QString Banner() const;
 
   // The menu commands.
   void Add();
   void Rename();
   void Delete();
 
-  int NextAdNumber() const { return nextAdNumber_; }
+  int NextAdNumber() const { return view_.nextNumber; }
   QTreeWidgetItem* CurrentItem() const { return current_; }
   QTreeWidget* Tree() const { return tree_; }
   QTreeWidgetItem* Root() const { return root_; }
@@ -74,14 +88,20 @@ class CClassView : public QWidget, public EntryCatalogue {
 
   // The ad number an item stands for; 0 for the root and the type nodes.
   static int EntryNumberOf(const QTreeWidgetItem* item);
+  // The path and stored name the item stands for.
+  static EntryIdentity IdentityOf(const QTreeWidgetItem* item);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool AddEntryItem(const std::string& name, const std::string& path, int adType,
-                    std::vector<KeyEdit>& edits);
+  void BuildItems();
+  void ShowState();
+  void WatchFile();
+  QTreeWidgetItem* ItemOfEntry(int n) const;
   bool IsTypeNode(const QTreeWidgetItem* item) const;
+  // Whether [pic-N] still holds what the item shows; reloads with a note when not.
+  bool ConfirmItem(const QTreeWidgetItem* item);
   void OnLeftClick(const QPoint& pos);
   void OnRightClick(const QPoint& pos);
   void OnLabelEdited(QTreeWidgetItem* item, const QString& text);
@@ -96,10 +116,15 @@ class CClassView : public QWidget, public EntryCatalogue {
   QTreeWidgetItem* root_ = nullptr;
   std::array<QTreeWidgetItem*, kAdTypeNames.size()> typeNodes_{};  // by adv_type
   QLabel* noteLabel_ = nullptr;
+  QLabel* problemLabel_ = nullptr;
+  QLabel* bannerLabel_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* reloadTimer_ = nullptr;
   PrgMenu menu_;
 
+  AdCatalogue catalogue_{config_};
+  CatalogueView view_;
   QTreeWidgetItem* current_ = nullptr;
-  int nextAdNumber_ = 1;
   int pendingAdType_ = 0;
 };
 

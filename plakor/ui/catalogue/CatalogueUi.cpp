@@ -20,6 +20,8 @@ CatalogueWidgets InstallCatalogueUi(const QString& dataFolder, QDockWidget* cata
   widgets.catalogue->SetEditor(widgets.editor);
   widgets.catalogue->SetChannelPane(widgets.channels);
   widgets.channels->SetEditor(widgets.editor);
+  QObject::connect(widgets.channels, &CFileView::entryChangedElsewhere, widgets.catalogue,
+                   [catalogue = widgets.catalogue] { catalogue->Reload(); });
   return widgets;
 }
 

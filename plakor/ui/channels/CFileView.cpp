@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStyle>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "config/IniText.h"
+#include "config/AdFieldRules.h"
 #include "config/FileBytes.h"
 #include "plakor/ui/channels/ChannelPaneReader.h"
 #include "plakor/ui/editor/EditorText.h"
@@ -45,12 +49,29 @@ CFileView::CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* p
     : QWidget(parent), config_(config) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
+  layout->setSpacing(2);
+  const auto makeLabel = [this](const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    return label;
+  };
+  fileLabel_ = makeLabel("fileLabel");
+  fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(fileLabel_);
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("channelTree"));
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  layout->addWidget(tree_);
+  layout->addWidget(tree_, 1);
+  roomLabel_ = makeLabel("roomLabel");
+  layout->addWidget(roomLabel_);
+  noteLabel_ = makeLabel("noteLabel");
+  noteLabel_->setStyleSheet(QStringLiteral("color: #b00000;"));
+  noteLabel_->hide();
+  layout->addWidget(noteLabel_);
   setFocusProxy(tree_);
 
   root_ = new QTreeWidgetItem(tree_, {QStringLiteral("Channels")});
@@ -65,9 +86,13 @@ CFileView::CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* p
   connect(menu_.load, &QAction::triggered, this, &CFileView::Load);
   connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnItemChanged(item); });
   connect(tree_, &QWidget::customContextMenuRequested, this, &CFileView::OnContextMenu);
+  // The list shown follows its file; problems then go to the note, not to boxes.
+  watcher_ = new QFileSystemWatcher(this);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { LoadChannelPane(path_, true); });
 
   LoadChannelPane(dataFolder + QLatin1Char('/') + QLatin1String(kChannelListName));
   root_->setExpanded(true);
+  UpdateState();
 }
 
 void CFileView::ShowMessage(const QString& text) {
@@ -75,13 +100,77 @@ void CFileView::ShowMessage(const QString& text) {
   box.exec();
 }
 
-void CFileView::LoadChannelPane(const QString& path) {
-  std::string bytes;
-  // A file that cannot be read adds nothing and says nothing.
-  if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes)) return;
-  const ChannelPaneRead read = ReadChannelPane(bytes);
+QString CFileView::FileLine() const { return fileLabel_->text(); }
+QString CFileView::RoomLine() const { return roomLabel_->text(); }
+QString CFileView::Note() const { return noteLabel_->text(); }
+
+void CFileView::SetNote(const QString& note) {
+  noteLabel_->setText(note);
+  noteLabel_->setVisible(!note.isEmpty());
+}
+
+void CFileView::SetEditor(CPlakorView* editor) {
+  editor_ = editor;
+  if (editor_ != nullptr) connect(editor_, &CPlakorView::bindingChanged, this, &CFileView::UpdateState);
+  UpdateState();
+}
+
+void CFileView::SetWritable(bool writable) {
+  writable_ = writable;
+  UpdateState();
+}
+
+// The boxes tick only for a bound entry of a catalogue that may be written,
+// and the pane says how many more channels that entry can take.
+void CFileView::UpdateState() {
+  const int entry = editor_ != nullptr ? editor_->BoundEntry() : 0;
+  const bool enabled = writable_ && entry > 0;
   {
     const QSignalBlocker quiet(tree_);
+    for (int i = 0; i < root_->childCount(); ++i) {
+      QTreeWidgetItem* item = root_->child(i);
+      item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+    }
+  }
+  if (entry <= 0) {
+    roomLabel_->setText(QStringLiteral("No ad is selected."));
+    return;
+  }
+  const int largest = std::max(root_->childCount() - 1, 0);
+  const std::size_t room = ProgramNoRoom(config_.GetProgramNo(entry), largest);
+  roomLabel_->setText(QStringLiteral("This ad can take %1 more channels.").arg(room));
+}
+
+void CFileView::LoadChannelPane(const QString& path, bool quiet) {
+  std::string bytes;
+  const files::ReadOutcome outcome = ReadDataFile(QFile::encodeName(path).toStdString(), bytes);
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (QFileInfo::exists(path)) watcher_->addPath(path);
+  std::vector<QString> problems;
+  const ChannelPaneRead read = outcome.Ok() ? ReadChannelPane(bytes) : ChannelPaneRead{};
+  if (!outcome.Ok() || read.Failed()) {
+    // Not a channel list: the channels shown stay, and the pane says why.
+    const QString why = outcome.Ok() ? MessageText(read.messages.front(), path)
+                                     : uikit::FromUtf8OrGbk(outcome.Describe(QFile::encodeName(path).toStdString()));
+    const QString text = QStringLiteral("%1\nThe channels shown stay.").arg(why);
+    // A channel list that is simply not there says nothing, as before.
+    const bool missing = OnlyMissing(outcome);
+    if (path_.isEmpty() && missing) {
+      fileLabel_->setText(QStringLiteral("File: %1 (not found)").arg(path));
+      path_ = path;
+      return;
+    }
+    if (quiet || missing) {
+      SetNote(text);
+    } else {
+      ShowMessage(text);
+    }
+    return;
+  }
+  path_ = path;
+  fileLabel_->setText(QStringLiteral("File: %1").arg(path));
+  {
+    const QSignalBlocker quietTree(tree_);
     // Positions start at 0 for every list, so the old items must go.
     qDeleteAll(root_->takeChildren());
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
@@ -94,7 +183,21 @@ void CFileView::LoadChannelPane(const QString& path) {
     }
   }
   root_->setExpanded(true);
-  for (const ChannelPaneMessage& message : read.messages) ShowMessage(MessageText(message, path));
+  // Every problem in one message, each with its line.
+  QStringList lines;
+  for (const ChannelPaneMessage& message : read.messages) {
+    lines << QStringLiteral("Line %1: %2").arg(message.line).arg(MessageText(message, path));
+  }
+  SetNote({});
+  if (!lines.isEmpty()) {
+    if (quiet) {
+      SetNote(lines.join(QLatin1Char('\n')));
+    } else {
+      ShowMessage(lines.join(QLatin1Char('\n')));
+    }
+  }
+  if (editor_ != nullptr && editor_->BoundEntry() > 0) MarkEntryChannels(config_.GetProgramNo(editor_->BoundEntry()));
+  UpdateState();
 }
 
 void CFileView::SetCheck(QTreeWidgetItem* item, bool checked) {
@@ -119,33 +222,49 @@ void CFileView::MarkEntryChannels(std::string_view programNo) {
       }
     }
   }
+  UpdateState();
 }
 
 void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   if (marking_ || item == nullptr || item->parent() != root_ || editor_ == nullptr) return;
   const int entry = editor_->BoundEntry();
-  const int position = item->data(0, kPositionRole).toInt();
   const bool ticked = item->checkState(0) == Qt::Checked;
+  if (entry <= 0 || !writable_) {
+    SetCheck(item, !ticked);  // nothing bound: nothing is stored, so nothing shows
+    return;
+  }
+  const int position = item->data(0, kPositionRole).toInt();
+  const EntryIdentity identity = editor_->BoundIdentity();
   ProgramNoResult result = ProgramNoResult::kUnchanged;
   if (ticked) {
-    if (entry > 0) {
-      // program_no has room for this many characters; refuse rather than
-      // store a list the readers cut short.
-      const std::size_t grown = config_.GetProgramNo(entry).size() + 1 + std::to_string(position).size();
-      if (grown > kMaxProgramNoChars) {
-        SetCheck(item, false);
-        ShowMessage(QStringLiteral("This ad already lists as many channels as program_no can hold; not saved."));
-        return;
-      }
+    if (!ProgramNoTakes(config_.GetProgramNo(entry), position)) {
+      SetCheck(item, false);
+      SetNote(QStringLiteral("This ad already lists as many channels as program_no can hold; not saved."));
+      return;
     }
-    result = config_.AddProgramNo(entry, position);
+    result = config_.AddProgramNo(entry, position, &identity, true);
   } else {
-    result = config_.RemoveProgramNo(entry, position);
+    result = config_.RemoveProgramNo(entry, position, &identity, true);
   }
-  const bool bumped = config_.BumpAdVersion();
-  if (result == ProgramNoResult::kSaveFailed || !bumped) {
-    ShowMessage(kSaveFailedNote);
+  switch (result) {
+    case ProgramNoResult::kWritten:
+      SetNote({});
+      break;
+    case ProgramNoResult::kUnchanged:
+      // Already as shown; the boxes still hear of the click.
+      if (!config_.BumpAdVersion()) SetNote(kSaveFailedNote);
+      break;
+    case ProgramNoResult::kSaveFailed:
+      SetCheck(item, !ticked);  // not stored: not shown
+      SetNote(kSaveFailedNote);
+      break;
+    case ProgramNoResult::kEntryChanged:
+      SetCheck(item, !ticked);
+      SetNote(kEntryChangedNote);
+      emit entryChangedElsewhere();
+      break;
   }
+  UpdateState();
 }
 
 void CFileView::OnContextMenu(const QPoint& pos) {
@@ -166,10 +285,6 @@ void CFileView::Load() {
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   LoadChannelPane(dialog.selectedFiles().front());
-  // The new list's positions mean something else; show the bound entry's.
-  if (editor_ != nullptr && editor_->BoundEntry() > 0) {
-    MarkEntryChannels(config_.GetProgramNo(editor_->BoundEntry()));
-  }
 }
 
 }  // namespace plakor::ui

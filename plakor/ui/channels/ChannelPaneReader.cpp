@@ -44,12 +44,19 @@ Fields SplitMcast(std::string_view rest) {
 
 }  // namespace
 
+bool ChannelPaneRead::Failed() const {
+  return names.empty() && messages.size() == 1 &&
+         (messages.front().kind == ChannelPaneMessage::Kind::kEmptyFile ||
+          messages.front().kind == ChannelPaneMessage::Kind::kBadHeader);
+}
+
 ChannelPaneRead ReadChannelPane(std::string_view bytes) {
   ChannelPaneRead read;
   if (bytes.empty()) {
-    read.messages.push_back({ChannelPaneMessage::Kind::kEmptyFile, {}});
+    read.messages.push_back({ChannelPaneMessage::Kind::kEmptyFile, {}, 1});
     return read;
   }
+  int lineNumber = 1;
   auto nextLine = [&bytes]() {
     const auto end = bytes.find('\n');
     const std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
@@ -58,11 +65,12 @@ ChannelPaneRead ReadChannelPane(std::string_view bytes) {
   };
   const std::string_view first = nextLine();
   if (first.size() < 2 || !WithoutLineEnd(first).starts_with(kHeader)) {
-    read.messages.push_back({ChannelPaneMessage::Kind::kBadHeader, {}});
+    read.messages.push_back({ChannelPaneMessage::Kind::kBadHeader, {}, 1});
     return read;
   }
   while (!bytes.empty()) {
     const std::string_view line = WithoutLineEnd(nextLine());
+    ++lineNumber;
     if (!line.starts_with('@')) continue;
     if (line.starts_with(kEndKey)) break;
     const auto colon = line.find(':');
@@ -72,18 +80,18 @@ ChannelPaneRead ReadChannelPane(std::string_view bytes) {
     for (std::string_view s : kSkippedKeys) skipped = skipped || key == s;
     if (skipped) continue;
     if (key != kMcastKey) {
-      read.messages.push_back({ChannelPaneMessage::Kind::kUnknownKey, std::string(key)});
+      read.messages.push_back({ChannelPaneMessage::Kind::kUnknownKey, std::string(key), lineNumber});
       continue;
     }
     const Fields fields = SplitMcast(line.substr(colon + 1));
     if (fields[kAddressField] && sink::InetAddr(*fields[kAddressField]) == sink::kNoneAddress) {
-      read.messages.push_back({ChannelPaneMessage::Kind::kBadAddress, {}});
+      read.messages.push_back({ChannelPaneMessage::Kind::kBadAddress, {}, lineNumber});
       break;
     }
     bool complete = true;
     for (std::size_t i = 0; i < kRequiredFields; ++i) complete = complete && fields[i].has_value();
     if (!complete) {
-      read.messages.push_back({ChannelPaneMessage::Kind::kIncomplete, {}});
+      read.messages.push_back({ChannelPaneMessage::Kind::kIncomplete, {}, lineNumber});
       break;
     }
     read.names.emplace_back(*fields[kNameField]);

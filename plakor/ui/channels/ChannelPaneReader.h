@@ -17,11 +17,15 @@ struct ChannelPaneMessage {
   };
   Kind kind;
   std::string detail;
+  int line = 0;  // 1-based line of the file it is about (the header is line 1)
 };
 
 struct ChannelPaneRead {
   std::vector<std::string> names;  // channel names in file order: index = channel position
   std::vector<ChannelPaneMessage> messages;
+  // The file was not a channel list at all (empty or a bad header): the
+  // channels shown before stay.
+  bool Failed() const;
 };
 
 // The channel pane's reading of a channel list file's bytes. Takes the

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +14,9 @@
 
 #include "config/AdCodes.h"
 #include "config/AdConfigKeys.h"
+#include "config/PictureCheck.h"
 #include "engine/PictureReader.h"
+#include "files/BoundedFileReader.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
@@ -136,20 +140,33 @@ void CPlakorView::BuildControls() {
   stbTypeList_->setCurrentIndex(0);
   line->addWidget(stbTypeList_);
   line->addSpacing(du.X(8));
+  infoLabel_ = new QLabel(this);
+  infoLabel_->setObjectName(QStringLiteral("infoLabel"));
+  infoLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  line->addWidget(infoLabel_, 1);
+
+  // The note of a refused change: wraps inside the form, never widens it.
+  line = row(5);
   noteLabel_ = new QLabel(this);
   noteLabel_->setObjectName(QStringLiteral("noteLabel"));
   noteLabel_->setStyleSheet(QStringLiteral("color: #b00000;"));
-  noteLabel_->setWordWrap(false);
+  noteLabel_->setWordWrap(true);
+  noteLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  noteLabel_->hide();
   line->addWidget(noteLabel_, 1);
 
   connect(openButton_, &QPushButton::clicked, this, &CPlakorView::OpenPicture);
   connect(pathField_, &QLineEdit::textEdited, this, &CPlakorView::OnPathEdited);
-  connect(posXField_, &QLineEdit::textEdited, this,
-          [this] { OnNumberEdited(posXField_, adkey::kPosX); });
-  connect(posYField_, &QLineEdit::textEdited, this,
-          [this] { OnNumberEdited(posYField_, adkey::kPosY); });
-  connect(durationField_, &QLineEdit::textEdited, this,
-          [this] { OnNumberEdited(durationField_, adkey::kDuration); });
+  connect(posXField_, &QLineEdit::textEdited, this, [this] {
+    OnNumberEdited(posXField_, adkey::kPosX, NumberField::kPosition, QStringLiteral("Position X"));
+  });
+  connect(posYField_, &QLineEdit::textEdited, this, [this] {
+    OnNumberEdited(posYField_, adkey::kPosY, NumberField::kPosition, QStringLiteral("Position Y"));
+  });
+  connect(durationField_, &QLineEdit::textEdited, this, [this] {
+    OnNumberEdited(durationField_, adkey::kDuration, NumberField::kDuration, QStringLiteral("Show Duration"));
+  });
+  UpdateEnabled();
   connect(text1Field_, &QLineEdit::textEdited, this,
           [this] { OnTextEdited(text1Field_, adkey::kText1, QStringLiteral("Text1")); });
   connect(text2Field_, &QLineEdit::textEdited, this,
@@ -159,12 +176,55 @@ void CPlakorView::BuildControls() {
 }
 
 QString CPlakorView::Note() const { return noteLabel_->text(); }
+QString CPlakorView::Info() const { return infoLabel_->text(); }
 
-void CPlakorView::SetNote(const QString& note) { noteLabel_->setText(note); }
+void CPlakorView::SetNote(const QString& note) {
+  noteLabel_->setText(note);
+  noteLabel_->setVisible(!note.isEmpty());
+}
+
+void CPlakorView::UpdateEnabled() {
+  const bool bound = boundEntry_ > 0 && writable_;
+  for (QWidget* field : std::initializer_list<QWidget*>{pathField_, posXField_, posYField_, durationField_,
+                                                         text1Field_, text2Field_, stbTypeList_, openButton_}) {
+    field->setEnabled(bound);
+  }
+  infoLabel_->setText(boundEntry_ > 0 ? pictureInfo_ : QStringLiteral("No ad is selected."));
+  emit bindingChanged();
+}
+
+void CPlakorView::SetWritable(bool writable) {
+  writable_ = writable;
+  UpdateEnabled();
+}
 
 // Relative paths resolve as the engine resolves them when it sends.
 std::string CPlakorView::ResolvePath(const std::string& path) const {
   return FilePictureReader(QFile::encodeName(dataFolder_).toStdString()).Resolve(path);
+}
+
+// Reads the picture as the engine will and says what the boxes would meet.
+void CPlakorView::CheckPicture(const std::string& path) {
+  PictureFacts facts;
+  facts.path = path;
+  std::vector<std::uint8_t> bytes;
+  const files::ReadOutcome read = files::ReadFilePrefix(ResolvePath(path), kMaxSentPictureBytes, bytes);
+  facts.readable = read.Ok();
+  facts.readProblem = read.Describe(ResolvePath(path));
+  facts.fileBytes = read.fileBytes;
+  if (facts.readable) {
+    facts.content = PictureTypeOfContent(bytes);
+    PictureSize size;
+    facts.decodable = MeasurePictureBytes(bytes, size);
+    facts.width = size.width;
+    facts.height = size.height;
+  }
+  const PictureReport report = plakor::CheckPicture(facts);
+  pictureInfo_ = QString::fromStdString(report.summary);
+  QStringList problems;
+  for (const auto& problem : report.problems) problems << uikit::FromUtf8OrGbk(problem);
+  SetNote(problems.join(QLatin1Char(' ')));
+  UpdateEnabled();
 }
 
 void CPlakorView::ShowPicture(const std::string& path) {
@@ -178,12 +238,42 @@ void CPlakorView::ShowPicture(const std::string& path) {
   emit pictureShown(resolved);
 }
 
+void CPlakorView::BeginAdding(int adType) {
+  boundEntry_ = kAddingEntry;
+  pendingAdType_ = adType;
+}
+
+void CPlakorView::RestoreBinding(int entry, const EntryIdentity& identity) {
+  boundEntry_ = entry;
+  identity_ = identity;
+  UpdateEnabled();
+}
+
+void CPlakorView::FillFields(int n) {
+  const std::string path = config_.GetAdPath(n);
+  pathField_->setText(DecodeFileName(path));
+  int posX = config_.GetPosX(n);
+  int posY = config_.GetPosY(n);
+  if (posX < 0 || posY < 0) posX = posY = 0;
+  const int duration = std::max(config_.GetDuration(n), 0);
+  int stbType = config_.GetStbType(n);
+  if (stbType < 0 || stbType > CodeOf(StbType::kBoth)) stbType = CodeOf(StbType::kHd);
+  posXField_->setText(QString::number(posX));
+  posYField_->setText(QString::number(posY));
+  text1Field_->setText(uikit::FromGbk(config_.GetAdText1(n)));
+  text2Field_->setText(uikit::FromGbk(config_.GetAdText2(n)));
+  durationField_->setText(QString::number(duration));
+  stbTypeList_->setCurrentIndex(stbType);
+}
+
 void CPlakorView::ShowEntry(int n) {
   boundEntry_ = n;
   SetNote({});
   const std::string path = config_.GetAdPath(n);
-  pathField_->setText(DecodeFileName(path));
+  identity_ = {n, path, config_.GetAdName(n)};
+  FillFields(n);
   ShowPicture(path);
+  CheckPicture(path);
 
   int posX = config_.GetPosX(n);
   int posY = config_.GetPosY(n);
@@ -191,15 +281,6 @@ void CPlakorView::ShowEntry(int n) {
   const std::string text1 = config_.GetAdText1(n);
   const std::string text2 = config_.GetAdText2(n);
   const int duration = std::max(config_.GetDuration(n), 0);
-  int stbType = config_.GetStbType(n);
-  if (stbType < 0 || stbType > CodeOf(StbType::kBoth)) stbType = CodeOf(StbType::kHd);
-
-  posXField_->setText(QString::number(posX));
-  posYField_->setText(QString::number(posY));
-  text1Field_->setText(uikit::FromGbk(text1));
-  text2Field_->setText(uikit::FromGbk(text2));
-  durationField_->setText(QString::number(duration));
-  stbTypeList_->setCurrentIndex(stbType);
 
   // The file's keys end as if every shown field had been written, but only
   // what differs is written, and the boxes hear of it once.
@@ -213,36 +294,110 @@ void CPlakorView::ShowEntry(int n) {
       {section, std::string(adkey::kText2), text2},
       {section, std::string(adkey::kDuration), std::to_string(duration)},
   };
-  if (config_.StoreEdits(edits, EditRule::kOnlyDifferent, true) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
+  if (writable_) {
+    const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
+    if (result == StoreResult::kSaveFailed) SetNote(kSaveFailedNote);
   }
+  UpdateEnabled();
+}
+
+void CPlakorView::FollowBoundEntry(const CatalogueEntry* entry) {
+  if (boundEntry_ <= 0) return;
+  if (entry == nullptr) {
+    Unbind();
+    SetNote(QStringLiteral("The ad shown was removed from the file by someone else."));
+    return;
+  }
+  const bool pictureMoved = entry->path != identity_.path;
+  boundEntry_ = entry->number;
+  identity_ = entry->Identity();
+  // The field being typed in keeps its text and cursor: it was just stored.
+  QWidget* focused = focusWidget();
+  const QString keep = focused != nullptr && qobject_cast<QLineEdit*>(focused) != nullptr
+                           ? static_cast<QLineEdit*>(focused)->text() : QString();
+  FillFields(entry->number);
+  if (auto* line = qobject_cast<QLineEdit*>(focused); line != nullptr && line->text() != keep) {
+    // Hand edits reach every other field; the one being typed keeps the operator's text.
+    line->setText(keep);
+  }
+  if (pictureMoved) {
+    ShowPicture(entry->path);
+    CheckPicture(entry->path);
+  }
+  UpdateEnabled();
 }
 
 void CPlakorView::Unbind() {
   boundEntry_ = kNoEntry;
+  identity_ = {};
   for (QLineEdit* field :
        {pathField_, posXField_, posYField_, durationField_, text1Field_, text2Field_}) {
     field->clear();
   }
   stbTypeList_->setCurrentIndex(0);
   preview_->ReleasePicture();
+  pictureInfo_.clear();
   SetNote({});
+  UpdateEnabled();
+}
+
+void CPlakorView::OnStoreResult(StoreResult result) {
+  switch (result) {
+    case StoreResult::kWritten:
+    case StoreResult::kUnchanged:
+      SetNote({});
+      return;
+    case StoreResult::kSaveFailed:
+      SetNote(kSaveFailedNote);
+      return;
+    case StoreResult::kEntryChanged:
+      SetNote(kEntryChangedNote);
+      if (catalogue_ != nullptr) catalogue_->EntryChangedElsewhere();
+      return;
+  }
 }
 
 bool CPlakorView::StoreForBound(std::vector<KeyEdit> edits) {
-  if (boundEntry_ <= 0) return false;
-  if (config_.StoreEdits(edits, EditRule::kAlways, true) == StoreResult::kSaveFailed) {
-    SetNote(kSaveFailedNote);
-    return false;
-  }
-  SetNote({});
-  return true;
+  if (boundEntry_ <= 0 || !writable_) return false;
+  const StoreResult result = config_.StoreEdits(edits, EditRule::kAlways, true, &identity_);
+  OnStoreResult(result);
+  return result == StoreResult::kWritten || result == StoreResult::kUnchanged;
 }
 
-void CPlakorView::OnNumberEdited(QLineEdit* field, std::string_view key) {
+void CPlakorView::RevertField(QLineEdit* field, std::string_view key) {
   if (boundEntry_ <= 0) return;
-  const int value = ReadFieldNumber(field->text());
-  StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(value)}});
+  const int n = boundEntry_;
+  if (key == adkey::kPosX || key == adkey::kPosY || key == adkey::kDuration) {
+    int value = key == adkey::kDuration ? config_.GetDuration(n)
+                                        : (key == adkey::kPosX ? config_.GetPosX(n) : config_.GetPosY(n));
+    field->setText(QString::number(std::max(value, 0)));
+  } else if (key == adkey::kPath) {
+    field->setText(DecodeFileName(config_.GetAdPath(n)));
+  } else {
+    field->setText(uikit::FromGbk(key == adkey::kText1 ? config_.GetAdText1(n) : config_.GetAdText2(n)));
+  }
+}
+
+void CPlakorView::OnNumberEdited(QLineEdit* field, std::string_view key, NumberField kind,
+                                 const QString& label) {
+  if (boundEntry_ <= 0) return;
+  const NumberFieldRead read = ReadNumberField(field->text().toStdString(), kind);
+  if (read.empty) {
+    SetNote(label + QStringLiteral(": type a number; nothing is stored until then."));
+    return;
+  }
+  if (!read.value) {
+    const int cursor = field->cursorPosition();
+    RevertField(field, key);
+    field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
+    SetNote(label + QStringLiteral(": ") + QString::fromStdString(read.refusal) + QStringLiteral("; not saved."));
+    return;
+  }
+  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(*read.value)}})) {
+    const QString note = Note();
+    RevertField(field, key);
+    SetNote(note);
+  }
 }
 
 void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QString& label) {
@@ -254,14 +409,18 @@ void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QSt
   }
   const auto bytes = uikit::ToGbk(text);
   if (!bytes) {
-    SetNote(label + QStringLiteral(": the boxes' code page (GBK) cannot hold a character; not saved."));
+    SetNote(label + kGbkRefusedNote);
     return;
   }
   if (bytes->size() > kMaxBoxTextBytes) {
     SetNote(label + QStringLiteral(": at most %1 bytes; not saved.").arg(kMaxBoxTextBytes));
     return;
   }
-  StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), *bytes}});
+  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), *bytes}})) {
+    const QString note = Note();
+    RevertField(field, key);
+    SetNote(note);
+  }
 }
 
 void CPlakorView::OnPathEdited() {
@@ -272,17 +431,34 @@ void CPlakorView::OnPathEdited() {
     SetNote(QStringLiteral("Path: this text cannot be stored as a file path; not saved."));
     return;
   }
+  if (bytes->size() > kMaxPathBytes) {
+    SetNote(QString::fromLatin1(AddRefusalText(AddRefusal::kPathTooLong).data()).replace(
+        QStringLiteral("not added"), QStringLiteral("not saved")));
+    return;
+  }
   const std::string section = adkey::AdSectionName(boundEntry_);
-  StoreForBound({{section, std::string(adkey::kPath), *bytes},
-                 {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(*bytes)))}});
+  if (StoreForBound({{section, std::string(adkey::kPath), *bytes},
+                     {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(*bytes)))}})) {
+    identity_.path = *bytes;
+    if (catalogue_ != nullptr) catalogue_->ReplaceEntryPicture(boundEntry_, identity_.name, identity_.path);
+  } else {
+    const QString note = Note();
+    RevertField(pathField_, adkey::kPath);
+    SetNote(note);
+  }
 }
 
 void CPlakorView::OnStbTypePicked(int index) {
   if (boundEntry_ <= 0 || index < 0) return;
-  StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(adkey::kStbType), std::to_string(index)}});
+  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(adkey::kStbType), std::to_string(index)}})) {
+    const QSignalBlocker quiet(stbTypeList_);
+    int stored = config_.GetStbType(boundEntry_);
+    stbTypeList_->setCurrentIndex(stored < 0 || stored > CodeOf(StbType::kBoth) ? 0 : stored);
+  }
 }
 
 void CPlakorView::OpenPicture() {
+  if (!writable_) return;
   QFileDialog dialog(this, QStringLiteral("Open"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -298,33 +474,45 @@ void CPlakorView::OpenPicture() {
     return;
   }
   const std::string& path = *encoded;
-  const std::string name = FileNameOf(path);
-  pathField_->setText(chosen);
-  SetNote({});
-
-  if (catalogue_ != nullptr) {
-    if (boundEntry_ > 0) {
-      const std::string section = adkey::AdSectionName(boundEntry_);
-      std::vector<KeyEdit> edits = {
-          {section, std::string(adkey::kPath), path},
-          {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))}};
-      if (catalogue_->ReplaceEntryPicture(boundEntry_, name)) {
-        edits.push_back({section, std::string(adkey::kName), name});
-      }
-      // The path field's write and the relabel each tell the boxes: the
-      // version advances twice, in the one save of this action.
-      const int version =
-          AdConfigFile::NextAdVersion(AdConfigFile::NextAdVersion(config_.GetAdVersion()));
-      edits.push_back({std::string(adkey::kSystemSection), std::string(adkey::kAdVersion),
-                       std::to_string(version)});
-      if (config_.StoreEdits(edits, EditRule::kAlways, false) == StoreResult::kSaveFailed) {
-        SetNote(kSaveFailedNote);
-      }
-    } else if (!catalogue_->AddEntryFromPicture(name, path, pendingAdType_)) {
-      SetNote(QStringLiteral("Open: the new ad could not be stored."));
-    }
+  if (path.size() > kMaxPathBytes) {
+    SetNote(QString::fromLatin1(AddRefusalText(AddRefusal::kPathTooLong).data()));
+    return;
   }
+  // Names are stored in the boxes' code page, like the texts.
+  const auto name = uikit::ToGbk(QFileInfo(chosen).fileName());
+  if (!name) {
+    SetNote(QStringLiteral("Name") + kGbkRefusedNote);
+    return;
+  }
+  if (catalogue_ == nullptr) {
+    ShowPicture(path);
+    CheckPicture(path);
+    return;
+  }
+  if (boundEntry_ <= 0) {
+    // The catalogue binds the new entry and fills the form.
+    catalogue_->AddEntryFromPicture(*name, path, pendingAdType_);
+    return;
+  }
+  const std::string section = adkey::AdSectionName(boundEntry_);
+  const std::vector<KeyEdit> edits = {
+      {section, std::string(adkey::kPath), path},
+      {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))},
+      {section, std::string(adkey::kName), *name}};
+  // The path field's write and the relabel each tell the boxes: the version
+  // advances twice, in the one save of this action.
+  const int version = AdConfigFile::NextAdVersion(AdConfigFile::NextAdVersion(config_.GetAdVersion()));
+  std::vector<KeyEdit> all = edits;
+  all.push_back({std::string(adkey::kSystemSection), std::string(adkey::kAdVersion), std::to_string(version)});
+  const StoreResult result = config_.StoreEdits(all, EditRule::kAlways, false, &identity_);
+  OnStoreResult(result);
+  if (result != StoreResult::kWritten) return;
+  identity_.path = path;
+  identity_.name = *name;
+  catalogue_->ReplaceEntryPicture(boundEntry_, *name, path);
+  pathField_->setText(chosen);
   ShowPicture(path);
+  CheckPicture(path);
 }
 
 }  // namespace plakor::ui

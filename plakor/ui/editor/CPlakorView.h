@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "config/AdCatalogue.h"
 #include "config/AdConfigFile.h"
+#include "config/AdFieldRules.h"
 
 class CPicturePreview;
 class QComboBox;
@@ -37,15 +39,33 @@ class CPlakorView : public QWidget {
   void SetCatalogue(EntryCatalogue* catalogue) { catalogue_ = catalogue; }
 
   int BoundEntry() const { return boundEntry_; }
-  void SetBoundEntry(int entry) { boundEntry_ = entry; }
-  void SetPendingAdType(int adType) { pendingAdType_ = adType; }
+  // What the bound entry held when it was bound or last written by us;
+  // every write checks that [pic-N] still holds it.
+  const EntryIdentity& BoundIdentity() const { return identity_; }
+  // For the catalogue's Add: the editor waits for the new picture. The
+  // previous binding comes back with RestoreBinding when nothing is added.
+  void BeginAdding(int adType);
+  void RestoreBinding(int entry, const EntryIdentity& identity);
+  // The bound entry was renamed in the tree.
+  void SetBoundName(const std::string& name) { identity_.name = name; }
 
   // Binds entry n and fills the form and the preview from the file. Keys
   // whose stored text differs from what is shown (a missing position,
   // duration or text) are stored, with one version bump, in one save.
   void ShowEntry(int n);
+  // After the file changed elsewhere: the bound entry is now `entry` (its
+  // number may have moved); the form shows the file's values, writing
+  // nothing. Unbinds, with a note, when the entry is gone (nullptr).
+  void FollowBoundEntry(const CatalogueEntry* entry);
   // Binds nothing and empties the fields and the preview.
   void Unbind();
+  // False while the catalogue could not be read: nothing may be written.
+  void SetWritable(bool writable);
+  // Shows a note in the form (the catalogue's words for a refused change).
+  void ShowNote(const QString& note) { SetNote(note); }
+  // The size line of the picture shown ("12,345 bytes, 320 x 240, 5 sections")
+  // or "No ad is selected."
+  QString Info() const;
   // The Open button: asks for a picture; with an entry bound it becomes
   // that entry's picture, otherwise a new entry of the pending ad type.
   void OpenPicture();
@@ -56,6 +76,8 @@ class CPlakorView : public QWidget {
  Q_SIGNALS:
   // The preview was asked to show this file (resolved path).
   void pictureShown(const QString& path);
+  // The bound entry changed (bound, unbound, or writable no more).
+  void bindingChanged();
 
  private:
   void BuildControls();
@@ -63,7 +85,13 @@ class CPlakorView : public QWidget {
   // Stores the edits of the bound entry with the version bump; false and a
   // note when nothing is bound or the save failed.
   bool StoreForBound(std::vector<KeyEdit> edits);
-  void OnNumberEdited(QLineEdit* field, std::string_view key);
+  void OnNumberEdited(QLineEdit* field, std::string_view key, NumberField kind, const QString& label);
+  // Shows the stored value again after a refused or failed change.
+  void RevertField(QLineEdit* field, std::string_view key);
+  void FillFields(int n);
+  void UpdateEnabled();
+  void CheckPicture(const std::string& path);
+  void OnStoreResult(StoreResult result);
   void OnTextEdited(QLineEdit* field, std::string_view key, const QString& label);
   void OnPathEdited();
   void OnStbTypePicked(int index);
@@ -74,6 +102,8 @@ class CPlakorView : public QWidget {
   QString dataFolder_;
   EntryCatalogue* catalogue_ = nullptr;
   int boundEntry_ = kNoEntry;
+  EntryIdentity identity_;
+  bool writable_ = true;
   int pendingAdType_ = 0;
 
   CPicturePreview* preview_ = nullptr;
@@ -86,6 +116,8 @@ class CPlakorView : public QWidget {
   QLineEdit* text2Field_ = nullptr;
   QComboBox* stbTypeList_ = nullptr;
   QLabel* noteLabel_ = nullptr;
+  QLabel* infoLabel_ = nullptr;
+  QString pictureInfo_;
 };
 
 }  // namespace plakor::ui

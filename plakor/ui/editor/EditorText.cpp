@@ -24,9 +24,5 @@ bool HoldsLineBreak(const QString& text) {
          text.contains(QChar(0));
 }
 
-std::string FileNameOf(std::string_view path) {
-  const auto cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
 
 }  // namespace plakor::ui

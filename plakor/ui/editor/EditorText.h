@@ -14,6 +14,14 @@ namespace plakor::ui {
 inline const QString kSaveFailedNote =
     QStringLiteral("The ad configuration file could not be saved; the change is not stored.");
 
+// Said when [pic-N] no longer holds the entry the window shows.
+inline const QString kEntryChangedNote =
+    QStringLiteral("This ad was changed in the file by someone else; nothing was saved. The catalogue was reloaded.");
+
+// Said, after the field's name, when GBK cannot hold what was typed.
+inline const QString kGbkRefusedNote =
+    QStringLiteral(": the boxes' code page (GBK) cannot hold a character; not saved.");
+
 // The engine sends at most this many bytes of text1 and text2.
 inline constexpr std::size_t kMaxBoxTextBytes = 255;
 
@@ -25,8 +33,5 @@ std::optional<std::string> EncodeFileName(const QString& text);
 // A value the configuration file cannot hold: it is line-based.
 bool HoldsLineBreak(const QString& text);
 
-// The part after the last '/' (or '\', for paths written on Windows), or
-// the whole path when it has neither.
-std::string FileNameOf(std::string_view path);
 
 }  // namespace plakor::ui

@@ -149,14 +149,14 @@ bool TidewellDialog::LoadAndShow() {
   const QString path = Path(setup_.configPath);
   bool whole = load.applied;
 
-  if (load.NoFile()) {
+  if (load.NoFile() && !onAir) {
     w_.notices->Show(kLoadNotice,
                      QStringLiteral("No channel list yet (%1): the first channel added starts "
                                     "the broadcast.")
                          .arg(path));
   } else if (!load.Loaded()) {
     // The file is there but could not be read: a save must not lose it.
-    store_.BackupBeforeNextSave();
+    if (!load.NoFile()) store_.BackupBeforeNextSave();
     const QString consequence = onAir ? QStringLiteral("the table on the air stays")
                                       : QStringLiteral("nothing is sent");
     const QString text =
@@ -164,7 +164,7 @@ bool TidewellDialog::LoadAndShow() {
                                       consequence);
     w_.notices->Show(kLoadNotice, text);
     messages.texts << text;
-    ShowMessage(messages.texts.join(QLatin1Char('\n')));
+    if (!load.NoFile()) ShowMessage(messages.texts.join(QLatin1Char('\n')));
   } else if (load.partial) {
     store_.BackupBeforeNextSave();
     QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName),

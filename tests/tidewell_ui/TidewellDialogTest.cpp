@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -907,6 +909,46 @@ TEST_F(TidewellDialogTest, ChannelsThatDoNotFitAreMarkedAndCounted) {
   EXPECT_EQ(Notices().size(), 1);
   Press("dismissButton");
   EXPECT_TRUE(Notices().isEmpty());
+}
+
+TEST(TidewellWindowProgramTest, TermEndsTheProcessWhileAMessageBoxIsOpen) {
+  testsupport::TempDir dir("tidewell_ui_term");
+  // A file that cannot be read: the window opens with a message box up.
+  test::WriteFile(dir.File("config.txt"), "not a channel list\r\n");
+  testsupport::ChildProcess child(TIDEWELL_BINARY, {"--data-dir", dir.Path()});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(dir.File(".tidewell.lock")); }, kWaitMs));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
+}
+
+TEST(TidewellWindowProgramTest, ASecondWindowOnTheFolderShowsItsRefusal) {
+  testsupport::TempDir dir("tidewell_ui_second");
+  test::WriteFile(dir.File("config.txt"), test::ChannelListText({MakeEntry(1, "A")}));
+  testsupport::ChildProcess first(TIDEWELL_BINARY, {"--data-dir", dir.Path()});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(dir.File(".tidewell.lock")); }, kWaitMs));
+  // The lock file exists before it is locked: wait for the first window to
+  // hold it (the second one is refused only then).
+  std::optional<testsupport::ChildProcess> second;
+  std::string err;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        second.emplace(TIDEWELL_BINARY, std::vector<std::string>{"--data-dir", dir.Path()});
+        if (second->WaitForErr("tidewell: ", std::chrono::milliseconds(kWaitMs))) return true;
+        second->Signal(SIGTERM);
+        second->WaitExit();
+        return false;
+      },
+      kWaitMs));
+  // Said on stderr and in a message box, which keeps the process until the
+  // operator (here SIGTERM) closes it.
+  EXPECT_EQ(second->WaitExit(std::chrono::milliseconds(200)), std::nullopt) << second->Err();
+  second->Signal(SIGTERM);
+  EXPECT_EQ(second->WaitExit(std::chrono::milliseconds(kWaitMs)), 1);
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
 }
 
 TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {

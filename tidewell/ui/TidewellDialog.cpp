@@ -131,11 +131,15 @@ void TidewellDialog::Terminate() {
   StopBroadcast();
   // A message box open under the window would keep the process (and the
   // folder lock) alive after the window went: close the boxes first.
+  CloseOpenDialogs(this);
+  reject();
+}
+
+void TidewellDialog::CloseOpenDialogs(const QWidget* except) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QDialog*>(top);
-    if (box != nullptr && box != this && box->isVisible()) box->done(QDialog::Rejected);
+    if (box != nullptr && box != except && box->isVisible()) box->done(QDialog::Rejected);
   }
-  reject();
 }
 
 bool TidewellDialog::LoadAndShow() {

@@ -183,6 +183,8 @@ bool TidewellDialog::LoadAndShow() {
     box.button(QMessageBox::No)
         ->setText(onAir ? QStringLiteral("Keep Table On Air") : QStringLiteral("Send Nothing"));
     box.setDefaultButton(QMessageBox::No);
+    // Wide enough that each bad line reads as one line.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 640px; }"));
     const bool loadGood = box.exec() == QMessageBox::Yes && !terminating_;
     if (loadGood) ApplyRead(read, table_, version);
     whole = loadGood;

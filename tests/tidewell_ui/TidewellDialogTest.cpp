@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -85,6 +90,13 @@ class TidewellDialogTest : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
   int Rows() { return List()->rowCount(); }
+  QStringList Notices() {
+    QStringList texts;
+    auto* list = Find<QListWidget>("noticeList");
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+  }
+  QString StatusLine() { return Find<QLabel>("statusLine")->text(); }
   QString Cell(int row, int column) { return List()->item(row, column)->text(); }
   std::vector<int> NumbersShown() {
     std::vector<int> numbers;
@@ -156,11 +168,11 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   EXPECT_TRUE(Find<QCheckBox>("orderBox")->isChecked());
   EXPECT_EQ(Find<QPushButton>("stopPrintButton")->text(), QStringLiteral("Stop Print"));
 
-  // The first cycle sends the version read; the start raised the update, so
-  // the next cycles send the following one.
+  // The start raised the update: the version advances before the first
+  // build, so every section on the air carries the next one.
   ASSERT_TRUE(WaitForVersionOnAir(4));
   const auto air = Air();
-  EXPECT_EQ(air.front().version, 3);
+  EXPECT_EQ(air.front().version, 4);
   EXPECT_EQ(air.back().programs, (std::vector<int>{101, 102}));
   EXPECT_EQ(air.back().names[1], "CCTV-1 " + kGbkZonghe);
 
@@ -172,6 +184,9 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   EXPECT_TRUE(
       log->toPlainText().section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("sent:0,")));
   EXPECT_TRUE(boxes_.Seen().empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StatusLine().startsWith(QStringLiteral("On air: version 4, 1 section, 2 of 2 channels, sent ")); }, kWaitMs))
+      << StatusLine().toStdString();
+  EXPECT_TRUE(Notices().isEmpty());
 }
 
 TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
@@ -186,10 +201,18 @@ TEST_F(TidewellDialogTest, EveryFailureMessageLeavesTableAndFileAsTheyWere) {
   const Case cases[] = {
       {"addButton", -1, "0", "224.1.1.9", "5000", "Program number should be 1-65535"},
       {"addButton", -1, "65536", "224.1.1.9", "5000", "Program number should be 1-65535"},
+      {"addButton", -1, "3000000000", "224.1.1.9", "5000", "Program number should be 1-65535"},
       {"addButton", -1, "5", "", "5000", "Multicastis empty"},
-      {"deleteButton", -1, "5", "", "5000", "Multicastis empty"},
-      {"deleteButton", -1, "5", "224.1.1.5", "0", "Portis empty"},
-      {"deleteButton", -1, "5", "224.1.1.9", "5000", "Delete Fail"},
+      {"addButton", -1, "5", "224.1.1.9", "0", "Port should be 1-65535"},
+      {"addButton", -1, "5", "224.1.1.9", "65536", "Port should be 1-65535"},
+      {"addButton", -1, "5", "224.1.1.9", "99999", "Port should be 1-65535"},
+      {"addButton", -1, "5", "10.1.1.9", "5000",
+       "Multicast 10.1.1.9 is not a multicast address (224.0.0.0-239.255.255.255)"},
+      {"addButton", -1, "5", "0.0.0.0", "5000",
+       "Multicast 0.0.0.0 is not a multicast address (224.0.0.0-239.255.255.255)"},
+      {"deleteButton", -1, "5", "224.1.1.5", "5000",
+       "Click the channel to delete in the list first."},
+      {"modifyButton", 1, "5", "224.1.1.9", "70000", "Port should be 1-65535"},
       {"modifyButton", 1, "5", "", "5000", "Multicastis empty"},
       {"modifyButton", 1, "5", "224.1.1.6", "0", "Port is empty"},
       {"modifyButton", 1, "0", "224.1.1.6", "5000", "Number is empty"},
@@ -283,39 +306,66 @@ TEST_F(TidewellDialogTest, OrderByNumberSortsStablyAndIsSaved) {
 TEST_F(TidewellDialogTest, DeletingTheOnlyChannelEmptiesListFileAndAir) {
   Open({MakeEntry(1, "A")});
   ASSERT_TRUE(WaitForVersionOnAir(1));
-  SetAddress(QStringLiteral("224.1.1.5"));
-  Set("portEdit", QStringLiteral("5000"));
+  ClickRow(0);
+  boxes_.Queue(QMessageBox::Cancel);
   Press("deleteButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Delete channel 1 A (224.1.1.5:5000)?"));
+  EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Cancel"));
+  EXPECT_EQ(Rows(), 1);
+  Press("deleteButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(FileText().find("@mcast"), std::string::npos);
   ASSERT_TRUE(WaitForVersionOnAir(2));
   EXPECT_TRUE(Air().back().programs.empty());
 }
 
-TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) {
-  Open({MakeEntry(101, "A", "224.1.1.5"), MakeEntry(102, "B", "224.1.1.6"), MakeEntry(103, "C", "224.1.1.7")});
+TEST_F(TidewellDialogTest, EditsActOnTheHighlightedRowAndNameTheChannel) {
+  // Two channels on one address and port: Delete takes the highlighted one.
+  Open({MakeEntry(150, "A", "224.1.1.5"), MakeEntry(151, "B", "224.1.1.5"),
+        MakeEntry(152, "C", "224.1.1.7")});
   ClickRow(1);
   EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B"));
-  EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.6"));
-  Set("nameEdit", QStringLiteral("B2"));
-  Press("modifyButton");
-  EXPECT_EQ(Cell(1, 2), QStringLiteral("B2"));
-  EXPECT_NE(FileText().find("@mcast:102:B2:224.1.1.6:5000::0:0#"), std::string::npos);
-
-  // A is deleted: B2 moves up a row, and Modify still changes B2, not C.
-  SetAddress(QStringLiteral("224.1.1.5"));
   Press("deleteButton");
-  ASSERT_EQ(Rows(), 2);
-  SetAddress(QStringLiteral("224.1.1.6"));
-  Set("nameEdit", QStringLiteral("B3"));
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Delete channel 151 B (224.1.1.5:5000)?"));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{150, 152}));
+  EXPECT_EQ(FileText().find("@mcast:151:"), std::string::npos);
+
+  // Modify names the channel it replaces, and the row stays highlighted.
+  ClickRow(1);
+  Set("nameEdit", QStringLiteral("C2"));
+  boxes_.Queue(QMessageBox::Cancel);
   Press("modifyButton");
-  EXPECT_EQ(Cell(0, 2), QStringLiteral("B3"));
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Replace channel 152 C (224.1.1.7:5000) by 152 C2 "
+                                         "(224.1.1.7:5000)?"));
   EXPECT_EQ(Cell(1, 2), QStringLiteral("C"));
+  Press("modifyButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("C2"));
+  EXPECT_NE(FileText().find("@mcast:152:C2:224.1.1.7:5000::0:0#"), std::string::npos);
+  ASSERT_EQ(List()->selectedItems().size(), 8);
+  EXPECT_EQ(List()->selectedItems().first()->row(), 1);
+
+  // After Add the new row is highlighted, wherever the order puts it.
+  Set("numberEdit", QStringLiteral("1"));
+  Set("nameEdit", QStringLiteral("New"));
+  SetAddress(QStringLiteral("224.1.1.9"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());
+  ASSERT_FALSE(List()->selectedItems().isEmpty());
+  EXPECT_EQ(List()->selectedItems().first()->row(), 0);
+  EXPECT_EQ(Cell(0, 2), QStringLiteral("New"));
 
   // A click below the last row changes nothing.
   QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                     QPoint(20, List()->viewport()->height() - 5));
-  EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("B3"));
+  EXPECT_EQ(Find<QLineEdit>("nameEdit")->text(), QStringLiteral("New"));
 
   // After a reload that no longer holds the channel, Modify refuses.
   test::WriteFile(Config(), test::ChannelListText(
@@ -323,76 +373,108 @@ TEST_F(TidewellDialogTest, ModifyActsOnTheChannelClickedAndNeverAnUnrelatedOne) 
   Press("reloadButton");
   const std::string before = FileText();
   Press("modifyButton");
-  const auto seen = boxes_.Take();
+  seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text,
-            QStringLiteral(
-                "The channel clicked last is no longer in the list; click the channel to modify."));
+  EXPECT_EQ(seen[0].text, QStringLiteral("Click the channel to modify in the list first."));
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(Cell(0, 2), QStringLiteral("C"));
 }
 
-TEST_F(TidewellDialogTest, AddressesAreComparedAsTexts) {
-  Open({MakeEntry(1, "A", "224.001.001.001")});
+TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
+  Open({MakeEntry(1, "A", "224.001.001.001"), MakeEntry(2, "B", "224.1.1.2")});
+  // Add asks about the stored 224.001.001.001 as the same channel.
+  Set("numberEdit", QStringLiteral("3"));
+  SetAddress(QStringLiteral("224.1.1.1"));
+  Set("portEdit", QStringLiteral("5000"));
+  boxes_.Queue(QMessageBox::Cancel);
+  Press("addButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text,
+            QStringLiteral("224.001.001.001:5000:has been exist, are you sure to add it?"));
+  EXPECT_EQ(Rows(), 2);
+  // Modify of the other row onto it is refused.
+  ClickRow(1);
+  SetAddress(QStringLiteral("224.1.1.1"));
+  Press("modifyButton");
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Same program address:1::224.001.001.001:5000,Exist"));
+  // Delete of the highlighted row takes it.
   ClickRow(0);
   EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.1"));
   Press("deleteButton");
-  auto seen = boxes_.Take();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text, QStringLiteral("Delete Fail"));
-  Set("numberEdit", QStringLiteral("2"));
-  Press("addButton");
-  EXPECT_TRUE(boxes_.Take().empty());  // no duplicate question
-  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{2}));
 }
 
 TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
   struct Case {
     const char* field;
-    const char* label;
     const char* text;
-    const char* keeps;
+    const char* message;
   };
   const Case cases[] = {
-      {"portEdit", "Port", "abc", "10001"},       {"portEdit", "Port", "", "10001"},
-      {"numberEdit", "Number", "-1", "0"},        {"groupEdit", "Group", "1.5", "0"},
-      {"groupEdit", "Group", "99999999999", "0"},
+      {"portEdit", "abc", "Please enter a positive whole number for Port."},
+      {"portEdit", "", "Please enter a positive whole number for Port."},
+      {"numberEdit", "-1", "Please enter a positive whole number for Number."},
+      {"groupEdit", "1.5", "Please enter a positive whole number for Group."},
+      {"groupEdit", "99999999999", "Group should be 0-65535"},
+      {"groupEdit", "70000", "Group should be 0-65535"},
+      {"numberEdit", "3000000000", "Program number should be 1-65535"},
   };
   for (const Case& c : cases) {
     Open({MakeEntry(1, "A")});
     const std::string before = FileText();
+    if (std::string_view(c.field) != "numberEdit") Set("numberEdit", QStringLiteral("5"));
     Set(c.field, QLatin1String(c.text));
     Press("addButton");
     const auto seen = boxes_.Take();
     ASSERT_EQ(seen.size(), 1u) << c.text;
-    EXPECT_EQ(
-        seen[0].text,
-        QStringLiteral("Please enter a positive whole number for %1.").arg(QLatin1String(c.label)));
-    EXPECT_EQ(Find<QLineEdit>(c.field)->text(), QLatin1String(c.keeps));
+    EXPECT_EQ(seen[0].text, QLatin1String(c.message));
+    EXPECT_EQ(Find<QLineEdit>(c.field)->text(), QLatin1String(c.text));  // to be corrected
     EXPECT_EQ(FileText(), before);
     EXPECT_EQ(Rows(), 1);
   }
 }
 
-TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystroke) {
+TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystrokeWithinItsBounds) {
   Open({MakeEntry(1, "A")});
   QLineEdit* period = Find<QLineEdit>("periodEdit");
   period->setFocus();
   period->selectAll();
-  for (const char* typed : {"1", "10", "100", "1000"}) {
-    QTest::keyClick(period, typed[std::strlen(typed) - 1]);
+  // "1" is below 10 ms: marked, not taken; the others are saved at once.
+  QTest::keyClick(period, '1');
+  EXPECT_NE(FileText().find("@freq:20#"), std::string::npos);
+  EXPECT_EQ(period->toolTip(), QStringLiteral("Send Rate(ms) should be 10-60000"));
+  for (const char* typed : {"10", "100", "1000"}) {
+    QTest::keyClick(period, '0');
     EXPECT_NE(FileText().find("@freq:" + std::string(typed) + "#"), std::string::npos) << typed;
   }
-  for (int i = 0; i < 3; ++i) QTest::keyClick(period, Qt::Key_Backspace);
-  EXPECT_NE(FileText().find("@freq:1#"), std::string::npos);
+  EXPECT_TRUE(period->toolTip().isEmpty());
   EXPECT_TRUE(boxes_.Take().empty());
-  QTest::keyClick(period, Qt::Key_Backspace);  // the field is empty now
-  const auto seen = boxes_.Take();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text,
-            QStringLiteral("Please enter a positive whole number for Send Rate(ms)."));
-  EXPECT_EQ(period->text(), QStringLiteral("1"));
-  EXPECT_NE(FileText().find("@freq:1#"), std::string::npos);
+
+  // A period that would freeze the air is refused when the field is left.
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"4294967295", "Send Rate(ms) should be 10-60000; it stays 1000."},
+      {"60001", "Send Rate(ms) should be 10-60000; it stays 1000."},
+      {"", "Please enter a positive whole number for Send Rate(ms): Send Rate(ms) should be "
+           "10-60000; it stays 1000."},
+  };
+  for (const Case& c : cases) {
+    period->setText(QLatin1String(c.typed));  // as pasted: one change
+    EXPECT_TRUE(boxes_.Take().empty());
+    QTest::keyClick(period, Qt::Key_Return);
+    const auto seen = boxes_.Take();
+    ASSERT_EQ(seen.size(), 1u) << c.typed;
+    EXPECT_EQ(seen[0].text, QLatin1String(c.message));
+    EXPECT_EQ(period->text(), QStringLiteral("1000"));
+    EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
+  }
 }
 
 TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
@@ -472,7 +554,7 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
        }},
       {"delete",
        [&] {
-         SetAddress(QStringLiteral("224.1.1.5"));
+         ClickRow(0);
          Press("deleteButton");
        }},
       {"order",
@@ -482,7 +564,7 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
          QLineEdit* period = Find<QLineEdit>("periodEdit");
          period->setFocus();
          period->end(false);
-         QTest::keyClick(period, Qt::Key_Backspace);  // 20 -> 2
+         QTest::keyClick(period, '0');  // 20 -> 200
        }},
       // The file holds the version of the last save, behind the air's.
       {"reload", [&] { Press("reloadButton"); }},
@@ -492,11 +574,12 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
     change();
     ++version;
     EXPECT_TRUE(WaitForVersionOnAir(version)) << name << " on air: " << VersionOnAir();
-    for (const auto& box : boxes_.Take()) ADD_FAILURE() << name << ": " << box.text.toStdString();
+    for (const auto& box : boxes_.Take())
+      if (box.title != QStringLiteral("Delete") && box.title != QStringLiteral("Modify"))
+        ADD_FAILURE() << name << ": " << box.text.toStdString();
   }
   EXPECT_EQ(Air().back().programs, (std::vector<int>{2, 3}));
   EXPECT_NE(Air().back().names.back().find("C2"), std::string::npos);
-  EXPECT_TRUE(boxes_.Seen().empty());
 }
 
 TEST_F(TidewellDialogTest, StopPrintDropsLinesAndClearEmptiesThePane) {
@@ -575,7 +658,7 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
     const char* box;    // nullptr: no box, the reason is in the log pane
   };
   const Case cases[] = {
-      {"bad header", "not a channel list\r\n", "错误的配置文件!"},
+      {"bad header", "not a channel list\r\n", ":1: 错误的配置文件!"},
       {"missing", nullptr, nullptr},
   };
   for (const Case& c : cases) {
@@ -587,21 +670,23 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
     if (c.bytes != nullptr) test::WriteFile(Config(), c.bytes);
     Open();
     const auto seen = boxes_.Take();
+    const QString path = QString::fromStdString(Config());
     if (c.box != nullptr) {
       ASSERT_EQ(seen.size(), 1u);
       EXPECT_EQ(seen[0].title, QStringLiteral("Tidewell"));
-      EXPECT_EQ(seen[0].text, QString::fromUtf8(c.box));
+      EXPECT_TRUE(seen[0].text.startsWith(path + QString::fromUtf8(c.box)))
+          << seen[0].text.toStdString();
       EXPECT_EQ(FileText(), c.bytes);  // a failed read writes nothing
+      ASSERT_EQ(Notices().size(), 1);
+      EXPECT_TRUE(Notices()[0].startsWith(QStringLiteral("cannot load %1: ").arg(path)));
+      EXPECT_TRUE(Notices()[0].endsWith(QStringLiteral("; nothing is sent.")));
     } else {
       EXPECT_TRUE(seen.empty());
+      EXPECT_EQ(Notices(), QStringList{QStringLiteral("No channel list yet (%1): the first "
+                                                      "channel added starts the broadcast.")
+                                           .arg(path)});
     }
-    const QString log = Find<QPlainTextEdit>("logPane")->toPlainText();
-    const QString cannotLoad =
-        QStringLiteral("cannot load %1: ").arg(QString::fromStdString(Config()));
-    EXPECT_TRUE(log.startsWith(cannotLoad)) << log.toStdString();
-    EXPECT_TRUE(log.endsWith(
-        QStringLiteral("; nothing is sent until Reload Config. loads a good file\n")))
-        << log.toStdString();
+    EXPECT_EQ(StatusLine(), QStringLiteral("On air: nothing (no channel list loaded)"));
     EXPECT_EQ(Rows(), 0);
     // No loop, no socket: an empty table never reaches the boxes.
     EXPECT_EQ(socketsOpened_, 0);
@@ -611,9 +696,10 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
                                                     20, 5));
     Press("reloadButton");
     EXPECT_EQ(Rows(), 2);
-    // The file's version, then the next one for the reload's update request.
+    // The next version for the reload's update request, from the first section.
     EXPECT_TRUE(WaitForVersionOnAir(6)) << VersionOnAir();
-    EXPECT_EQ(Air().front().version, 5);
+    EXPECT_EQ(Air().front().version, 6);
+    EXPECT_TRUE(Notices().isEmpty());
     EXPECT_EQ(Air().back().programs, (std::vector<int>{7, 8}));
     EXPECT_EQ(socketsOpened_, 1);
     EXPECT_TRUE(boxes_.Take().empty());
@@ -623,7 +709,7 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
 TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
   Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
   ASSERT_TRUE(WaitForVersionOnAir(4));
-  const char* boxes[] = {"错误的配置文件!", nullptr};
+  const char* boxes[] = {":1: 错误的配置文件!", nullptr};
   for (const char* box : boxes) {
     if (box != nullptr)
       test::WriteFile(Config(), "IPTV list, but not ours\r\n");
@@ -633,16 +719,24 @@ TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
     const auto seen = boxes_.Take();
     ASSERT_EQ(seen.size(), box != nullptr ? 1u : 0u);
     if (box != nullptr) {
-      EXPECT_EQ(seen[0].text, QString::fromUtf8(box));
+      EXPECT_TRUE(seen[0].text.startsWith(QString::fromStdString(Config()) + QString::fromUtf8(box)));
     }
     EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
-    EXPECT_TRUE(Find<QPlainTextEdit>("logPane")->toPlainText().contains(
-        QStringLiteral("; the table on the air stays")));
+    // Kept up, also while Stop Print is on, until the condition ends.
+    Press("stopPrintButton");
+    ASSERT_EQ(Notices().size(), 1);
+    EXPECT_TRUE(Notices()[0].endsWith(QStringLiteral("; the table on the air stays.")));
+    Press("stopPrintButton");
     const std::size_t sent = air_.Datagrams().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return air_.Datagrams().size() > sent + 3; }, kWaitMs));
     EXPECT_EQ(VersionOnAir(), 4);  // nothing changed on the air
     EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Notices().size(), 1);
   }
+  // A good reload ends the condition.
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}));
+  Press("reloadButton");
+  EXPECT_TRUE(Notices().isEmpty());
 }
 
 TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
@@ -658,8 +752,8 @@ TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
   QLineEdit* period = Find<QLineEdit>("periodEdit");
   period->setFocus();
   period->selectAll();
-  QTest::keyClick(period, '5');
-  EXPECT_NE(FileText().find("@freq:5#"), std::string::npos);
+  QTest::keyClicks(period, QStringLiteral("50"));
+  EXPECT_NE(FileText().find("@freq:50#"), std::string::npos);
   const std::size_t sections = Air().size();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Air().size() >= sections + 3; }, kWaitMs));
   EXPECT_EQ(socketsOpened_, 1);  // reloads and new periods keep the socket
@@ -704,6 +798,157 @@ TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
   EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_EQ(test::ThreadCount(), threadsBefore);
   QTest::qWait(0);  // the discarded lines deliver nothing
+}
+
+TEST_F(TidewellDialogTest, APartialLoadAsksAndKeepsTheFileAsBak) {
+  // Line 6 holds a name over 127 bytes, line 7 a refused address; the file
+  // has no @end#.
+  std::string bytes = test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 20, 3);
+  bytes.erase(bytes.find("@end#"));
+  const std::string partial = bytes + "@mcast:3:" + std::string(128, 'n') +
+                              ":224.1.1.7:5000::0:0#\r\n@mcast:4:D:224.1.1.300:5000::0:0#\r\n";
+  test::WriteFile(Config(), partial);
+  // At start nothing is on the air: "Send Nothing" keeps it so.
+  boxes_.Queue(QMessageBox::No);
+  Open();
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  const QString path = QString::fromStdString(Config());
+  EXPECT_EQ(seen[0].text,
+            path + QStringLiteral(": 2 channels read, 3 bad lines:\n"
+                                  "  line 7: @mcast:3:%1:224.1.1.7:5000::0:0#  (name longer than "
+                                  "127 bytes)\n"
+                                  "  line 8: @mcast:4:D:224.1.1.300:5000::0:0#  (错误的IP地址)\n"
+                                  "  line 9: (end of file)  (no \"@end#\" line: the file ends "
+                                  "early (cut short, or still being written))\n\n"
+                                  "Nothing is sent unless you load the good records. Before the "
+                                  "next save the file as it is now is kept as %2.bak.")
+                       .arg(QString(128, QLatin1Char('n')), path));
+  EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Send Nothing"));
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(socketsOpened_, 0);  // nothing, and certainly no empty table, on the air
+  EXPECT_EQ(FileText(), partial);
+
+  // "Load Good Records" puts the two good channels on the air.
+  boxes_.Queue(QMessageBox::Yes);
+  Press("reloadButton");
+  ASSERT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2}));
+  ASSERT_EQ(Notices().size(), 1);
+  EXPECT_TRUE(Notices()[0].contains(QStringLiteral("read only in part (3 bad lines)")));
+
+  // Once on the air, "Keep Table On Air" keeps it: no shrunken table.
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 20, 0).substr(0, 80));
+  boxes_.Queue(QMessageBox::No);
+  Press("reloadButton");
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Keep Table On Air"));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  const std::string cut = FileText();
+
+  // The first save keeps the file as it was in config.txt.bak.
+  Find<QLineEdit>("periodEdit")->setFocus();
+  QTest::keyClick(Find<QLineEdit>("periodEdit"), '0');
+  EXPECT_EQ(test::ReadFile(Config() + ".bak"), cut);
+  EXPECT_NE(FileText().find("@freq:200#"), std::string::npos);
+  EXPECT_NE(FileText().find("@mcast:2:"), std::string::npos);
+  EXPECT_TRUE(Notices().join(QLatin1Char('\n')).contains(QStringLiteral(".bak")));
+}
+
+TEST_F(TidewellDialogTest, AFreshInstallSendsFromTheFirstAdd) {
+  Open();  // no config.txt
+  EXPECT_TRUE(boxes_.Take().empty());
+  EXPECT_EQ(socketsOpened_, 0);
+  Set("numberEdit", QStringLiteral("101"));
+  SetAddress(QStringLiteral("224.1.1.5"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());
+  EXPECT_NE(FileText().find("@mcast:101:Name:224.1.1.5:10001::0:0#"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{101}));
+  EXPECT_TRUE(Notices().isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(Config() + ".bak"));
+}
+
+TEST_F(TidewellDialogTest, ChannelsThatDoNotFitAreMarkedAndCounted) {
+  std::vector<ChannelEntry> entries;
+  for (int i = 0; i < 298; ++i)
+    entries.push_back(MakeEntry(i + 1, "name" + std::to_string(1000 + i),
+                                "224.1." + std::to_string(i / 200) + "." + std::to_string(i % 200)));
+  Open(entries, 4);
+  ASSERT_EQ(Rows(), 298);
+  // Six sections carry 240 channels of 8-byte names; rows 241 on are grey.
+  EXPECT_TRUE(List()->item(239, 2)->toolTip().isEmpty());
+  EXPECT_NE(List()->item(240, 2)->foreground().color(), List()->item(239, 2)->foreground().color());
+  EXPECT_TRUE(List()->item(297, 0)->toolTip().startsWith(QStringLiteral("Not on the air")));
+  EXPECT_EQ(Notices(), QStringList{QStringLiteral("58 of 298 channels are not on the air: the six "
+                                                  "sections are full (marked grey in the list).")});
+
+  // Add says at once that the new channel will not go out.
+  Set("numberEdit", QStringLiteral("9999"));
+  Set("nameEdit", QStringLiteral("lastname"));
+  SetAddress(QStringLiteral("224.9.9.9"));
+  Press("addButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("Channel 9999 lastname (224.9.9.9:10001) is added, but it "
+                                         "will not go on the air: the six sections are full (240 "
+                                         "of 299 channels fit)."));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return StatusLine().startsWith(
+            QStringLiteral("On air: version 6, 6 sections, 240 of 299 channels, sent "));
+      },
+      kWaitMs))
+      << StatusLine().toStdString();
+  // The notice stays while Stop Print is on, until dismissed.
+  Press("stopPrintButton");
+  EXPECT_EQ(Notices().size(), 1);
+  Press("dismissButton");
+  EXPECT_TRUE(Notices().isEmpty());
+}
+
+TEST(TidewellWindowProgramTest, TermEndsTheProcessWhileAMessageBoxIsOpen) {
+  testsupport::TempDir dir("tidewell_ui_term");
+  // A file that cannot be read: the window opens with a message box up.
+  test::WriteFile(dir.File("config.txt"), "not a channel list\r\n");
+  testsupport::ChildProcess child(TIDEWELL_BINARY, {"--data-dir", dir.Path()});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(dir.File(".tidewell.lock")); }, kWaitMs));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
+}
+
+TEST(TidewellWindowProgramTest, ASecondWindowOnTheFolderShowsItsRefusal) {
+  testsupport::TempDir dir("tidewell_ui_second");
+  test::WriteFile(dir.File("config.txt"), test::ChannelListText({MakeEntry(1, "A")}));
+  testsupport::ChildProcess first(TIDEWELL_BINARY, {"--data-dir", dir.Path()});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(dir.File(".tidewell.lock")); }, kWaitMs));
+  // The lock file exists before it is locked: wait for the first window to
+  // hold it (the second one is refused only then).
+  std::optional<testsupport::ChildProcess> second;
+  std::string err;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        second.emplace(TIDEWELL_BINARY, std::vector<std::string>{"--data-dir", dir.Path()});
+        if (second->WaitForErr("tidewell: ", std::chrono::milliseconds(kWaitMs))) return true;
+        second->Signal(SIGTERM);
+        second->WaitExit();
+        return false;
+      },
+      kWaitMs));
+  // Said on stderr and in a message box, which keeps the process until the
+  // operator (here SIGTERM) closes it.
+  EXPECT_EQ(second->WaitExit(std::chrono::milliseconds(200)), std::nullopt) << second->Err();
+  second->Signal(SIGTERM);
+  EXPECT_EQ(second->WaitExit(std::chrono::milliseconds(kWaitMs)), 1);
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
 }
 
 TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {

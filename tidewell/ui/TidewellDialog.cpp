@@ -135,11 +135,15 @@ void TidewellDialog::Terminate() {
   StopBroadcast();
   // A message box open under the window would keep the process (and the
   // folder lock) alive after the window went: close the boxes first.
+  CloseOpenDialogs(this);
+  reject();
+}
+
+void TidewellDialog::CloseOpenDialogs(const QWidget* except) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QDialog*>(top);
-    if (box != nullptr && box != this && box->isVisible()) box->done(QDialog::Rejected);
+    if (box != nullptr && box != except && box->isVisible()) box->done(QDialog::Rejected);
   }
-  reject();
 }
 
 bool TidewellDialog::LoadAndShow() {
@@ -153,14 +157,14 @@ bool TidewellDialog::LoadAndShow() {
   const QString path = Path(setup_.configPath);
   bool whole = load.applied;
 
-  if (load.NoFile()) {
+  if (load.NoFile() && !onAir) {
     w_.notices->Show(kLoadNotice,
                      QStringLiteral("No channel list yet (%1): the first channel added starts "
                                     "the broadcast.")
                          .arg(path));
   } else if (!load.Loaded()) {
     // The file is there but could not be read: a save must not lose it.
-    store_.BackupBeforeNextSave();
+    if (!load.NoFile()) store_.BackupBeforeNextSave();
     const QString consequence = onAir ? QStringLiteral("the table on the air stays")
                                       : QStringLiteral("nothing is sent");
     const QString text =
@@ -168,7 +172,7 @@ bool TidewellDialog::LoadAndShow() {
                                       consequence);
     w_.notices->Show(kLoadNotice, text);
     messages.texts << text;
-    ShowMessage(messages.texts.join(QLatin1Char('\n')));
+    if (!load.NoFile()) ShowMessage(messages.texts.join(QLatin1Char('\n')));
   } else if (load.partial) {
     store_.BackupBeforeNextSave();
     QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName),
@@ -183,6 +187,8 @@ bool TidewellDialog::LoadAndShow() {
     box.button(QMessageBox::No)
         ->setText(onAir ? QStringLiteral("Keep Table On Air") : QStringLiteral("Send Nothing"));
     box.setDefaultButton(QMessageBox::No);
+    // Wide enough that each bad line reads as one line.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 640px; }"));
     const bool loadGood = box.exec() == QMessageBox::Yes && !terminating_;
     if (loadGood) ApplyRead(read, table_, version);
     whole = loadGood;

@@ -66,12 +66,25 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
   TidewellWindowSetup setup;
   setup.configPath = configPath;
   if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
-  TidewellDialog dialog(std::move(setup));
-
+  // Polled from before the window is made: a SIGTERM while a message box of
+  // the start is open ends the process too.
+  TidewellDialog* window = nullptr;
+  bool stopped = false;
   const uikit::SignalPoll signalPoll(
-      signalWaiter, &dialog, [&dialog] { dialog.Terminate(); },
-      [&dialog] { dialog.ReloadConfig(); });
-  dialog.exec();
+      signalWaiter, &app,
+      [&window, &stopped] {
+        stopped = true;
+        if (window != nullptr)
+          window->Terminate();
+        else
+          TidewellDialog::CloseOpenDialogs(nullptr);
+      },
+      [&window] {
+        if (window != nullptr) window->ReloadConfig();
+      });
+  TidewellDialog dialog(std::move(setup));
+  window = &dialog;
+  if (!stopped) dialog.exec();
   return 0;
 }
 

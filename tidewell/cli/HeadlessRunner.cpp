@@ -27,6 +27,26 @@ void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
   std::fflush(stderr);
 }
 
+// A reload while a table is on the air takes the file's version, as an
+// operator who raised it wants, unless the version that would then go out is
+// the one already on the air (a file saved without raising it): the boxes
+// would keep the old table. The version on the air then goes on.
+ChannelListLoad ReloadOnTheAir(const std::string& configPath, ChannelTable& table,
+                               MessageSink& messages) {
+  ChannelListRead read;
+  const ChannelListLoad load = ReadChannelListFile(configPath, read, messages);
+  if (!load.Loaded()) return load;
+  table.Change([&read](ChannelList& list) {
+    const std::uint8_t onAir = list.version;
+    read.ApplyTo(list);
+    ChannelList next;
+    next.version = list.version;
+    next.AdvanceVersion();
+    if (next.version % kVersionWrap == onAir % kVersionWrap) list.version = onAir;
+  });
+  return load;
+}
+
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText,
@@ -68,11 +88,8 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText,
     }
     if (request == platform::SignalRequest::kStop) break;
     if (request != platform::SignalRequest::kReload) continue;
-    // On the air, the version goes on from the one there, so the boxes see
-    // the reloaded table as new even when the file's version was not raised.
-    const ChannelListLoad load =
-        ReloadChannelTable(configPath, table, messages,
-                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+    const ChannelListLoad load = loop.Running() ? ReloadOnTheAir(configPath, table, messages)
+                                                : ReloadChannelTable(configPath, table, messages);
     if (!load.Loaded()) {
       SayCannotLoad(configPath, load,
                     loop.Running() ? "the table on the air stays" : "still nothing is sent");

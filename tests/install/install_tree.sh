@@ -27,10 +27,14 @@ for file in bin/plakor bin/tidewell bin/stb-monitor \
     share/icons/hicolor/48x48/apps/plakor.png share/icons/hicolor/scalable/apps/plakor.svg \
     share/icons/hicolor/48x48/apps/tidewell.png share/icons/hicolor/scalable/apps/tidewell.svg \
     share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz \
-    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service \
-    libexec/headend/plakor-window libexec/headend/tidewell-window; do
+    lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
+if grep -q '^HEADEND_BUILD_UI:BOOL=ON' "$build/CMakeCache.txt"; then
+  for file in libexec/headend/plakor-window libexec/headend/tidewell-window; do
+    [[ -x $prefix/$file ]] || fail "not installed: $file"
+  done
+fi
 # The programs a service runs link no GUI library; the windows are apart.
 for program in plakor tidewell stb-monitor; do
   ldd "$prefix/bin/$program" | grep -E 'libQt|libX11|libxcb|libEGL|libGL|libdbus' &&

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 
@@ -96,6 +97,8 @@ std::optional<pid_t> DataFolderLock::HolderProcess() const {
   pid_t pid = 0;
   const auto [end, ec] = std::from_chars(text, text + n, pid);
   if (ec != std::errc() || pid <= 0 || end == text + n || *end != '\n') return std::nullopt;
+  // A holder that could not write its id leaves an earlier holder's.
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return std::nullopt;
   return pid;
 }
 

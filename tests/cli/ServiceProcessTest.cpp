@@ -142,6 +142,15 @@ bool Sleeping(pid_t pid) {
   return end != std::string::npos && stat.compare(end + 1, 3, " S ") == 0;
 }
 
+// A sanitizer's runtime starts before any code of the program (tens of
+// milliseconds); there the moment is taken once the program idles in its own
+// code.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // systemd may send the reload as soon as the process exists: a SIGHUP 10 ms
 // after the exec must be a reload, never the end of the service. Only the
 // dynamic loader runs before the signals are blocked. On a loaded machine
@@ -157,8 +166,9 @@ TEST(ServiceProcessTest, AnEarlySighupIsSurvivedByBothSenders) {
       ChildProcess child(binary, {"--headless", "--data-dir", dir.Path()});
       ASSERT_TRUE(WaitUntil([&] { return ExecutableOf(child.Pid()) == binary; }));
       std::this_thread::sleep_for(10ms);  // the moment under test, not a wait
-      ASSERT_TRUE(WaitUntil(
-          [&] { return TimeOnCpu(child.Pid()) >= 10ms || Sleeping(child.Pid()); }));
+      ASSERT_TRUE(WaitUntil([&] {
+        return (!kSanitized && TimeOnCpu(child.Pid()) >= 10ms) || Sleeping(child.Pid());
+      }));
       child.Signal(SIGHUP);
       ASSERT_TRUE(child.ReadLine()) << child.Err();  // it runs on
       child.Signal(SIGTERM);

@@ -36,6 +36,11 @@ grep -q '^components=.*headend-gui' "$build/packaging/check-deb.conf" && gui=1
 for file in "${installed[@]}"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
+if grep -q '^HEADEND_BUILD_UI:BOOL=ON' "$build/CMakeCache.txt"; then
+  for file in libexec/headend/plakor-window libexec/headend/tidewell-window; do
+    [[ -x $prefix/$file ]] || fail "not installed: $file"
+  done
+fi
 # The programs a service runs link no GUI library; the windows are apart.
 for program in plakor tidewell stb-monitor; do
   ldd "$prefix/bin/$program" | grep -E 'libQt|libX11|libxcb|libEGL|libGL|libdbus' &&

@@ -157,6 +157,7 @@ int BroadcastLoop::SendSection(std::size_t index) {
 void BroadcastLoop::BroadcastThread() {
   while (!wait_.Stopped()) {
     RunCycle();
+    if (options_.afterCycle != nullptr) options_.afterCycle->AfterCycle(*this);
     if (WaitSendPeriod()) break;
   }
 }

@@ -19,12 +19,23 @@
 
 namespace tidewell {
 
+class BroadcastLoop;
+
+// Told on the loop's thread after each cycle (a service's watchdog and
+// status); it may read the loop's LastBuild() and Version().
+class CycleObserver {
+ public:
+  virtual ~CycleObserver() = default;
+  virtual void AfterCycle(const BroadcastLoop& loop) = 0;
+};
+
 struct BroadcastOptions {
   // The least gap between two packets, the boxes' need: measured from the
   // actual previous send, so a late packet is never followed by a burst.
   std::chrono::milliseconds packetPause{10};
   std::uint16_t pid = kChannelPid;
   platform::StoppableWait* wait = nullptr;  // nullptr: the steady clock
+  CycleObserver* afterCycle = nullptr;
 };
 
 // A sink made afresh for each run of the thread, and how to make a send in
@@ -99,6 +110,8 @@ class BroadcastLoop {
   const SectionBuild& LastBuild() const { return lastBuild_; }
   // What went out last; any thread.
   OnAirStatus Status() const;
+  // The table version of the last build.
+  std::uint8_t Version() const { return version_; }
 
  private:
   void BroadcastThread();

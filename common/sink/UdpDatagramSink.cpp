@@ -76,6 +76,15 @@ std::size_t UdpDatagramSink::SendDatagrams(
   return sent;
 }
 
+sockaddr_in UdpDatagramSink::LocalEndpoint() const {
+  sockaddr_in local{};
+  socklen_t bytes = sizeof local;
+  if (!fd_.Valid() || ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&local), &bytes) != 0) {
+    return sockaddr_in{};
+  }
+  return local;
+}
+
 void UdpDatagramSink::Shutdown() {
   if (fd_.Valid()) ::shutdown(fd_.Get(), SHUT_RDWR);
 }

@@ -41,6 +41,9 @@ class UdpDatagramSink : public DatagramSink {
   // kernel refuses is skipped (errno tells why) and the rest go on.
   std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> datagrams) override;
   static constexpr std::size_t kMaxBatch = 32;
+  // The address and port the socket sends from (the address 0 when bound
+  // to any interface); zeros when it has none yet.
+  sockaddr_in LocalEndpoint() const;
   // Shuts the socket down in both directions so a send in progress fails.
   void Shutdown();
 

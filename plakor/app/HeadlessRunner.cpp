@@ -143,6 +143,8 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     std::string text = DescribeOnAir(engine.OnAirNow());
     const std::string problem = engine.ReloadProblem();
     if (!problem.empty()) text += "; reload refused: " + problem;
+    const std::string other = engine.OtherSenderNote();
+    if (!other.empty()) text += "; " + other;
     return text;
   };
   std::uint64_t loadsTold = 0;

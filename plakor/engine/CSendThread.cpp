@@ -11,6 +11,7 @@
 #include "config/FileBytes.h"
 #include "config/IniSnapshot.h"
 #include "engine/Pacer.h"
+#include "engine/GroupWatch.h"
 #include "engine/SendLoop.h"
 #include "engine/SentContentRecord.h"
 #include "platform/ExecutableDirectory.h"
@@ -43,7 +44,8 @@ CSendThread::CSendThread(std::string dataFolder)
       clock_(*ownClock_),
       sinkFactory_(MakeUdpSink),
       readConfig_(ReadFileBytes),
-      pictures_(dataFolder_) {}
+      pictures_(dataFolder_),
+      watchGroup_(true) {}
 
 CSendThread::CSendThread(std::string dataFolder, platform::StoppableWait& clock,
                          SinkFactory sinkFactory)
@@ -145,9 +147,43 @@ void CSendThread::SetOnAir(const AdStream& stream) {
     }
   }
   now.version = stream.settings.version;
+  watchedPid_.store(stream.settings.pid);
   now.datagramsPerSecond = DatagramsPerSecond(stream.settings.rate);
   std::lock_guard lock(onAirMutex_);
   onAir_ = now;
+}
+
+std::string CSendThread::OtherSenderNote() const {
+  std::lock_guard lock(onAirMutex_);
+  return otherSender_;
+}
+
+void CSendThread::WatchGroup(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress,
+                             sockaddr_in own) {
+  constexpr int kWatchSliceMs = 100;  // how soon the listener sees the stop request
+  GroupWatch watch;
+  const std::string where = sink::FormatIpv4(group) + ":" + std::to_string(port);
+  const std::string failed = watch.Open(group, port, interfaceAddress);
+  if (!failed.empty()) {
+    if (status_ != nullptr) {
+      status_->AddLine("Cannot listen on " + where + " for another sender: " + failed);
+    }
+    return;
+  }
+  while (!stopRequest_.load()) {
+    const std::uint16_t pid = watchedPid_.load();
+    const auto from = watch.Watch(pid, own, kWatchSliceMs);
+    if (!from) continue;
+    const std::string note = "another sender is on " + where + " with PID " +
+                             std::to_string(pid & ts::kPidMask) + ", from " +
+                             FormatEndpoint(*from) + ": boxes get both streams mixed";
+    {
+      std::lock_guard lock(onAirMutex_);
+      otherSender_ = note;
+    }
+    if (status_ != nullptr) status_->AddLine("Warning: " + note);
+    return;  // said once a run
+  }
 }
 
 void CSendThread::ProgressCount::Sent(std::size_t datagrams) {
@@ -250,6 +286,20 @@ int CSendThread::EngineThreadMain() {
               .version = stream_.settings.version};
     PublishReport(report);
   }
+  {
+    std::lock_guard lock(onAirMutex_);
+    otherSender_.clear();
+  }
+  auto* network = dynamic_cast<sink::UdpDatagramSink*>(destination_.get());
+  if (watchGroup_ && network != nullptr && !stopRequest_.load()) {
+    try {
+      watcher_ = std::thread([this, own = network->LocalEndpoint(), settings = stream_.settings] {
+        WatchGroup(settings.destination, settings.port, sendingAdapter_.load(), own);
+      });
+    } catch (const std::system_error&) {
+      // Sending matters more than listening.
+    }
+  }
   auto passStart = clock_.Now();
   while (!stopRequest_.load() && SendPass() == kPassDone) {
     const auto passEnd = clock_.Now();
@@ -276,6 +326,7 @@ int CSendThread::EngineThreadMain() {
     // A pass that sends nothing would spin: wait for Stop instead.
     if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
+  if (watcher_.joinable()) watcher_.join();  // the stop request ends it
   EndRun();
   PublishReport({});
   return 0;

@@ -112,6 +112,12 @@ class CSendThread {
     std::uint64_t datagramsPerPass = 0;
   };
   OnAir OnAirNow() const;
+  // Whether a run listens on its group for another sender of its PID (on
+  // for the network, off for tests that give their own sinks).
+  void SetGroupWatch(bool on) { watchGroup_ = on; }
+  // What the run says when another sender shares its group and PID; empty
+  // while none was heard.
+  std::string OtherSenderNote() const;
   // Told on the sending thread after each send; set before the first Start.
   void SetSendProgress(SendProgress* progress) { progressHook_ = progress; }
   // What the current (or last) run puts on the air; any thread.
@@ -148,6 +154,9 @@ class CSendThread {
   // On the sending thread, between passes: takes the offered store.
   void TakeOfferedStore();
   void SetOnAir(const AdStream& stream);
+  // The run's listener: on its own thread until the run ends.
+  void WatchGroup(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress,
+                  sockaddr_in own);
   // Counts datagrams and passes the news on.
   class ProgressCount final : public SendProgress {
    public:
@@ -206,6 +215,10 @@ class CSendThread {
   std::atomic<std::uint64_t> datagramsSent_{0};
   SendProgress* progressHook_ = nullptr;
   ProgressCount progress_{*this};
+  bool watchGroup_ = false;
+  std::thread watcher_;
+  std::atomic<std::uint16_t> watchedPid_{0};
+  std::string otherSender_;  // under onAirMutex_
   mutable std::mutex onAirMutex_;
   OnAir onAir_;  // under onAirMutex_
 };

@@ -409,3 +409,49 @@ TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedSentAsZeroAndRaisedToOne) {
 
 }  // namespace
 }  // namespace plakor
+
+namespace plakor {
+namespace {
+
+// Two senders with their own folders on one group, port and PID: each hears
+// the other on the group and says so once, naming where it comes from.
+TEST(SecondSenderTest, ASecondSenderOnTheSameGroupAndPidIsNamedOnce) {
+  const std::vector<std::string> system = {"bitrate=200", "ip=224.1.1.1", "port=10051"};
+  testsupport::TempDir firstDir;
+  testsupport::TempDir secondDir;
+  test::WriteStandardCatalogue(firstDir, system);
+  test::WriteStandardCatalogue(secondDir, system);
+  testsupport::LineRecorder firstStatus;
+  testsupport::LineRecorder secondStatus;
+  CSendThread first(firstDir.Path());
+  CSendThread second(secondDir.Path());
+  first.SetStatusLineTarget(&firstStatus);
+  second.SetStatusLineTarget(&secondStatus);
+  ASSERT_TRUE(first.Start());
+  // Alone on the group, its own datagrams come back and are not taken for another's.
+  ASSERT_TRUE(test::WaitFor([&] { return first.DatagramsSent() >= 30; }));
+  EXPECT_EQ(first.OtherSenderNote(), "");
+
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return !first.OtherSenderNote().empty(); }));
+  ASSERT_TRUE(test::WaitFor([&] { return !second.OtherSenderNote().empty(); }));
+  const std::size_t sentBefore = first.DatagramsSent();
+  ASSERT_TRUE(test::WaitFor([&] { return first.DatagramsSent() >= sentBefore + 30; }));
+  second.Stop();
+  first.Stop();
+  EXPECT_TRUE(first.OtherSenderNote().starts_with("another sender is on 224.1.1.1:10051 with PID 3"));
+  for (const auto* status : {&firstStatus, &secondStatus}) {
+    int warnings = 0;
+    for (const std::string& line : status->Lines()) {
+      // The source as the kernel gives it (on this namespace's lo, no address).
+      if (line.starts_with("Warning: another sender is on 224.1.1.1:10051 with PID 3, from ")) {
+        ++warnings;
+        EXPECT_TRUE(line.ends_with(": boxes get both streams mixed")) << line;
+      }
+    }
+    EXPECT_EQ(warnings, 1) << "said once: " << testing::PrintToString(status->Lines());
+  }
+}
+
+}  // namespace
+}  // namespace plakor

@@ -8,6 +8,8 @@
 
 #include "TestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/NotifySocket.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TsSections.h"
 #include "tidewell/ChannelListFile.h"
@@ -225,6 +227,34 @@ TEST(TidewellProgramTest, InterruptEndsTheSampleRun) {
   child.Signal(SIGINT);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
   EXPECT_EQ(child.Err(), "");
+}
+
+// As systemd runs it (Type=notify, WatchdogSec=): ready, what is on the air
+// in STATUS=, reloading then ready on SIGHUP, the watchdog fed by the loop.
+TEST(TidewellProgramTest, SystemdHearsReadyReloadingStatusAndWatchdog) {
+  TempDir dir;
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), Channels(4, 3, "News")), SaveResult::kSaved);
+  testsupport::NotifySocket notify(dir.File("notify"));
+  ASSERT_TRUE(notify.Ready());
+  const testsupport::ScopedEnvironment env({{"NOTIFY_SOCKET", notify.Path().c_str()},
+                                            {"WATCHDOG_USEC", "200000"},
+                                            {"WATCHDOG_PID", nullptr}});
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
+  const auto has = [](std::string_view what) {
+    return [what](const std::string& m) { return m.find(what) != std::string::npos; };
+  };
+  ASSERT_TRUE(notify.WaitFor(has("READY=1"))) << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitFor(has("STATUS=on air: version 5, 3 of 3 channels, every ")))
+      << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitFor(has("WATCHDOG=1")));
+  child.Signal(SIGHUP);
+  ASSERT_TRUE(notify.WaitFor(has("RELOADING=1\nMONOTONIC_USEC=")));
+  const std::size_t reloading = notify.Messages().size();
+  ASSERT_TRUE(notify.WaitFor([&](const std::string& m) {
+    return notify.Messages().size() > reloading && m.starts_with("READY=1");
+  })) << testing::PrintToString(notify.Messages());
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(kHangBound), 0);
 }
 
 }  // namespace

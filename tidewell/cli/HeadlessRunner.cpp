@@ -1,13 +1,16 @@
 #include "tidewell/cli/HeadlessRunner.h"
 
 #include <chrono>
+#include <algorithm>
 #include <optional>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "files/DataFolderLock.h"
 #include "platform/ConsoleLog.h"
 #include "platform/FileChangeFollower.h"
+#include "platform/SystemdNotifier.h"
 #include "sink/Ipv4Address.h"
 #include "sink/SendFailureReport.h"
 #include "tidewell/BroadcastLoop.h"
@@ -68,6 +71,27 @@ void SayLoaded(platform::LineSink& log, const std::string& configPath,
               " channel(s), a section every " + std::to_string(table.SendPeriodMs()) + " ms");
 }
 
+// On the loop's thread: the watchdog, and what is on the air for STATUS=.
+class SystemdOnCycle final : public CycleObserver {
+ public:
+  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table)
+      : systemd_(systemd), table_(table) {}
+  void AfterCycle(const BroadcastLoop& loop) override {
+    systemd_.WatchdogTick();
+    if (!systemd_.Enabled()) return;
+    const std::size_t channels = table_.Snapshot().Count();
+    const std::size_t sent = channels - std::min(channels, loop.LastBuild().channelsLeftOut);
+    systemd_.Status("on air: version " + std::to_string(loop.Version() & kSentVersionMask) + ", " +
+                    std::to_string(sent) + " of " + std::to_string(channels) + " channels, every " +
+                    std::to_string(table_.SendPeriodMs()) + " ms");
+  }
+
+ private:
+  static constexpr unsigned kSentVersionMask = 0x1F;  // the low 5 bits go out
+  platform::SystemdNotifier& systemd_;
+  const ChannelTable& table_;
+};
+
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
@@ -81,9 +105,13 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
   SystemLocalClock clock;
   ChannelTable table;
+  platform::SystemdNotifier systemd;
+  SystemdOnCycle onCycle(systemd, table);
+  BroadcastOptions options;
+  options.afterCycle = &onCycle;
   BroadcastLoop loop(
       table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
-      clock, log);
+      clock, log, options);
 
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
@@ -92,10 +120,13 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   if (first.applied) {
     SayLoaded(console, configPath, first, table);
     loop.Start();
+    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
   } else if (first.partial) {
     SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
+    systemd.Ready("nothing is sent: " + configPath + " was read only in part");
   } else {
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
+    systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
   }
 
   // --follow: a change of the file, once it is quiet, is a SIGHUP.
@@ -115,26 +146,32 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
       request = platform::SignalRequest::kReload;
     }
     if (request == platform::SignalRequest::kStop) break;
+    if (!loop.Running()) systemd.WatchdogTick();  // waiting for a good file, on purpose
     if (request != platform::SignalRequest::kReload) continue;
+    systemd.Reloading("reloading " + configPath);
+    const char* const consequence =
+        loop.Running() ? "the table on the air stays" : "still nothing is sent";
     // Once on the air the version goes on from there, as the window's reload.
     const ChannelListLoad load =
         ReloadChannelTable(configPath, table, messages, read,
                            loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
     if (load.partial) {
-      SayPartial(configPath, read,
-                 loop.Running() ? "the table on the air stays" : "still nothing is sent");
+      SayPartial(configPath, read, consequence);
+      systemd.Ready(configPath + " was read only in part; " + consequence);
       continue;
     }
     if (!load.Loaded()) {
-      SayCannotLoad(configPath, load,
-                    loop.Running() ? "the table on the air stays" : "still nothing is sent");
+      SayCannotLoad(configPath, load, consequence);
+      systemd.Ready(DescribeLoadFailure(configPath, load) + "; " + consequence);
       continue;
     }
     SayLoaded(console, configPath, load, table);
+    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
     if (loop.Running()) {
       loop.Wake();  // a new send period takes effect at once
     } else {
       loop.Start();
+      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
     }
   }
   loop.Stop();

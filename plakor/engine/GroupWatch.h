@@ -1,0 +1,34 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "files/UniqueFd.h"
+
+namespace plakor {
+
+// Listens on the group a run sends to (multicast loop-back brings the
+// run's own datagrams back too) and finds datagrams of the run's PID that
+// came from another sender: two senders on one group and PID corrupt each
+// other's stream at every box.
+class GroupWatch {
+ public:
+  // Addresses in network order, the port in host order; `interfaceAddress`
+  // 0 joins where the routing sends the group. Empty on success, else what failed.
+  std::string Open(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress);
+  // Waits at most `timeoutMs` for datagrams and reads what came. Returns the
+  // source of one that carries `pid` and was not sent from `own` (the run's
+  // socket; an address of 0 matches any address of this host's).
+  std::optional<sockaddr_in> Watch(std::uint16_t pid, const sockaddr_in& own, int timeoutMs);
+
+ private:
+  files::UniqueFd fd_;
+};
+
+// "192.0.2.7:40000"
+std::string FormatEndpoint(const sockaddr_in& endpoint);
+
+}  // namespace plakor

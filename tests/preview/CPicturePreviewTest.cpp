@@ -41,7 +41,10 @@ class PreviewTest : public ::testing::Test {
   PreviewTest()
       : clock_(std::make_shared<ManualScheduler::State>()),
         preview_(std::make_unique<CPicturePreview>(std::make_unique<ManualScheduler>(clock_), nullptr)) {
-    preview_->resize(300, 200);
+    // A 300 x 200 picture area above the details line; shown, as an
+    // animation plays only where it can be seen.
+    preview_->resize(300, 200 + preview_->DetailsHeight());
+    preview_->show();
   }
 
   QColor Background() const { return preview_->palette().color(preview_->backgroundRole()); }
@@ -401,6 +404,121 @@ TEST_F(PreviewTest, HugePicturesAreKeptScaledDown) {
   EXPECT_EQ(preview_->PictureTarget(), QRect(0, 0, 300, 150));
   preview_->ShowPicture();
   EXPECT_TRUE(Near(preview_->grab().toImage().pixelColor(150, 75), kBlue));
+}
+
+// The operator learns why nothing is shown, and what is shown.
+TEST_F(PreviewTest, SaysWhyItShowsNothing) {
+  const QByteArray jpeg = SolidPicture({64, 48}, kGreen, "jpeg");
+  const QByteArray bmp = SolidPicture({64, 48}, kGreen, "bmp");
+  QByteArray twoBitBmp = bmp;
+  twoBitBmp[28] = 2;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    plakor::PreviewRefusal refusal;
+    QString said;
+  };
+  const QString cut = "Not shown: the file is cut: it ends before its picture does";
+  const std::vector<std::uint8_t> twoFrames = RedThenBlue().Bytes();
+  const Case cases[] = {
+      {"JPEG cut after its header", jpeg.left(20), plakor::PreviewRefusal::kCut, cut},
+      {"BMP without its pixels", bmp.left(60), plakor::PreviewRefusal::kCut, cut},
+      {"2-bit BMP", twoBitBmp, plakor::PreviewRefusal::kBmpDepth, "Not shown: a BMP of 2 bits per pixel cannot be drawn"},
+      {"text named .jpg", QByteArray("this is not a picture\n"), plakor::PreviewRefusal::kNotAPicture,
+       "Not shown: not a JPEG, GIF or BMP picture"},
+      {"PNG", SolidPicture({8, 8}, kGreen, "png"), plakor::PreviewRefusal::kNotAPicture,
+       "Not shown: not a JPEG, GIF or BMP picture"},
+      {"GIF with a huge screen", FromBytes(GifBuilder(65535, 65535, kPalette).Fill(0, 0, 1, 1, 1).Bytes()),
+       plakor::PreviewRefusal::kOverPixelBound, "Not shown: 65535 x 65535 is over the preview's bound of 8,388,608 pixels"},
+      {"GIF cut inside its first picture", FromBytes(std::vector<std::uint8_t>(twoFrames.begin(), twoFrames.begin() + 40)),
+       plakor::PreviewRefusal::kCut, cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(LoadFile(WriteFile("ad.jpg", c.bytes)));
+    // The editor empties the area after a failed load; the reason stays.
+    preview_->ReleasePicture();
+    EXPECT_EQ(preview_->Refusal(), c.refusal);
+    EXPECT_EQ(preview_->Details(), c.said);
+    EXPECT_FALSE(preview_->HasCanvas());
+  }
+  EXPECT_FALSE(LoadFile(dir_.File("missing.jpg")));
+  EXPECT_EQ(preview_->Details(), QString("Not shown: the file cannot be read"));
+  EXPECT_FALSE(LoadFile(WriteFile("empty.jpg", {})));
+  EXPECT_EQ(preview_->Details(), QString("Not shown: the file is empty"));
+}
+
+TEST_F(PreviewTest, ShowsTheDetailsBesideThePicture) {
+  const QByteArray jpeg = SolidPicture({40, 30}, kRed, "jpeg");
+  ASSERT_TRUE(LoadFile(WriteFile("a.jpg", jpeg)));
+  EXPECT_EQ(preview_->Details(), QString("JPEG, 40 x 30, 1 frame, %1 bytes").arg(jpeg.size()));
+  EXPECT_TRUE(preview_->AirNote().isEmpty());
+  EXPECT_EQ(preview_->Refusal(), plakor::PreviewRefusal::kNone);
+
+  const std::vector<std::uint8_t> gif = GifBuilder(8, 8, kPalette).Control(10, 1).Fill(0, 0, 8, 8, kRedIndex)
+      .Control(10, 1).Fill(0, 0, 8, 8, kGreenIndex).Control(10, 1).Fill(0, 0, 8, 8, kBlueIndex).Bytes();
+  ASSERT_TRUE(LoadFile(WriteFile("a.gif", FromBytes(gif))));
+  EXPECT_EQ(preview_->Details(), QString("GIF, 8 x 8, 3 frames, %1 bytes").arg(gif.size()));
+
+  // 512 x 512 at 24 bits: 786,486 bytes, past what 255 sections carry.
+  const QByteArray big = SolidPicture({512, 512}, kBlue, "bmp");
+  ASSERT_GT(big.size(), 783360);
+  ASSERT_TRUE(LoadFile(WriteFile("big.bmp", big)));
+  EXPECT_EQ(preview_->Details(), QString("BMP, 512 x 512, 1 frame, 786,486 bytes"));
+  EXPECT_EQ(preview_->AirNote(), QString("Over 783,360 bytes: the boxes get only its first 255 sections"));
+  preview_->ShowPicture();
+  // Drawn under the picture.
+  const QImage shown = preview_->grab().toImage();
+  bool red = false;
+  for (int x = 0; x < shown.width() && !red; ++x)
+    for (int y = 200; y < shown.height() && !red; ++y) red = shown.pixelColor(x, y).red() > 150 && shown.pixelColor(x, y).green() < 80;
+  EXPECT_TRUE(red) << "the note is drawn in red under the picture";
+}
+
+TEST_F(PreviewTest, FramesAreDecodedOnceAtTheShownSize) {
+  ASSERT_TRUE(LoadGif(GifBuilder(600, 400, kPalette).Control(10, 1).Fill(0, 0, 600, 400, kRedIndex)
+                          .Control(10, 1).Fill(0, 0, 600, 400, kGreenIndex).Control(10, 1).Fill(0, 0, 600, 400, kBlueIndex)));
+  // Kept at the size shown: 300 x 200, one copy per paint.
+  EXPECT_EQ(preview_->Canvas().size(), QSize(300, 200));
+  preview_->ShowPicture();
+  for (int i = 0; i < 8; ++i) Tick();
+  EXPECT_EQ(preview_->DecodedFrames(), 3);
+  EXPECT_EQ(CanvasAt(150, 100), kBlue);
+
+  // A new size decodes them afresh, once, at that size.
+  preview_->resize(150, 100 + preview_->DetailsHeight());
+  EXPECT_EQ(preview_->Canvas().size(), QSize(150, 100));
+  for (int i = 0; i < 6; ++i) Tick();
+  EXPECT_EQ(preview_->DecodedFrames(), 3);
+  EXPECT_EQ(preview_->PictureTarget(), QRect(0, 0, 150, 100));
+}
+
+TEST_F(PreviewTest, PausesWhileItCannotBeSeen) {
+  ASSERT_TRUE(LoadGif(RedThenBlue()));
+  preview_->ShowPicture();
+  ASSERT_TRUE(Pending());
+  preview_->hide();
+  EXPECT_FALSE(Pending());
+  EXPECT_TRUE(preview_->IsPaused());
+  EXPECT_TRUE(preview_->IsPlaying());
+  preview_->show();
+  EXPECT_FALSE(preview_->IsPaused());
+  EXPECT_TRUE(Pending());
+  EXPECT_EQ(CanvasAt(4, 4), kBlue);  // it went on at once
+
+  preview_->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(Pending());
+  EXPECT_TRUE(preview_->IsPaused());
+  preview_->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(Pending());
+  EXPECT_EQ(CanvasAt(4, 4), kRed);
+
+  // A step that comes while it cannot be seen schedules nothing.
+  auto step = std::move(clock_->pending);
+  clock_->pending = nullptr;
+  preview_->hide();
+  step();
+  EXPECT_FALSE(Pending());
 }
 
 // With the real timer: the animation advances in the event loop, and the

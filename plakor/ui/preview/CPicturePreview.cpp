@@ -1,6 +1,7 @@
 #include "ui/preview/CPicturePreview.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QFile>
 #include <QImageReader>
 #include <QPaintEvent>
@@ -16,21 +17,25 @@
 #include "ui/preview/GifFrameSource.h"
 #include "ui/preview/PictureFit.h"
 
+using plakor::PreviewRefusal;
+
 namespace {
 
 constexpr int kBytesPerPixel = 4;
 // Qt refuses any single decoded image above this, whatever the file claims.
 constexpr int kAllocationLimitMegabytes =
     static_cast<int>(CPicturePreview::kMaxDecodedPixels * kBytesPerPixel / (1024 * 1024));
+constexpr int kDetailsLines = 2;  // the details or the reason, then the note on the air limit
+constexpr int kDetailsMargin = 2;
+const QColor kWarningColour(0xC0, 0, 0);
 
 qint64 Pixels(QSize size) { return qint64{size.width()} * size.height(); }
 
-// The size the canvas keeps of a picture: the picture's own, or scaled down
-// with its aspect ratio to at most kMaxCanvasPixels.
-QSize CanvasSize(QSize picture) {
-  if (Pixels(picture) <= CPicturePreview::kMaxCanvasPixels) return picture;
-  const double factor = std::sqrt(double(CPicturePreview::kMaxCanvasPixels) / double(Pixels(picture)));
-  return QSize(std::max(1, int(picture.width() * factor)), std::max(1, int(picture.height() * factor)));
+// At most kMaxCanvasPixels, scaled down with its aspect ratio.
+QSize Bounded(QSize size) {
+  if (Pixels(size) <= CPicturePreview::kMaxCanvasPixels) return size;
+  const double factor = std::sqrt(double(CPicturePreview::kMaxCanvasPixels) / double(Pixels(size)));
+  return QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
 }
 
 std::span<const std::uint8_t> Bytes(const QByteArray& data) {
@@ -57,27 +62,61 @@ bool CPicturePreview::LoadPictureFile(const std::string& pathBytes) {
   // The shared reader opens without blocking and takes regular files only,
   // so a path naming a FIFO or a device never stalls the window.
   std::string bytes;
-  if (!files::ReadWholeFile(pathBytes, kMaxPictureFileBytes, bytes).Ok())
+  const files::ReadOutcome read = files::ReadWholeFile(pathBytes, kMaxPictureFileBytes, bytes);
+  // The picture shown stays; the line under it says why the new one is not.
+  if (!read.Ok() || bytes.empty()) {
+    refusal_ = read.Ok() ? PreviewRefusal::kEmpty : PreviewRefusal::kUnreadable;
+    details_ = QString::fromStdString(plakor::RefusalText(refusal_, {}, kMaxDecodedPixels));
+    airNote_.clear();
+    update();
     return false;
-  if (bytes.empty()) return false;  // the picture shown stays
-  return LoadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  pendingFileBytes_ = read.fileBytes;
+  const bool loaded = LoadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  pendingFileBytes_ = 0;
+  return loaded;
 }
 
 bool CPicturePreview::LoadPictureData(const QByteArray& data) {
   ReleasePicture();
-  if (data.isEmpty()) return false;
-  if (picture::IsGif(Bytes(data))) return LoadGif(data);
+  refusal_ = PreviewRefusal::kNone;
+  details_.clear();
+  airNote_.clear();
+  facts_ = {};
+  facts_.format = plakor::FormatOf(Bytes(data));
+  facts_.fileBytes = pendingFileBytes_ != 0 ? pendingFileBytes_ : static_cast<std::uint64_t>(data.size());
+  if (const PreviewRefusal early = plakor::CheckPictureBytes(Bytes(data)); early != PreviewRefusal::kNone)
+    return Refuse(early, data);
 
-  // Anything else is told by its content, whatever the file is called; the
-  // boxes take JPEG and BMP besides GIF, so nothing else is shown.
-  QBuffer probe;
-  probe.setData(data);
-  probe.open(QIODevice::ReadOnly);
-  const QByteArray format = QImageReader::imageFormat(&probe);
-  if (format != "jpeg" && format != "bmp") return false;
-  // Qt's BMP reader leaves missing rows as it found the memory: refuse a cut BMP.
-  if (format == "bmp" && !picture::BmpPixelsComplete(Bytes(data))) return false;
-  return LoadStill(data, format.constData());
+  bool loaded = false;
+  if (facts_.format == plakor::PictureFormat::kGif) {
+    loaded = LoadGif(data);
+  } else {
+    // Anything else is told by its content, whatever the file is called; the
+    // boxes take JPEG and BMP besides GIF, so nothing else is shown.
+    QBuffer probe;
+    probe.setData(data);
+    probe.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&probe);
+    if (format != "jpeg" && format != "bmp") return Refuse(PreviewRefusal::kNotAPicture, data);
+    loaded = LoadStill(data, format.constData());
+  }
+  if (!loaded) return false;
+  facts_.width = static_cast<std::uint32_t>(pictureSize_.width());
+  facts_.height = static_cast<std::uint32_t>(pictureSize_.height());
+  details_ = QString::fromStdString(plakor::DescribePicture(facts_));
+  if (const auto note = plakor::AirLimitNote(facts_.fileBytes)) airNote_ = QString::fromStdString(*note);
+  update();
+  return true;
+}
+
+bool CPicturePreview::Refuse(PreviewRefusal refusal, const QByteArray& data) {
+  ReleasePicture();
+  refusal_ = refusal;
+  details_ = QString::fromStdString(plakor::RefusalText(refusal, facts_, kMaxDecodedPixels, Bytes(data)));
+  if (const auto note = plakor::AirLimitNote(facts_.fileBytes)) airNote_ = QString::fromStdString(*note);
+  update();
+  return false;
 }
 
 bool CPicturePreview::LoadStill(const QByteArray& data, const char* format) {
@@ -91,105 +130,182 @@ bool CPicturePreview::LoadStill(const QByteArray& data, const char* format) {
   // tall as its bottom-up copy.
   if (const auto bmp = picture::ReadBmpExtent(Bytes(data)); bmp && size.height() < 0)
     size = QSize(size.width(), -size.height());
-  if (size.isEmpty()) return false;
-  const QSize canvasSize = CanvasSize(size);
-  if (canvasSize != size) {
+  const bool cut = facts_.format == plakor::PictureFormat::kJpeg && !plakor::JpegEndsWhole(Bytes(data));
+  if (size.isEmpty()) return Refuse(cut ? PreviewRefusal::kCut : PreviewRefusal::kUndecodable, data);
+  facts_.width = static_cast<std::uint32_t>(size.width());
+  facts_.height = static_cast<std::uint32_t>(size.height());
+  const QSize decodedSize = Bounded(size);
+  if (decodedSize != size) {
     // JPEG decodes straight to the smaller size; others would need the
     // whole picture in memory first.
-    if (Pixels(size) > kMaxDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize)) return false;
-    reader.setScaledSize(canvasSize);
+    if (Pixels(size) > kMaxDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
+      return Refuse(PreviewRefusal::kOverPixelBound, data);
+    reader.setScaledSize(decodedSize);
   }
   QImage image = reader.read();
-  if (image.isNull()) return false;
+  if (image.isNull()) return Refuse(cut ? PreviewRefusal::kCut : PreviewRefusal::kUndecodable, data);
   still_ = std::move(image);
-  MakeCanvas(size, still_.size());
+  facts_.frames = 1;
+  MakeCanvas(size);
   return true;
 }
 
 bool CPicturePreview::LoadGif(const QByteArray& data) {
   const auto layout = picture::WalkGif(Bytes(data));
-  if (!layout || layout->graphicBlocks.empty()) return false;
+  if (!layout || layout->graphicBlocks.empty())
+    return Refuse(layout && layout->reachedTrailer ? PreviewRefusal::kUndecodable : PreviewRefusal::kCut, data);
   const QSize size(layout->screen.width, layout->screen.height);
-  if (size.isEmpty() || Pixels(size) > kMaxDecodedPixels) return false;
+  facts_.width = layout->screen.width;
+  facts_.height = layout->screen.height;
+  if (size.isEmpty()) return Refuse(PreviewRefusal::kUndecodable, data);
+  if (Pixels(size) > kMaxDecodedPixels) return Refuse(PreviewRefusal::kOverPixelBound, data);
 
   // Plain Text Extensions count as graphic blocks but draw nothing: Qt's
   // reader skips them, as viewers do, so only images become frames.
   std::vector<std::chrono::milliseconds> durations;
   for (const auto& block : layout->graphicBlocks)
     if (block.isImage) durations.push_back(FrameDuration(block.delay));
-  if (durations.empty()) return false;
+  if (durations.empty()) return Refuse(PreviewRefusal::kUndecodable, data);
 
-  const QSize canvasSize = CanvasSize(size);
-  auto source = std::make_unique<GifFrameSource>(data, canvasSize != size ? canvasSize : QSize(),
-                                                 kAllocationLimitMegabytes);
+  // Whether the first two frames decode decides between a still picture and
+  // an animation; playing decodes again, at the size shown.
+  GifFrameSource probe(data, Bounded(size) != size ? Bounded(size) : QSize(), kAllocationLimitMegabytes);
   QImage first;
-  if (!source->ReadNext(first)) return false;
+  if (!probe.ReadNext(first)) return Refuse(layout->reachedTrailer ? PreviewRefusal::kUndecodable : PreviewRefusal::kCut, data);
   QImage second;
-  if (layout->graphicBlocks.size() == 1 || durations.size() == 1 || !source->ReadNext(second)) {
+  facts_.frames = static_cast<int>(durations.size());
+  if (durations.size() == 1 || !probe.ReadNext(second)) {
     // One picture, or only one that decodes: a still picture.
     still_ = std::move(first);
-    MakeCanvas(size, still_.size());
+    MakeCanvas(size);
     return true;
   }
-  // Only whether a second frame decodes mattered; playing starts afresh.
-  source->Restart();
-  frames_ = std::move(source);
+  gifData_ = data;
   frameDurations_ = std::move(durations);
-  MakeCanvas(size, canvasSize);
+  MakeCanvas(size);
+  StartFrames();
   return true;
 }
 
-void CPicturePreview::MakeCanvas(QSize pictureSize, QSize canvasSize) {
+QSize CPicturePreview::ShownSize() const {
+  const QRect target = FitPicture(pictureSize_, DrawingArea());
+  return Bounded(target.isEmpty() ? pictureSize_ : target.size());
+}
+
+void CPicturePreview::MakeCanvas(QSize pictureSize) {
   pictureSize_ = pictureSize;
-  canvas_ = QImage(canvasSize, QImage::Format_RGB32);
+  canvas_ = QImage(ShownSize(), QImage::Format_RGB32);
   canvas_.fill(palette().color(backgroundRole()));
+  stillDrawn_ = false;
   update();
 }
 
 void CPicturePreview::DrawOnCanvas(const QImage& picture) {
+  if (picture.size() == canvas_.size() && picture.format() == QImage::Format_RGB32) {
+    canvas_ = picture;  // shared, not copied
+  } else {
+    canvas_.fill(palette().color(backgroundRole()));
+    QPainter painter(&canvas_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(canvas_.rect(), picture);
+  }
+  update();
+}
+
+void CPicturePreview::StartFrames() {
+  shownFrameSize_ = canvas_.size();
+  frames_ = std::make_unique<GifFrameSource>(gifData_, shownFrameSize_ != pictureSize_ ? shownFrameSize_ : QSize(),
+                                             kAllocationLimitMegabytes);
+  shownFrames_.clear();
+  const qint64 frameBytes = Pixels(shownFrameSize_) * kBytesPerPixel;
+  cacheFrames_ = frameBytes * static_cast<qint64>(frameDurations_.size()) <= kMaxFrameCacheBytes;
+  decodedFrames_ = 0;
+  currentFrame_ = -1;
+}
+
+void CPicturePreview::FitToArea() {
+  if (!HasCanvas() || ShownSize() == canvas_.size()) return;
+  canvas_ = QImage(ShownSize(), QImage::Format_RGB32);
   canvas_.fill(palette().color(backgroundRole()));
-  QPainter painter(&canvas_);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(canvas_.rect(), picture);
-  painter.end();
+  if (frames_) {
+    // Frames are kept at the size shown: decode them afresh at the new one.
+    const bool wasPlaying = playing_ && !paused_;
+    scheduler_->Cancel();
+    StartFrames();
+    if (playing_ && !AdvanceFrame()) {
+      StopAnimation();
+    } else if (wasPlaying) {
+      ScheduleNextFrame();
+    }
+  } else if (stillDrawn_) {
+    DrawOnCanvas(still_);
+  }
   update();
 }
 
 void CPicturePreview::ShowPicture() {
   if (!HasCanvas()) return;
   if (!frames_) {
-    if (!still_.isNull()) DrawOnCanvas(still_);
+    if (!still_.isNull()) {
+      DrawOnCanvas(still_);
+      stillDrawn_ = true;
+    }
     return;
   }
   if (playing_) return;
   if (currentFrame_ < 0 && !AdvanceFrame()) return;
-  DrawOnCanvas(frame_);
   playing_ = true;
+  paused_ = false;
   ScheduleNextFrame();
 }
 
 bool CPicturePreview::AdvanceFrame() {
-  QImage next;
-  const int following = currentFrame_ + 1;
-  if (following < static_cast<int>(frameDurations_.size()) && frames_->ReadNext(next)) {
-    currentFrame_ = following;
-  } else {
-    // After the last frame (or one that will not decode) the screen starts
-    // blank again with the first frame.
-    frames_->Restart();
-    if (!frames_->ReadNext(next)) return false;
-    currentFrame_ = 0;
+  const int count = static_cast<int>(frameDurations_.size());
+  int next = currentFrame_ + 1 < count ? currentFrame_ + 1 : 0;
+  if (next < static_cast<int>(shownFrames_.size())) {
+    currentFrame_ = next;
+    DrawOnCanvas(shownFrames_[static_cast<std::size_t>(next)]);
+    return true;
   }
-  frame_ = std::move(next);
+  if (next == 0) frames_->Restart();  // the screen starts blank again
+  QImage decoded;
+  if (!frames_->ReadNext(decoded)) {
+    if (next == 0) return false;
+    // A frame that will not decode ends the loop: the first frame follows.
+    frameDurations_.resize(static_cast<std::size_t>(next));
+    frames_->Restart();
+    if (!frames_->ReadNext(decoded)) return false;
+    next = 0;
+    shownFrames_.clear();
+  }
+  ++decodedFrames_;
+  // Composed once on the background at the shown size: a step is then one copy.
+  QImage composed(shownFrameSize_, QImage::Format_RGB32);
+  composed.fill(palette().color(backgroundRole()));
+  {
+    QPainter painter(&composed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(composed.rect(), decoded);
+  }
+  if (cacheFrames_ && next == static_cast<int>(shownFrames_.size())) shownFrames_.push_back(composed);
+  currentFrame_ = next;
+  DrawOnCanvas(composed);
   return true;
 }
 
+bool CPicturePreview::CanBeSeen() const {
+  return isVisible() && !(window()->windowState() & Qt::WindowMinimized);
+}
+
 void CPicturePreview::StepAnimation() {
+  if (!CanBeSeen()) {
+    paused_ = true;  // no more steps until it can be seen again
+    return;
+  }
   if (!AdvanceFrame()) {
     StopAnimation();
     return;
   }
-  DrawOnCanvas(frame_);
   ScheduleNextFrame();
 }
 
@@ -197,29 +313,86 @@ void CPicturePreview::ScheduleNextFrame() {
   scheduler_->Schedule(frameDurations_[static_cast<std::size_t>(currentFrame_)], [this] { StepAnimation(); });
 }
 
+void CPicturePreview::ResumeIfSeen() {
+  if (!playing_ || !paused_ || !CanBeSeen()) return;
+  paused_ = false;
+  StepAnimation();
+}
+
+void CPicturePreview::WatchWindow() {
+  QObject* top = window();
+  if (top == watchedWindow_) return;
+  if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = top;
+  top->installEventFilter(this);
+}
+
+void CPicturePreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  WatchWindow();
+  ResumeIfSeen();
+}
+
+void CPicturePreview::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (playing_ && !paused_) {
+    scheduler_->Cancel();
+    paused_ = true;
+  }
+}
+
+bool CPicturePreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
+    if (window()->windowState() & Qt::WindowMinimized) {
+      if (playing_ && !paused_) {
+        scheduler_->Cancel();
+        paused_ = true;
+      }
+    } else {
+      ResumeIfSeen();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void CPicturePreview::StopAnimation() {
   scheduler_->Cancel();
   playing_ = false;
+  paused_ = false;
 }
 
 void CPicturePreview::ReleasePicture() {
   StopAnimation();
   frames_.reset();
   frameDurations_.clear();
-  frame_ = QImage();
+  shownFrames_.clear();
+  gifData_.clear();
   still_ = QImage();
   canvas_ = QImage();
+  stillDrawn_ = false;
   currentFrame_ = -1;
+  decodedFrames_ = 0;
   pictureSize_ = QSize();
+  // A reason stays for the operator to read; details of a picture go with it.
+  if (refusal_ == PreviewRefusal::kNone) {
+    details_.clear();
+    airNote_.clear();
+  }
   update();
 }
 
 void CPicturePreview::SetDrawingArea(const QRect& area) {
   drawingArea_ = area;
+  FitToArea();
   update();
 }
 
-QRect CPicturePreview::DrawingArea() const { return drawingArea_.isNull() ? rect() : drawingArea_; }
+int CPicturePreview::DetailsHeight() const { return kDetailsLines * fontMetrics().height() + 2 * kDetailsMargin; }
+
+QRect CPicturePreview::DrawingArea() const {
+  if (!drawingArea_.isNull()) return drawingArea_;
+  return QRect(0, 0, width(), std::max(0, height() - DetailsHeight()));
+}
 
 QRect CPicturePreview::PictureTarget() const {
   return HasCanvas() ? FitPicture(pictureSize_, DrawingArea()) : QRect();
@@ -232,11 +405,30 @@ std::chrono::milliseconds CPicturePreview::FrameDuration(std::uint32_t delay) {
   return std::chrono::milliseconds(std::int64_t{delay} * 10);
 }
 
+void CPicturePreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (drawingArea_.isNull()) FitToArea();
+}
+
 void CPicturePreview::paintEvent(QPaintEvent*) {
-  if (!HasCanvas()) return;
-  const QRect target = PictureTarget();
-  if (target.isEmpty()) return;
   QPainter painter(this);
-  if (target.size() != canvas_.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, canvas_);
+  const QRect target = PictureTarget();
+  if (HasCanvas() && !target.isEmpty()) {
+    if (target.size() == canvas_.size()) {
+      painter.drawImage(target.topLeft(), canvas_);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(target, canvas_);
+    }
+  }
+  if (details_.isEmpty() && airNote_.isEmpty()) return;
+  const int line = fontMetrics().height();
+  const int top = height() - DetailsHeight() + kDetailsMargin;
+  const QRect first(kDetailsMargin, top, width() - 2 * kDetailsMargin, line);
+  painter.setPen(refusal_ == PreviewRefusal::kNone ? palette().color(QPalette::WindowText) : kWarningColour);
+  painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(details_, Qt::ElideRight, first.width()));
+  if (airNote_.isEmpty()) return;
+  const QRect second = first.translated(0, line);
+  painter.setPen(kWarningColour);
+  painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(airNote_, Qt::ElideRight, second.width()));
 }

@@ -10,17 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/PictureFacts.h"
+
 class FrameScheduler;
 class GifFrameSource;
 
 // Shows an ad's picture: a JPEG, BMP or single-picture GIF as a still
 // picture, a GIF with several pictures as an endless animation. Pictures
 // larger than the drawing area are shrunk to fit; smaller ones are drawn
-// unscaled at the top-left corner. Everything runs on the UI thread: a
-// timer steps the animation, and a paint only ever sees whole frames.
-// The control never resizes itself to the picture: the owner's layout
-// gives it its place, and that place is the drawing area unless the owner
-// sets another.
+// unscaled at the top-left corner. Under the picture a line gives its
+// format, size, frame count and file size, or says why nothing is shown.
+//
+// Everything runs on the UI thread. The canvas is kept at the size it is
+// shown, so a paint is one plain copy; an animation's frames are decoded
+// once at that size and kept (within kMaxFrameCacheBytes), and a timer only
+// picks the next one. The animation pauses while the control cannot be
+// seen (hidden, or its window minimised) and goes on when it can.
 class CPicturePreview : public QWidget {
   Q_OBJECT
 
@@ -32,6 +37,9 @@ class CPicturePreview : public QWidget {
   // The canvas holds at most this many pixels; larger pictures are kept
   // scaled down (the preview shows them shrunk anyway).
   static constexpr qint64 kMaxCanvasPixels = 2048 * 2048;
+  // Frames kept decoded at the shown size; a longer animation decodes each
+  // frame as it comes, at the shown size.
+  static constexpr qint64 kMaxFrameCacheBytes = 96 * 1024 * 1024;
   // Frame delays in hundredths of a second below this play as kShortDelay.
   static constexpr unsigned kShortestDelay = 5;
   static constexpr std::chrono::milliseconds kShortDelay{100};
@@ -43,7 +51,7 @@ class CPicturePreview : public QWidget {
 
   // Reads the file (read-only) and loads it. False when the file cannot be
   // read (the previous picture then stays as it was) or its bytes cannot be
-  // shown (the control is then empty).
+  // shown (the control is then empty, saying why).
   bool LoadPictureFile(const QString& path);
   // The same for a path given as the file system's bytes, which need not be
   // UTF-8 (a GBK name from the boxes' workstations).
@@ -58,13 +66,17 @@ class CPicturePreview : public QWidget {
   void ReleasePicture();
 
   // The rectangle the picture may be drawn into. Unset (a null rectangle),
-  // the control's own client area serves.
+  // the control's client area above the details line serves.
   void SetDrawingArea(const QRect& area);
   QRect DrawingArea() const;
+  // Height of the details line under the picture.
+  int DetailsHeight() const;
 
   bool HasCanvas() const { return !canvas_.isNull(); }
   bool IsAnimated() const { return frames_ != nullptr; }
   bool IsPlaying() const { return playing_; }
+  // Whether a playing animation waits for the control to be seen again.
+  bool IsPaused() const { return paused_; }
   // Size of the loaded picture in pixels (the GIF's logical screen).
   QSize PictureSize() const { return pictureSize_; }
   // What a paint copies to the screen (null without a canvas).
@@ -73,29 +85,59 @@ class CPicturePreview : public QWidget {
   QRect PictureTarget() const;
   // Index of the animation frame on the canvas; -1 before the first.
   int CurrentFrame() const { return currentFrame_; }
+  // The line under the picture: its details, or why nothing is shown.
+  QString Details() const { return details_; }
+  // The note about the file's length on the air; empty when it fits.
+  QString AirNote() const { return airNote_; }
+  plakor::PreviewRefusal Refusal() const { return refusal_; }
+  // Frames decoded so far for the current shown size (tests, benchmarks).
+  int DecodedFrames() const { return decodedFrames_; }
   // How long a frame of this delay (hundredths of a second) stays on screen.
   static std::chrono::milliseconds FrameDuration(std::uint32_t delay);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool LoadStill(const QByteArray& data, const char* format);
   bool LoadGif(const QByteArray& data);
-  void MakeCanvas(QSize pictureSize, QSize canvasSize);
+  bool Refuse(plakor::PreviewRefusal refusal, const QByteArray& data);
+  void MakeCanvas(QSize pictureSize);
   void DrawOnCanvas(const QImage& picture);
+  QSize ShownSize() const;
+  void FitToArea();
+  void StartFrames();
   bool AdvanceFrame();
   void StepAnimation();
   void ScheduleNextFrame();
+  bool CanBeSeen() const;
+  void ResumeIfSeen();
+  void WatchWindow();
 
   std::unique_ptr<FrameScheduler> scheduler_;
   QRect drawingArea_;
   QSize pictureSize_;
   QImage canvas_;
-  QImage still_;
+  QImage still_;  // decoded, at most kMaxCanvasPixels
+  QByteArray gifData_;
   std::unique_ptr<GifFrameSource> frames_;
   std::vector<std::chrono::milliseconds> frameDurations_;  // of the playable frames, in file order
-  QImage frame_;  // the animation frame on the canvas
+  std::vector<QImage> shownFrames_;  // decoded at shownFrameSize_, composed on the background
+  QSize shownFrameSize_;
+  bool cacheFrames_ = true;
+  bool stillDrawn_ = false;
+  std::uint64_t pendingFileBytes_ = 0;  // length of the file being loaded; 0: from memory
+  int decodedFrames_ = 0;
   int currentFrame_ = -1;
   bool playing_ = false;
+  bool paused_ = false;
+  QObject* watchedWindow_ = nullptr;
+  plakor::PictureFacts facts_;
+  plakor::PreviewRefusal refusal_ = plakor::PreviewRefusal::kNone;
+  QString details_;
+  QString airNote_;
 };

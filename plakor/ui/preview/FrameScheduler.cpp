@@ -7,13 +7,18 @@ TimerFrameScheduler::TimerFrameScheduler() {
     // The step may schedule the next one, which replaces step_.
     auto step = std::move(step_);
     step_ = nullptr;
+    inStep_ = true;
     if (step) step();
+    inStep_ = false;
   });
 }
 
 void TimerFrameScheduler::Schedule(std::chrono::milliseconds delay, std::function<void()> step) {
   step_ = std::move(step);
-  timer_.start(delay);
+  const Clock::time_point now = Clock::now();
+  // A step that fell behind by more than a frame starts afresh from now.
+  due_ = inStep_ && due_ + delay > now ? due_ + delay : now + delay;
+  timer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(due_ - now));
 }
 
 void TimerFrameScheduler::Cancel() {

@@ -16,7 +16,9 @@ class FrameScheduler {
 };
 
 // A single-shot timer on the UI thread: the step runs in the event loop,
-// never while a paint is half done.
+// never while a paint is half done. A step scheduled from within a step is
+// due `delay` after the previous step was due, not after it ran, so the time
+// a step takes does not stretch the frames.
 class TimerFrameScheduler final : public FrameScheduler {
  public:
   TimerFrameScheduler();
@@ -24,6 +26,9 @@ class TimerFrameScheduler final : public FrameScheduler {
   void Cancel() override;
 
  private:
+  using Clock = std::chrono::steady_clock;
   QTimer timer_;
   std::function<void()> step_;
+  Clock::time_point due_{};
+  bool inStep_ = false;
 };

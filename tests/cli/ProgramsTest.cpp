@@ -170,6 +170,13 @@ TEST(ProgramsTest, ExplicitSettingsThatCannotBeHonouredStopTheProgram) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.ts")));
   EXPECT_FALSE(std::filesystem::exists(missing));
+
+  // An empty folder name is no folder: a bad command line.
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    const ProgramRun run = RunProgram(p.binary, {"--headless", "--data-dir="});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, p.name + ": --data-dir: needs a folder name\n" + TryHelp(p.name));
+  }
 }
 
 // A dump prints nothing on stdout but the stream it was asked for, and ends
@@ -276,6 +283,44 @@ TEST(ProgramsTest, HeadlessTidewellLogsWhatChanges) {
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_EQ(std::count(child.Out().begin(), child.Out().end(), '\n'), 4) << child.Out();
   EXPECT_EQ(child.Err(), "");
+}
+
+// A send that fails is named once, with the system's reason, by both
+// senders alike; sending goes on. Without a multicast route (a namespace
+// of its own) every send fails.
+TEST(ProgramsTest, AFailingSendIsNamedOnceWithItsReason) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  const std::string unreachable =
+      ": Sending to 224.1.1.1:10001 fails: Network is unreachable; sending goes on\n";
+  const auto withoutRoute = [&](const std::string& binary, const std::string& args) {
+    return std::vector<std::string>{
+        "/bin/sh", "-c",
+        "ip route del 224.0.0.0/4 dev lo && exec '" + binary + "' --headless --data-dir '" +
+            dir.Path() + "' " + args};
+  };
+
+  ChildProcess tidewell(NETNS_RUN, withoutRoute(kTidewell, "--verbose"));
+  ASSERT_TRUE(tidewell.WaitForErr("tidewell" + unreachable)) << tidewell.Err();
+  for (int cycles = 0; cycles < 5;) {
+    const auto line = tidewell.ReadLine();
+    ASSERT_TRUE(line) << tidewell.Err();
+    if (line->find("sent:-1,") != std::string::npos) ++cycles;
+  }
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(tidewell.WaitExit(), 0);
+  EXPECT_EQ(tidewell.Err(), "tidewell" + unreachable);
+
+  ChildProcess plakor(NETNS_RUN, withoutRoute(kPlakor, ""));
+  ASSERT_TRUE(plakor.WaitForErr("plakor" + unreachable)) << plakor.Err();
+  for (int passes = 0; passes < 3;) {
+    const auto line = plakor.ReadLine();
+    ASSERT_TRUE(line) << plakor.Err();
+    if (*line == "Sending :osd.gif ...") ++passes;
+  }
+  plakor.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0);
+  EXPECT_EQ(plakor.Err(), "plakor" + unreachable);
 }
 
 // A full disk under --save-dir: the partial file is removed and the reason

@@ -69,7 +69,9 @@ class HeldPictures final : public PictureReader {
   HeldPictures(std::string folder, std::function<bool()> release)
       : files_(std::move(folder)), release_(std::move(release)) {}
   bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override {
-    if (reads_.fetch_add(1) == 0) EXPECT_TRUE(test::WaitFor(release_));
+    if (reads_.fetch_add(1) == 0) {
+      EXPECT_TRUE(test::WaitFor(release_));
+    }
     return files_.ReadPicture(path, limit, out);
   }
   int Reads() const { return reads_.load(); }

@@ -191,7 +191,9 @@ TEST(PacingTest, RateZeroSendsOneDatagramThenWaitsForStop) {
   std::thread sender([&] { SendStreamPass(stream, sink, counter, pacer, stop, nullptr); });
   const bool waiting = clock.WaitForEndlessWait(std::chrono::seconds(20));
   EXPECT_TRUE(waiting) << "rate 0: the sender waits for the stop";
-  if (waiting) EXPECT_EQ(sink.times.size(), 1u);
+  if (waiting) {
+    EXPECT_EQ(sink.times.size(), 1u);
+  }
   stop.store(true);
   clock.Stop();
   sender.join();

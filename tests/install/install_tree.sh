@@ -47,15 +47,17 @@ for program in plakor tidewell stb-monitor; do
     fail "$program links a GUI library"
 done
 
-# The installed programs on the installed sample data; nothing on stderr.
+# The installed programs on the installed sample data; nothing on stderr but
+# the dump's summary line ("PROGRAM: wrote N packets, ...").
+notes() { grep -v "^$1: wrote [0-9]* packets, " "$work/err"; }
 bin=$prefix/bin sample=$share/headend/sample
 mkdir -m 777 "$work/out"
 "$bin/plakor" --dump-ts "$work/out/plakor.ts" --data-dir "$sample/plakor" >/dev/null 2>"$work/err" ||
   fail "plakor --dump-ts exit $?"
-[[ -s $work/err ]] && { cat "$work/err"; fail "plakor --dump-ts wrote to stderr"; }
+notes plakor && fail "plakor --dump-ts wrote to stderr"
 "$bin/tidewell" --dump-ts "$work/out/tidewell.ts" --data-dir "$sample/tidewell" >/dev/null 2>"$work/err" ||
   fail "tidewell --dump-ts exit $?"
-[[ -s $work/err ]] && { cat "$work/err"; fail "tidewell --dump-ts wrote to stderr"; }
+notes tidewell && fail "tidewell --dump-ts wrote to stderr"
 "$bin/stb-monitor" --file "$work/out/plakor.ts" --strict >"$work/plakor.txt" 2>&1 ||
   { cat "$work/plakor.txt"; fail "stb-monitor finds faults in the plakor dump"; }
 grep -q 'ad tables on PID 0x0003: 3' "$work/plakor.txt" || { cat "$work/plakor.txt"; fail "plakor dump: not 3 ad tables"; }
@@ -93,7 +95,7 @@ if ((per_user)); then
   cp -r "$sample/plakor/." "$work/xdg/plakor/"
   "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/again.ts" >/dev/null 2>"$work/err" ||
     fail "plakor from the per-user folder"
-  [[ -s $work/err ]] && { cat "$work/err"; fail "second run still notes something"; }
+  notes plakor && fail "second run still notes something"
   cmp -s "$work/out/plakor.ts" "$work/out/again.ts" || fail "dump from the per-user folder differs"
   "${operator[@]}" "$bin/plakor" --dump-ts "$work/out/explicit.ts" --data-dir "$sample/plakor" >/dev/null 2>&1 ||
     fail "--data-dir does not win for an installed program"

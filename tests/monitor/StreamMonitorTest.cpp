@@ -245,7 +245,9 @@ TEST_P(DamageTest, IsReportedWithPidTableAndSection) {
   }
   ASSERT_EQ(monitor.AdTables().count(1), 1u);
   EXPECT_EQ(monitor.AdTables().at(1).MissingSections(), c.table1Missing);
-  if (c.faults.empty()) EXPECT_EQ(monitor.DuplicatesDropped(), duplicates);
+  if (c.faults.empty()) {
+    EXPECT_EQ(monitor.DuplicatesDropped(), duplicates);
+  }
 }
 
 void Swap(std::vector<ts::Packet>& p, std::size_t a, std::size_t b) { std::swap(p[a], p[b]); }

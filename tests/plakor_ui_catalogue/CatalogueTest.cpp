@@ -76,7 +76,9 @@ TEST_F(CatalogueTest, LoadSkipsGapsAndNeverReusesASection) {
     Window window(dir_);
     EXPECT_EQ(ChildrenOf(window.Catalogue().TypeNode(AdType::kChannel)), row.channelAdv);
     EXPECT_EQ(window.Catalogue().NextAdNumber(), row.next);
-    if (!row.ini.empty()) EXPECT_EQ(Ini(), row.ini) << "nothing differed, so nothing is written";
+    if (!row.ini.empty()) {
+      EXPECT_EQ(Ini(), row.ini) << "nothing differed, so nothing is written";
+    }
   }
 }
 

@@ -92,5 +92,17 @@ TEST(QueuedLineWriterTest, EndIsBoundedWhenTheOutputIsStalled) {
   ended.wait();
 }
 
+// A prefix (a journal priority, a program name) starts every line.
+TEST(QueuedLineWriterTest, PrefixStartsEveryLine) {
+  Pipe pipe;
+  {
+    QueuedLineWriter writer(pipe.writeEnd.Get(), "warnings", "<4>tidewell: ");
+    pipe.CloseWriteEnd();
+    writer.AddLine("one\r\n");
+    writer.AddLine("two");
+  }
+  EXPECT_EQ(pipe.ReadToEnd(), "<4>tidewell: one\n<4>tidewell: two\n");
+}
+
 }  // namespace
 }  // namespace platform

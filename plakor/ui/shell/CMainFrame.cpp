@@ -80,9 +80,7 @@ QDockWidget* MakeSideDock(const QString& caption, const char* objectName, QWidge
 }  // namespace
 
 CMainFrame::CMainFrame(std::string dataFolder, AdapterLister adapters, QWidget* parent)
-    : CMainFrame(std::move(dataFolder),
-                 FrameSetup{.adapters = std::move(adapters), .installPanes = {}, .configReader = {}},
-                 parent) {}
+    : CMainFrame(std::move(dataFolder), FrameSetup{.adapters = std::move(adapters)}, parent) {}
 
 CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent)
     : QMainWindow(parent),

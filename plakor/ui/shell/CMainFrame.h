@@ -36,13 +36,13 @@ struct FrameSetup {
   AdapterLister adapters = ListEthernetAdapters;
   // Fills the docks and the editor's place; runs after the panes exist and
   // before the first run starts, so the panes have loaded their files first.
-  std::function<void(CMainFrame&)> installPanes;
+  std::function<void(CMainFrame&)> installPanes{};
   // How the engine reads the ad configuration file; empty: from the file
   // (tests hold a build with their own).
-  std::function<bool(const std::string& path, std::string& bytes)> configReader;
+  std::function<bool(const std::string& path, std::string& bytes)> configReader{};
   // Not empty when another process sends the folder's stream: the window
   // then only edits, shows this in its caption and pane, and sends nothing.
-  std::string editingOnly;
+  std::string editingOnly{};
 };
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";

@@ -85,7 +85,7 @@ package: deps
 	@cmake --build $(PKG_BUILD) -j $(JOBS)
 	@rm -f $(PKG_BUILD)/*.deb
 	cd $(PKG_BUILD) && cpack
-	tests/install/check-deb --build $(PKG_BUILD) $(PKG_BUILD)/*.deb
+	scripts/netns-run tests/install/check-deb --build $(PKG_BUILD) $(PKG_BUILD)/*.deb
 
 screenshots: build
 	scripts/screenshots $(BUILD) docs/screenshots

@@ -166,7 +166,9 @@ TEST(StreamMonitorTest, PictureOfManySectionsReassemblesByteIdentical) {
   }
 }
 
-TEST(StreamMonitorTest, SectionRepeatedWithOtherContentInSameVersionIsAWarning) {
+// One version number carrying two contents: boxes that have the first keep
+// it, so the operator must hear of it.
+TEST(StreamMonitorTest, SectionRepeatedWithOtherContentInSameVersionIsAFault) {
   const Bytes attributes = test::PlainAttributes();
   const Bytes a = test::AdSection(2, 1, 0, 0, attributes, Bytes{1, 2, 3});
   const Bytes b = test::AdSection(2, 1, 0, 0, attributes, Bytes{1, 2, 4});
@@ -174,8 +176,7 @@ TEST(StreamMonitorTest, SectionRepeatedWithOtherContentInSameVersionIsAWarning) 
   StreamMonitor monitor;
   FeedAll(monitor, test::Datagrams(test::Packets({a, a, b}, kAdPid, counter)));
 
-  EXPECT_EQ(monitor.Faults().FaultCount(), 0u) << Dump(monitor.Faults());
-  EXPECT_EQ(KindsOf(monitor.Faults(), Severity::kWarning), std::vector{FaultKind::kRepeatMismatch});
+  EXPECT_EQ(KindsOf(monitor.Faults()), std::vector{FaultKind::kRepeatMismatch}) << Dump(monitor.Faults());
   EXPECT_EQ(monitor.AdTables().at(2).Picture(), (Bytes{1, 2, 4}));
 }
 

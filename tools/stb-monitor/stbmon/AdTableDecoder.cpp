@@ -79,10 +79,9 @@ void AdTableDecoder::Add(std::span<const std::uint8_t> section, const PacketLoca
   const std::uint32_t crc = ts::ReadBigEndian32(&section[section.size() - 4]);
   if (table.seen[number]) {
     ++table.repeats;
-    if (table.sectionCrc[number] == crc) return;  // the usual repetition
-    report(FaultKind::kRepeatMismatch, Severity::kWarning,
-           Printf("section repeated with different content in version %u (CRC 0x%08X, before "
-                  "0x%08X); the newer one is kept", table.version, crc, table.sectionCrc[number]));
+    // The usual repetition; another content under the same version is
+    // reported by the version history. The newer one is kept.
+    if (table.sectionCrc[number] == crc) return;
   }
   table.seen[number] = true;
   table.sectionCrc[number] = crc;

@@ -31,7 +31,7 @@ enum class FaultKind {
   kChunkSize,
   kChannelRecord,
   kTruncatedPacket,       // the input ended inside a packet
-  kRepeatMismatch,        // the same section, same version, different content
+  kRepeatMismatch,        // one version number carrying two contents
   kStorageLimit,          // picture bytes not kept: memory bound reached
   kDuplicatePacket,       // a repeated continuity_counter beyond the one allowed duplicate
   kTextEncoding,          // a text that does not decode in the chosen code page

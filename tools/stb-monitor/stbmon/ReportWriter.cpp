@@ -132,6 +132,36 @@ std::string SecondsText(const std::optional<double>& s) {
   return s ? Printf("%.1f s", *s) : std::string("not yet");
 }
 
+std::string NumberList(const std::vector<int>& numbers, int add) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n + add);
+  return text;
+}
+
+}  // namespace
+
+std::string ReportWriter::VersionChangeText(const StreamMonitor& m, const VersionHistory::Change& c) {
+  const bool ads = c.stream == VersionHistory::Stream::kAds;
+  const auto diff = VersionHistory::DiffOf(c);
+  const int add = ads ? 1 : 0;  // ads by number (table_id + 1), channels by program number
+  const char* noun = ads ? "ads" : "channels";
+  std::string what;
+  auto part = [&](const char* verb, const std::vector<int>& list) {
+    if (list.empty()) return;
+    what += (what.empty() ? std::string(noun) + " " : std::string("; ")) + verb + " " + NumberList(list, add);
+  };
+  part("added", diff.added);
+  part("removed", diff.removed);
+  part("changed", diff.changed);
+  if (what.empty()) what = std::string("no ") + (ads ? "ad" : "channel") + " changed as far as received";
+  const auto at = m.SecondsAt(c.tick);
+  return Printf("%s %d -> %d at %s: ", ads ? "ad_version" : "channel table version", c.from, c.to,
+                at ? Printf("%.1f s", *at).c_str() : "?") +
+         what;
+}
+
+namespace {
+
 void AppendAdText(std::string& out, const AdTable& t, TextDecoder& decoder) {
   out += Printf("  table %u (ad %u): version %u, sections %zu/%d (missing %s), %llu received, %llu repeats",
                 t.tableId, t.tableId + 1u, t.version, t.SeenSections().size(), t.SectionCount(),
@@ -334,6 +364,28 @@ Json ReportWriter::ToJson(const StreamMonitor& m, TextDecoder& decoder, const Re
                                    {"channel_table", RepetitionJson(timing.channelRepetition)}}},
                    {"tables", std::move(tables)}};
 
+  Json history = Json::array();
+  for (const VersionHistory::Change& c : m.Versions().Changes()) {
+    const auto diff = VersionHistory::DiffOf(c);
+    const bool ads = c.stream == VersionHistory::Stream::kAds;
+    auto plusOne = [&](std::vector<int> v) {
+      if (ads) for (int& n : v) ++n;
+      return v;
+    };
+    Json j;
+    j["table"] = ads ? "ads" : "channel_table";
+    j["from"] = c.from;
+    j["to"] = c.to;
+    j["at_s"] = OptionalSeconds(m.SecondsAt(c.tick));
+    j[ads ? "ads_added" : "channels_added"] = plusOne(diff.added);
+    j[ads ? "ads_removed" : "channels_removed"] = plusOne(diff.removed);
+    j[ads ? "ads_changed" : "channels_changed"] = plusOne(diff.changed);
+    j["text"] = VersionChangeText(m, c);
+    history.push_back(std::move(j));
+  }
+  doc["version_history"] = std::move(history);
+  doc["version_changes"] = m.Versions().ChangeCount();
+
   const FaultLog& log = m.Faults();
   Json byKind = Json::object();
   for (int k = 0; k < kFaultKindCount; ++k) {
@@ -445,6 +497,11 @@ std::string ReportWriter::ToText(const StreamMonitor& m, TextDecoder& decoder,
   }
 
   out += TimingText(m);
+
+  if (!m.Versions().Changes().empty()) {
+    out += Printf("\nversion changes: %llu\n", static_cast<unsigned long long>(m.Versions().ChangeCount()));
+    for (const auto& c : m.Versions().Changes()) out += "  " + VersionChangeText(m, c) + "\n";
+  }
 
   out += Printf("\nad tables on PID 0x%04X: %zu\n", m.Options().adPid, m.AdTables().size());
   for (const auto& [id, table] : m.AdTables()) AppendAdText(out, table, decoder);

@@ -32,6 +32,8 @@ class ReportWriter {
   static Json ToJson(const StreamMonitor& monitor, TextDecoder& decoder, const ReportSource& source);
   static std::string ToText(const StreamMonitor& monitor, TextDecoder& decoder,
                             const ReportSource& source);
+  // "ad_version 3 -> 4 at 12.5 s: ads added 4; removed 3; changed 2".
+  static std::string VersionChangeText(const StreamMonitor& monitor, const VersionHistory::Change& change);
   // The timing figures in words: acquisition, pass, repetition per table.
   static std::string TimingText(const StreamMonitor& monitor);
   // The line for second `index` of the rate meter (0-based).

@@ -20,6 +20,16 @@ std::uint16_t PidOf(std::span<const std::uint8_t> p) {
 }
 bool UnitStart(std::span<const std::uint8_t> p) { return (p[1] & 0x40) != 0; }
 
+// What an ad section carries for the ad itself: all but the version and the
+// ad count, which change with every edit of any ad.
+std::uint32_t AdContentFingerprint(std::span<const std::uint8_t> section) {
+  constexpr std::size_t kVersionByte = 5;
+  constexpr std::size_t kLastAdIndexByte = 13;
+  std::vector<std::uint8_t> copy(section.begin(), section.end() - ts::kCrcBytes);
+  if (copy.size() > kLastAdIndexByte) copy[kVersionByte] = copy[kLastAdIndexByte] = 0;
+  return ts::ComputeCrc32Mpeg2(copy);
+}
+
 }  // namespace
 
 StreamMonitor::StreamMonitor(MonitorOptions options)
@@ -365,6 +375,13 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
              tableId, sectionNumber);
     }
     channels_.Add(bytes, section.start, faults_);
+    {
+      const ChannelSection parsed = ParseChannelSection(bytes);
+      if (const auto conflict = versions_.ChannelSection(header.version, header.sectionNumber,
+                                                         parsed.channels, nowTick_)) {
+        Report(FaultKind::kRepeatMismatch, pid, section.start, conflict->message, tableId, sectionNumber);
+      }
+    }
     timing_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
                    header.lastSectionNumber, nowTick_, false);
     passTiming_.Arrive(SectionTiming::kChannelTableKey, header.version, header.sectionNumber,
@@ -375,6 +392,11 @@ void StreamMonitor::HandleSection(std::uint16_t pid, PidTrack& track, const Comp
   }
   if (pid == options_.adPid && tableId <= AdTableDecoder::kMaxTableId) {
     ads_.Add(bytes, section.start, faults_);
+    if (const auto conflict = versions_.AdSection(header.version, tableId, header.sectionNumber,
+                                                  header.lastSectionNumber, AdContentFingerprint(bytes),
+                                                  nowTick_)) {
+      Report(FaultKind::kRepeatMismatch, pid, section.start, conflict->message, tableId, sectionNumber);
+    }
     const std::uint64_t passes = adPass_.Passes();
     adPass_.Observe(static_cast<std::uint32_t>(tableId << 8 | sectionNumber), nowMs,
                     section.start.packetIndex, nowTick_);
@@ -446,6 +468,11 @@ std::optional<double> StreamMonitor::PassSeconds(std::int64_t ticks) const {
   const auto tick = TimingTickSeconds();
   if (!tick || ticks < 0) return std::nullopt;
   return static_cast<double>(ticks) * *tick;
+}
+
+std::optional<double> StreamMonitor::SecondsAt(std::int64_t tick) const {
+  const auto join = timing_.JoinTime();
+  return PassSeconds(tick - join.value_or(0));
 }
 
 std::optional<double> StreamMonitor::SecondsSinceLastAd() const {

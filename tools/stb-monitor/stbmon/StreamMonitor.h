@@ -19,6 +19,7 @@
 #include "stbmon/SectionTiming.h"
 #include "stbmon/SyncScanner.h"
 #include "stbmon/TextDecoder.h"
+#include "stbmon/VersionHistory.h"
 #include "ts/SectionPacketizer.h"
 
 namespace stbmon {
@@ -87,6 +88,10 @@ class StreamMonitor {
   const PassTimer& AdPass() const { return adPass_; }
   // Repetition and acquisition, from joining; ticks are TimingTickSeconds() long.
   const SectionTiming& Timing() const { return timing_; }
+  // Every version change of the ad stream and the channel table.
+  const VersionHistory& Versions() const { return versions_; }
+  // Seconds from joining to `tick` on the timing clock; empty without a rate.
+  std::optional<double> SecondsAt(std::int64_t tick) const;
   // Acquisition of a box switched on at the start of the last full ad pass.
   std::optional<double> LastPassAcquisitionSeconds() const;
   // Ad stream pass times in seconds (last, min, max); empty until one pass.
@@ -159,6 +164,7 @@ class StreamMonitor {
   PassTimer adPass_;
   SyncScanner byteScanner_;
   SectionTiming timing_;
+  VersionHistory versions_;
   SectionTiming passTiming_;  // joined afresh at each ad pass start
   std::optional<std::int64_t> lastPassAcquisition_;
   std::int64_t nowTick_ = 0;

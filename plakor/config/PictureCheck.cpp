@@ -31,7 +31,7 @@ std::string GroupedNumber(std::uint64_t value) {
   return digits;
 }
 
-PictureReport CheckPicture(const PictureFacts& facts) {
+PictureReport CheckPicture(const PictureFileFacts& facts) {
   PictureReport report;
   if (!facts.readable) {
     report.problems.push_back("The picture cannot be read: " + facts.readProblem + ".");

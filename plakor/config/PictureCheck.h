@@ -26,7 +26,7 @@ std::uint64_t SectionsFor(std::uint64_t fileBytes);
 
 // Facts gathered about a picture file (by the window, with the engine's
 // reader and meter).
-struct PictureFacts {
+struct PictureFileFacts {
   std::string path;                    // as stored
   bool readable = false;               // the file could be read
   std::string readProblem;             // why not (the system's reason)
@@ -42,7 +42,7 @@ struct PictureReport {
   std::string summary;                // "12,345 bytes, 320 x 240, 5 sections" (empty when unreadable)
 };
 
-PictureReport CheckPicture(const PictureFacts& facts);
+PictureReport CheckPicture(const PictureFileFacts& facts);
 
 // 783360 -> "783,360"
 std::string GroupedNumber(std::uint64_t value);

@@ -219,7 +219,7 @@ TEST(PictureCheckRules, ProblemsAndSummary) {
 
   struct Row {
     const char* what;
-    PictureFacts facts;
+    PictureFileFacts facts;
     std::vector<std::string> problemStarts;
     std::string summary;
   };

@@ -105,7 +105,7 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   RefreshStatusLine();
   if (!setup_.editingOnly.empty()) {
     setWindowTitle(windowTitle() + " - " + QString::fromStdString(setup_.editingOnly));
-    AppendLog(QString::fromStdString(setup_.editingOnly) + "\r\n");
+    w_.logPane->AppendLog(QString::fromStdString(setup_.editingOnly) + "\r\n");
   }
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -431,7 +431,7 @@ void TidewellDialog::OnSendPeriodFinished() {
 
 void TidewellDialog::OnForceUpdate() {
   if (!setup_.editingOnly.empty()) {
-    AppendLog(QString::fromStdString("Force Update acts on nothing in this window: " +
+    w_.logPane->AppendLog(QString::fromStdString("Force Update acts on nothing in this window: " +
                                      setup_.editingOnly +
                                      ", which reads the saved file again by itself (--follow) "
                                      "or on SIGHUP\r\n"));

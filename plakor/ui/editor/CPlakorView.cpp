@@ -205,7 +205,7 @@ std::string CPlakorView::ResolvePath(const std::string& path) const {
 
 // Reads the picture as the engine will and says what the boxes would meet.
 void CPlakorView::CheckPicture(const std::string& path) {
-  PictureFacts facts;
+  PictureFileFacts facts;
   facts.path = path;
   std::vector<std::uint8_t> bytes;
   const files::ReadOutcome read = files::ReadFilePrefix(ResolvePath(path), kMaxSentPictureBytes, bytes);

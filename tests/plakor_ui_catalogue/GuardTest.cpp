@@ -328,5 +328,19 @@ TEST_F(GuardTest, AFailedChannelLoadKeepsTheChannelsAndSaysWhy) {
   }
 }
 
+// The channel list shown follows its file: Tidewell saves by renaming a new
+// file over the old one.
+TEST_F(GuardTest, TheChannelListFollowsItsFile) {
+  test::WriteFile(dir_.File("config.txt"), test::ChannelList({"@mcast:101:News:239.1.1.5:5000:x:1:0#"}));
+  Window window(dir_);
+  CFileView& channels = window.Channels();
+  ASSERT_EQ(ChildrenOf(channels.Root()), (Children{{"News", 0}}));
+  test::WriteFile(dir_.File("tidewell.tmp"),
+                  test::ChannelList({"@mcast:101:News:239.1.1.5:5000:x:1:0#", "@mcast:205:Sport:239.1.1.6:5000:y#"}));
+  ASSERT_EQ(std::rename(dir_.File("tidewell.tmp").c_str(), dir_.File("config.txt").c_str()), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return channels.Root()->childCount() == 2; }, kWaitMs));
+  EXPECT_EQ(ChildrenOf(channels.Root()), (Children{{"News", 0}, {"Sport", 1}}));
+}
+
 }  // namespace
 }  // namespace plakor::ui

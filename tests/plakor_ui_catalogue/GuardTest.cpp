@@ -2,6 +2,7 @@
 // checks an entry before it writes to it and holds the sender's limits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QImage>
@@ -79,7 +80,7 @@ TEST_F(GuardTest, AnUnreadableCatalogueIsShownAsSuchAndNeverReplaced) {
   WriteIni(before);
   test::WritePicture(dir_.File("n.jpg"));
   ::chmod(dir_.Path().c_str(), 0777);
-  ::chmod(IniPath().c_str(), 0640);
+  ::chmod(IniPath().c_str(), ::geteuid() == 0 ? 0640 : 0000);  // another user's file
   testsupport::ScopedUnprivileged nobody;
   ASSERT_TRUE(nobody.Ok());
   Window window(dir_);
@@ -107,12 +108,11 @@ TEST_F(GuardTest, AnUnreadableCatalogueIsShownAsSuchAndNeverReplaced) {
     ASSERT_EQ(::seteuid(testsupport::ScopedUnprivileged::kNobody), 0);
   };
   asRoot([&] {
+    ::chmod(IniPath().c_str(), 0644);  // readable again: the owner fixed the mode
     EXPECT_EQ(Ini(), before);
     auto entries = dir_.Entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"adv_config.ini", "n.jpg"}));
-    // Readable again (the owner fixed the mode).
-    ::chmod(IniPath().c_str(), 0644);
   });
   catalogue.Reload();
   EXPECT_TRUE(catalogue.Writable());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/AdFieldRules.h"
 #include "config/IniLines.h"
@@ -121,9 +122,9 @@ TEST_F(AdCatalogueFileTest, AddRefusesLongPathsAndUnreadableFiles) {
   EXPECT_EQ(catalogue_.Add(0, "/" + std::string(255, 'p'), "p").refusal, AddRefusal::kPathTooLong);
   EXPECT_TRUE(catalogue_.Add(0, "/" + std::string(254, 'p'), "p").Added());
 
-  ::chmod(dir_.Path().c_str(), 0777);
-  ::chmod(path_.c_str(), 0600);
   const std::string old = testsupport::ReadFile(path_);
+  ::chmod(dir_.Path().c_str(), 0777);
+  ::chmod(path_.c_str(), ::geteuid() == 0 ? 0600 : 0000);
   {
     testsupport::ScopedUnprivileged nobody;
     ASSERT_TRUE(nobody.Ok());
@@ -132,6 +133,7 @@ TEST_F(AdCatalogueFileTest, AddRefusesLongPathsAndUnreadableFiles) {
     EXPECT_NE(view.problem.find(path_), std::string::npos) << view.problem;
     EXPECT_EQ(catalogue_.Add(0, "/p/x.jpg", "x").refusal, AddRefusal::kUnreadable);
   }
+  ::chmod(path_.c_str(), 0644);
   EXPECT_EQ(testsupport::ReadFile(path_), old);
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -161,7 +162,7 @@ TEST_F(CIniFileTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
   ::chmod(dir_.Path().c_str(), 0777);
   const std::string old = "[system]\r\ntotal_pic=3\r\nbitrate=900\r\n";
   With(old);
-  ::chmod(path_.c_str(), 0600);
+  ::chmod(path_.c_str(), ::geteuid() == 0 ? 0600 : 0000);  // root's file, or one nobody may read
   {
     testsupport::ScopedUnprivileged nobody;
     ASSERT_TRUE(nobody.Ok());
@@ -171,6 +172,7 @@ TEST_F(CIniFileTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
     EXPECT_NE(ini_.LastProblem().find(path_), std::string::npos) << ini_.LastProblem();
     EXPECT_NE(ini_.LastProblem().find("Permission denied"), std::string::npos) << ini_.LastProblem();
   }
+  ::chmod(path_.c_str(), 0644);
   EXPECT_EQ(ReadFile(path_), old);
   EXPECT_EQ(dir_.Entries(), Lines{"test.ini"});
 

@@ -37,7 +37,7 @@ TEST(AtomicFileSaveTest, RefusesToReplaceAFileTheProcessMayNotWrite) {
   ::chmod(dir.Path().c_str(), 0777);
   const std::string path = dir.File("adv_config.ini");
   WriteFile(path, "old");
-  ::chmod(path.c_str(), 0644);
+  ::chmod(path.c_str(), ::geteuid() == 0 ? 0644 : 0444);  // another user's file, or a read-only one of ours
   {
     testsupport::ScopedUnprivileged nobody;
     ASSERT_TRUE(nobody.Ok());
@@ -52,6 +52,7 @@ TEST(AtomicFileSaveTest, RefusesToReplaceAFileTheProcessMayNotWrite) {
 // The file keeps its group where the process may give it; where it may not,
 // the new group gets no more than others had on the old file.
 TEST(AtomicFileSaveTest, KeepsTheGroupOrNarrowsTheGroupsRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other groups and users";
   TempDir dir("atomic-save");
   ::chmod(dir.Path().c_str(), 0777);
   const std::string kept = dir.File("kept.ini");
@@ -64,7 +65,6 @@ TEST(AtomicFileSaveTest, KeepsTheGroupOrNarrowsTheGroupsRights) {
   EXPECT_EQ(info.st_gid, 4u);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
   const std::string shared = dir.File("shared.ini");
   WriteFile(shared, "old");
   ASSERT_EQ(::chown(shared.c_str(), 0, 4), 0);

@@ -174,7 +174,7 @@ void CClassView::WatchFile() {
   if (!watcher_->directories().contains(dataFolder_)) watcher_->addPath(dataFolder_);
   // A file replaced by a rename is a new file: watched again after each reload.
   if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
-  if (QFileInfo::exists(file)) watcher_->addPath(file);
+  if (view_.state == CatalogueState::kReadable) watcher_->addPath(file);
 }
 
 void CClassView::ShowState() {
@@ -197,7 +197,7 @@ void CClassView::ShowState() {
   QString banner;
   if (!folderWritable) {
     banner = QStringLiteral("The data folder %1 is read-only: changes cannot be saved.").arg(dataFolder_);
-  } else if (!fileWritable) {
+  } else if (!fileWritable && writable) {  // an unreadable file says so in place of the tree
     banner = QStringLiteral("%1 is read-only: changes cannot be saved.").arg(QFile::decodeName(file));
   }
   bannerLabel_->setText(banner);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/catalogue/CatalogueUi.h"
@@ -32,6 +34,41 @@ bool CopySample(const QString& dataFolder) {
     if (!QFile::copy(plakor.filePath(name), dataFolder + QLatin1Char('/') + name)) return false;
   }
   return QFile::copy(QStringLiteral(HEADEND_SAMPLE_DIR "/tidewell/config.txt"), dataFolder + "/config.txt");
+}
+
+// The sample catalogue owned by root with mode 0600, read by an ordinary
+// user (as root the picture is taken as "nobody"; otherwise the file is
+// made unreadable to its owner).
+bool RenderUnreadable(const QDir& out) {
+  constexpr uid_t kNobody = 65534;
+  QTemporaryDir data;
+  if (!data.isValid() || !CopySample(data.path())) return false;
+  const QByteArray folder = QFile::encodeName(data.path());
+  const QByteArray file = QFile::encodeName(data.path() + QStringLiteral("/adv_config.ini"));
+  ::chmod(folder.constData(), 0777);
+  const bool asRoot = ::geteuid() == 0;
+  ::chmod(file.constData(), asRoot ? 0600 : 0000);
+  if (asRoot && ::seteuid(kNobody) != 0) return false;
+  QImage picture;
+  {
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("Ravendel_ADV V1.07"));
+    auto* catalogueDock = new QDockWidget(QStringLiteral("Advertise Type"), &frame);
+    auto* channelDock = new QDockWidget(QStringLiteral("Program List"), &frame);
+    for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
+    frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
+    const auto ui = plakor::ui::InstallCatalogueUi(data.path(), catalogueDock, channelDock, &frame);
+    frame.setCentralWidget(ui.editor);
+    frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
+    frame.resize(kWindowSize);
+    frame.show();
+    QApplication::processEvents();
+    picture = frame.grab().toImage();
+  }
+  if (asRoot && ::seteuid(0) != 0) return false;
+  ::chmod(file.constData(), 0644);
+  return uikit::SaveScreenshot(picture, out, "plakor-catalogue-unreadable.png");
 }
 
 }  // namespace
@@ -82,5 +119,11 @@ int main(int argc, char** argv) {
   }
   ok = uikit::SaveScreenshot(withMenu, out, "plakor-catalogue-menu.png") && ok;
   menu->hide();
+
+  // The editor alone: the picture's size in bytes, pixels and sections.
+  ok = uikit::SaveScreenshot(ui.editor->grab().toImage(), out, "plakor-editor-picture.png") && ok;
+
+  // A catalogue the operator may not read: the reason in place of the tree.
+  ok = RenderUnreadable(out) && ok;
   return ok ? 0 : 1;
 }

@@ -92,7 +92,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
   test::WriteFile(config, "IPTV multicast IP List\r\n@freq:10#\r\n"
                           "@mcast:1:A:224.1.1.300:5000:r:1:0#\r\n@mcast:2:B:224.1.1.7:5000:r:1:0#\r\n");
   child.Signal(SIGHUP);
-  EXPECT_TRUE(child.WaitForErr("tidewell: " + config + ": 1 channels read, 2 bad lines:\n"
+  EXPECT_TRUE(child.WaitForErr("tidewell: " + config + ": 1 channel read, 2 bad lines:\n"
                                "  line 3: @mcast:1:A:224.1.1.300:5000:r:1:0#  (错误的IP地址)\n"
                                "  line 5: (end of file)  (no \"@end#\" line: the file ends early "
                                "(cut short, or still being written))\n"

@@ -177,6 +177,19 @@ TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
 }
 
+TEST(TidewellProgramTest, DumpOfAPartialFileNamesItsBadLines) {
+  TempDir dir;
+  const std::string config = dir.File("config.txt");
+  test::WriteFile(config, "IPTV multicast IP List\r\n@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n");
+  std::string err;
+  EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
+                     nullptr, &err),
+            0);
+  EXPECT_EQ(err, "tidewell: " + config + ": 1 channel read, 1 bad line:\n  line 3: (end of file)  "
+                 "(no \"@end#\" line: the file ends early (cut short, or still being written))\n");
+  EXPECT_EQ(test::ReadFile(dir.File("out.ts")).size(), ts::kPacketBytes);
+}
+
 TEST(TidewellProgramTest, DumpFailsOnAListThatCannotBeLoaded) {
   TempDir dir;
   const std::string config = dir.File("config.txt");

@@ -68,7 +68,8 @@ bool ChannelListLoad::NoFile() const {
 }
 
 std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read) {
-  std::string text = path + ": " + std::to_string(read.entries.size()) + " channels read, " +
+  std::string text = path + ": " + std::to_string(read.entries.size()) + " channel" +
+                     (read.entries.size() == 1 ? "" : "s") + " read, " +
                      std::to_string(read.badLines.size()) + " bad line" +
                      (read.badLines.size() == 1 ? "" : "s") + ":";
   for (const BadLine& bad : read.badLines) {

@@ -131,7 +131,6 @@ bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
 
 bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumber) {
   const std::string_view line = UpToNul(piece);
-  out_.lastLine = lineNumber;
   if (!line.starts_with('@')) return true;
   if (line.starts_with("@end")) {
     out_.endSeen = true;

@@ -29,7 +29,6 @@ struct ChannelListRead {
 
   std::vector<BadLine> badLines;  // lines refused and skipped
   bool endSeen = false;           // the "@end" line was reached
-  std::size_t lastLine = 0;       // number of the last line read
 
   // Some records of the file are not in `entries`: a line was refused, or
   // the file stops before its "@end#" (cut short, or still being written).

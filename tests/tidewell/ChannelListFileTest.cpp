@@ -248,7 +248,7 @@ TEST(ChannelListFileTest, PartialReadNeverReplacesTheTableUnlessAsked) {
   RecordingMessages messages;
   ReadChannelListFile(path, read, messages);
   EXPECT_EQ(DescribePartialLoad(path, read),
-            path + ": 1 channels read, 2 bad lines:\n"
+            path + ": 1 channel read, 2 bad lines:\n"
                    "  line 5: @mcast:1:A:224.1.1.300:1:r:2#  (错误的IP地址)\n"
                    "  line 6: (end of file)  (no \"@end#\" line: the file ends early (cut short, "
                    "or still being written))");

@@ -96,7 +96,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
   test::WriteFile(config, "IPTV multicast IP List\r\n@freq:10#\r\n"
                           "@mcast:1:A:224.1.1.300:5000:r:1:0#\r\n@mcast:2:B:224.1.1.7:5000:r:1:0#\r\n");
   child.Signal(SIGHUP);
-  EXPECT_TRUE(child.WaitForErr("tidewell: " + config + ": 1 channels read, 2 bad lines:\n"
+  EXPECT_TRUE(child.WaitForErr("tidewell: " + config + ": 1 channel read, 2 bad lines:\n"
                                "  line 3: @mcast:1:A:224.1.1.300:5000:r:1:0#  (错误的IP地址)\n"
                                "  line 5: (end of file)  (no \"@end#\" line: the file ends early "
                                "(cut short, or still being written))\n"
@@ -184,6 +184,19 @@ TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
   const std::string bytes = test::ReadFile(dir.File("out.ts"));
   ASSERT_EQ(bytes.size(), ts::kPacketBytes);
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
+}
+
+TEST(TidewellProgramTest, DumpOfAPartialFileNamesItsBadLines) {
+  TempDir dir;
+  const std::string config = dir.File("config.txt");
+  test::WriteFile(config, "IPTV multicast IP List\r\n@mcast:101:News:224.1.1.5:5000:city:1:0#\r\n");
+  std::string err;
+  EXPECT_EQ(RunToEnd(kProgram, {"--dump-ts", dir.File("out.ts"), "--data-dir", dir.Path()},
+                     nullptr, &err),
+            0);
+  EXPECT_EQ(err, "tidewell: " + config + ": 1 channel read, 1 bad line:\n  line 3: (end of file)  "
+                 "(no \"@end#\" line: the file ends early (cut short, or still being written))\n");
+  EXPECT_EQ(test::ReadFile(dir.File("out.ts")).size(), ts::kPacketBytes);
 }
 
 TEST(TidewellProgramTest, DumpFailsOnAListThatCannotBeLoaded) {

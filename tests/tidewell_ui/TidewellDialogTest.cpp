@@ -575,7 +575,8 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
     ++version;
     EXPECT_TRUE(WaitForVersionOnAir(version)) << name << " on air: " << VersionOnAir();
     for (const auto& box : boxes_.Take())
-      if (box.title != QStringLiteral("Delete") && box.title != QStringLiteral("Modify"))
+      if (!box.text.startsWith(QStringLiteral("Delete channel")) &&
+          !box.text.startsWith(QStringLiteral("Replace channel")))
         ADD_FAILURE() << name << ": " << box.text.toStdString();
   }
   EXPECT_EQ(Air().back().programs, (std::vector<int>{2, 3}));

@@ -42,6 +42,8 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
     std::fprintf(stderr, "tidewell: %s\n", DescribeLoadFailure(configPath, load).c_str());
     return 1;
   }
+  if (load.partial)
+    std::fprintf(stderr, "tidewell: %s\n", DescribePartialLoad(configPath, read).c_str());
   table.TakeUpdateRequest();  // a single build: the version stays as read
 
   sink::FileDatagramSink file(outputPath);

@@ -19,16 +19,23 @@ NoticePane::NoticePane(QWidget* parent) : QWidget(parent) {
   list_->setObjectName(QStringLiteral("noticeList"));
   list_->setWordWrap(true);
   list_->setFixedHeight(list_->fontMetrics().height() * kVisibleNotices + 8);
-  QPalette palette = list_->palette();
-  palette.setColor(QPalette::Base, QColor(0xFF, 0xF4, 0xCE));  // a note, not a log
-  list_->setPalette(palette);
   dismiss_ = new QPushButton(QStringLiteral("Dismiss"), this);
   dismiss_->setObjectName(QStringLiteral("dismissButton"));
   dismiss_->setAutoDefault(false);
   layout->addWidget(list_, 1);
   layout->addWidget(dismiss_, 0, Qt::AlignTop);
   connect(dismiss_, &QPushButton::clicked, this, &NoticePane::DismissSelected);
-  dismiss_->setEnabled(false);
+  UpdateLook();
+}
+
+// A note, not a log, while it holds notices; plain while empty.
+void NoticePane::UpdateLook() {
+  const bool any = list_->count() > 0;
+  QPalette palette = list_->palette();
+  palette.setColor(QPalette::Base, any ? QColor(0xFF, 0xF4, 0xCE)
+                                       : this->palette().color(QPalette::Window));
+  list_->setPalette(palette);
+  dismiss_->setEnabled(any);
 }
 
 int NoticePane::Find(const QString& key) const {
@@ -44,13 +51,13 @@ void NoticePane::Show(const QString& key, const QString& text) {
   item->setToolTip(text);
   item->setData(kKeyRole, key);
   item->setForeground(QColor(0x9C, 0x1C, 0x1C));
-  dismiss_->setEnabled(true);
+  UpdateLook();
 }
 
 void NoticePane::Clear(const QString& key) {
   const int at = Find(key);
   if (at >= 0) delete list_->takeItem(at);
-  dismiss_->setEnabled(list_->count() > 0);
+  UpdateLook();
 }
 
 QString NoticePane::Text(const QString& key) const {
@@ -69,7 +76,7 @@ void NoticePane::DismissSelected() {
   QListWidgetItem* item = list_->currentItem();
   if (item == nullptr && list_->count() > 0) item = list_->item(0);
   if (item != nullptr) delete list_->takeItem(list_->row(item));
-  dismiss_->setEnabled(list_->count() > 0);
+  UpdateLook();
 }
 
 }  // namespace tidewell::ui

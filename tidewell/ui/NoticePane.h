@@ -27,6 +27,7 @@ class NoticePane : public QWidget {
 
  private:
   void DismissSelected();
+  void UpdateLook();
   int Find(const QString& key) const;
 
   QListWidget* list_ = nullptr;

@@ -368,12 +368,11 @@ void TidewellDialog::OnDelete() {
   const auto row = HighlightedRow();
   if (!row) return ShowMessage(QStringLiteral("Click the channel to delete in the list first."));
   const ChannelEntry entry = shown_[*row];
-  if (!Ask(QStringLiteral("Delete"),
-           QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry)))))
+  if (!Ask(QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry)))))
     return;
   table_.Change([&entry, index = *row](ChannelList& list) {
     // The row as shown; the table changes only on this thread.
-    return list.Entries()[index] == entry && list.Erase(index);
+    return index < list.Count() && list.Entries()[index] == entry && list.Erase(index);
   });
   RefreshChannelList(true);
 }
@@ -386,9 +385,8 @@ void TidewellDialog::OnModify() {
   const EditCheck check = CheckModify(*form, entries, row);
   if (check.Refused()) return ShowMessage(QString::fromStdString(check.refusal));
   for (const std::string& warning : check.warnings) ShowMessage(QString::fromStdString(warning));
-  if (!Ask(QStringLiteral("Modify"), QStringLiteral("Replace channel %1 by %2?")
-                                         .arg(Bytes(ChannelLabel(entries[*row])),
-                                              Bytes(ChannelLabel(check.entry)))))
+  if (!Ask(QStringLiteral("Replace channel %1 by %2?")
+               .arg(Bytes(ChannelLabel(entries[*row])), Bytes(ChannelLabel(check.entry)))))
     return;
   const ChannelEntry entry = check.entry;
   table_.Change([&entry, index = *row](ChannelList& list) { return list.Replace(index, entry); });
@@ -463,10 +461,10 @@ void TidewellDialog::ShowAbout() {
   box.exec();
 }
 
-bool TidewellDialog::Ask(const QString& title, const QString& text) {
+bool TidewellDialog::Ask(const QString& text) {
   if (terminating_) return false;
-  QMessageBox question(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                       this);
+  QMessageBox question(QMessageBox::Question, QLatin1String(kApplicationName), text,
+                       QMessageBox::Ok | QMessageBox::Cancel, this);
   question.setDefaultButton(QMessageBox::Cancel);
   return question.exec() == QMessageBox::Ok && !terminating_;
 }

@@ -98,7 +98,8 @@ class TidewellDialog : public QDialog {
   // Reads the form; shows why not when it cannot.
   std::optional<ChannelForm> ReadForm();
   void ShowMessage(const QString& text);
-  bool Ask(const QString& title, const QString& text);
+  // An OK/Cancel question with Cancel as default; true for OK.
+  bool Ask(const QString& text);
 
   TidewellWindowSetup setup_;
   TidewellWidgets w_;

@@ -96,7 +96,7 @@ __attribute__((target("pclmul,ssse3"))) std::uint32_t CarrylessFrom(
                                        static_cast<long long>(XPowerModP(512)));
   const __m128i by128 = _mm_set_epi64x(static_cast<long long>(XPowerModP(128 + 64)),
                                        static_cast<long long>(XPowerModP(128)));
-  std::array<__m128i, kLanes> lane{};
+  __m128i lane[kLanes];  // a plain array: std::array drops the vector type's alignment attribute
   for (std::size_t i = 0; i < kLanes; ++i) lane[i] = LoadBigEndian(p + i * kBlock);
   // The register stands for the first 32 message bits' complement.
   lane[0] = _mm_xor_si128(lane[0], _mm_set_epi32(static_cast<int>(reg), 0, 0, 0));

@@ -211,8 +211,11 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     } else if (loadsTold != 0) {
       systemd.Status(statusText());
     }
-    // Waiting on purpose (nothing to send): no sending thread to vouch.
-    if (outcome != RunOutcome::kSending) systemd.WatchdogTick();
+    // Waiting on purpose (nothing to send, or a rate of 0): no sending
+    // thread to vouch.
+    if (outcome != RunOutcome::kSending || engine.OnAirNow().datagramsPerSecond == 0) {
+      systemd.WatchdogTick();
+    }
     if (!explained) {
       const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
       if (!why.empty()) {

@@ -518,7 +518,8 @@ TEST(ProgramsTest, EveryThreadOfTheSendersBlocksTheSignals) {
     EXPECT_GE(threads, 1);
   }
   plakor.Signal(SIGHUP);  // reload, not death
-  EXPECT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  EXPECT_TRUE(plakor.WaitForLine("Reloading: the ads on the air stay until the new ones are built"))
+      << plakor.Err();
   plakor.Signal(SIGTERM);
   tidewell.Signal(SIGTERM);
   EXPECT_EQ(plakor.WaitExit(), 0);

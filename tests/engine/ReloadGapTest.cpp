@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -28,8 +29,31 @@ constexpr std::uint16_t kPort = 10031;  // this test's own
 constexpr int kAds = 60;
 constexpr std::size_t kPictureBytes = 150 * 1024;  // 50 sections an ad: a 9 MB store
 constexpr int kRate = 10;                          // KB/s: 18 datagrams a second
-// A busy machine may wake any sender this much late, reload or not.
-constexpr std::chrono::milliseconds kSchedulingSlack{15};
+// A busy machine (tests side by side, sanitizers) may wake any sender this
+// much late, reload or not; an air that went silent for the build would
+// show a gap of the whole hold below (over a second).
+constexpr std::chrono::milliseconds kSchedulingSlack{60};
+constexpr std::size_t kDatagramsDuringTheBuild = 20;
+
+// The files, but a build that is told to hold waits in its first picture
+// until it is let go: the reload's build lasts as long as the test wants.
+class HeldPictures final : public PictureReader {
+ public:
+  explicit HeldPictures(std::string folder) : files_(std::move(folder)) {}
+  bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override {
+    if (hold_.exchange(false)) {
+      held_.store(true);
+      EXPECT_TRUE(test::WaitFor([this] { return released_.load(); }));
+    }
+    return files_.ReadPicture(path, limit, out);
+  }
+  std::atomic<bool> hold_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> released_{false};
+
+ private:
+  FilePictureReader files_;
+};
 
 // A receiver that takes the kernel's arrival time of each datagram.
 class TimestampedReceiver {
@@ -107,8 +131,10 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
   TimestampedReceiver receiver;
   ASSERT_TRUE(receiver.Ready());
   testsupport::LineRecorder status;
+  HeldPictures pictures(dir.Path());
   CSendThread engine(dir.Path());
   engine.SetStatusLineTarget(&status);
+  engine.SetPictureReader(&pictures);
   ASSERT_TRUE(engine.Start());
 
   stbmon::StreamMonitor monitor;
@@ -125,7 +151,17 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
   }
   test::WriteFile(dir.File("big.bin"), test::Noise(kPictureBytes, 2));  // every ad changes
   const std::size_t reloadAt = arrivals.size();
+  pictures.hold_.store(true);
   ASSERT_TRUE(engine.Reload());
+  // The air goes on while the new store is being built.
+  while (arrivals.size() < reloadAt + kDatagramsDuringTheBuild) {
+    const auto d = receiver.Receive();
+    ASSERT_FALSE(d.bytes.empty()) << "the air fell silent during the reload";
+    ASSERT_NE(VersionIn(d.bytes), 4);
+    take(d);
+  }
+  EXPECT_TRUE(pictures.held_.load()) << "the build was still under way";
+  pictures.released_.store(true);
   int newVersion = -1;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end) {

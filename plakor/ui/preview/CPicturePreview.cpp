@@ -322,7 +322,7 @@ void CPicturePreview::ResumeIfSeen() {
 void CPicturePreview::WatchWindow() {
   QObject* top = window();
   if (top == watchedWindow_) return;
-  if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
   watchedWindow_ = top;
   top->installEventFilter(this);
 }

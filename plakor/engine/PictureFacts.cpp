@@ -66,8 +66,8 @@ std::string DescribePicture(const PictureFacts& facts) {
 
 std::optional<std::string> AirLimitNote(std::uint64_t fileBytes) {
   if (fileBytes <= kMaxPictureBytes) return std::nullopt;
-  return "Over " + Grouped(kMaxPictureBytes) + " bytes: the boxes get only its first " +
-         std::to_string(kMaxSectionsPerAd) + " sections";
+  return "Over " + Grouped(kMaxPictureBytes) + " bytes: only " + std::to_string(kMaxSectionsPerAd) +
+         " sections go out";
 }
 
 PreviewRefusal CheckPictureBytes(std::span<const std::uint8_t> bytes) {
@@ -129,7 +129,7 @@ std::string RefusalText(PreviewRefusal refusal, const PictureFacts& facts, std::
       break;
     }
     case PreviewRefusal::kCut:
-      why = "the file is cut: it ends before its picture does";
+      why = "the file is cut short";
       break;
     case PreviewRefusal::kUndecodable:
       why = "the picture cannot be decoded";

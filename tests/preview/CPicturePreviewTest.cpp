@@ -418,7 +418,7 @@ TEST_F(PreviewTest, SaysWhyItShowsNothing) {
     plakor::PreviewRefusal refusal;
     QString said;
   };
-  const QString cut = "Not shown: the file is cut: it ends before its picture does";
+  const QString cut = "Not shown: the file is cut short";
   const std::vector<std::uint8_t> twoFrames = RedThenBlue().Bytes();
   const Case cases[] = {
       {"JPEG cut after its header", jpeg.left(20), plakor::PreviewRefusal::kCut, cut},
@@ -465,7 +465,7 @@ TEST_F(PreviewTest, ShowsTheDetailsBesideThePicture) {
   ASSERT_GT(big.size(), 783360);
   ASSERT_TRUE(LoadFile(WriteFile("big.bmp", big)));
   EXPECT_EQ(preview_->Details(), QString("BMP, 512 x 512, 1 frame, 786,486 bytes"));
-  EXPECT_EQ(preview_->AirNote(), QString("Over 783,360 bytes: the boxes get only its first 255 sections"));
+  EXPECT_EQ(preview_->AirNote(), QString("Over 783,360 bytes: only 255 sections go out"));
   preview_->ShowPicture();
   // Drawn under the picture.
   const QImage shown = preview_->grab().toImage();

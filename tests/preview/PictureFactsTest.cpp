@@ -34,7 +34,7 @@ TEST(PictureFacts, DetailsAndTheNoteOnTheAirLimit) {
   EXPECT_EQ(DescribePicture({PictureFormat::kGif, 8, 8, 12, 900}), "GIF, 8 x 8, 12 frames, 900 bytes");
   EXPECT_EQ(DescribePicture({PictureFormat::kBmp, 300, 200, 1, 180054}), "BMP, 300 x 200, 1 frame, 180,054 bytes");
   EXPECT_EQ(AirLimitNote(783360), std::nullopt);
-  EXPECT_EQ(AirLimitNote(783361), "Over 783,360 bytes: the boxes get only its first 255 sections");
+  EXPECT_EQ(AirLimitNote(783361), "Over 783,360 bytes: only 255 sections go out");
 }
 
 TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
@@ -49,9 +49,9 @@ TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
       {"a top-down BMP", Bmp(2, -2, 24, 0, 16), PreviewRefusal::kNone, ""},
       {"an 8-bit run-length BMP", Bmp(4, 4, 8, 1, 16), PreviewRefusal::kNone, ""},
       {"a BMP cut in its pixels", Bmp(2, 2, 24, 0, 15), PreviewRefusal::kCut,
-       "Not shown: the file is cut: it ends before its picture does"},
+       "Not shown: the file is cut short"},
       {"a BMP cut in its header", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2}, PreviewRefusal::kCut,
-       "Not shown: the file is cut: it ends before its picture does"},
+       "Not shown: the file is cut short"},
       {"a 2-bit BMP", Bmp(4, 4, 2, 0, 16), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 2 bits per pixel cannot be drawn"},
       {"a 64-bit BMP", Bmp(1, 1, 64, 0, 8), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 64 bits per pixel cannot be drawn"},
       {"a JPEG inside a BMP", Bmp(4, 4, 24, 4, 16), PreviewRefusal::kBmpDepth,
@@ -61,7 +61,7 @@ TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
       {"PNG", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, PreviewRefusal::kNotAPicture,
        "Not shown: not a JPEG, GIF or BMP picture"},
       {"a GIF signature alone", Text("GIF89a"), PreviewRefusal::kCut,
-       "Not shown: the file is cut: it ends before its picture does"},
+       "Not shown: the file is cut short"},
       {"a JPEG start", Bytes{0xFF, 0xD8, 0xFF, 0xE0}, PreviewRefusal::kNone, ""},
       {"nothing", Bytes{}, PreviewRefusal::kEmpty, "Not shown: the file is empty"},
   };

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   // timer reached.
   auto clock = std::make_shared<previewtest::ManualScheduler::State>();
   CPicturePreview preview(std::make_unique<previewtest::ManualScheduler>(clock), nullptr);
-  preview.resize(kPictureArea);
+  preview.resize(kPictureArea.width(), kPictureArea.height() + preview.DetailsHeight());
   preview.show();
   bool ok = preview.LoadPictureData(StillPicture());
   preview.ShowPicture();
@@ -81,5 +81,22 @@ int main(int argc, char** argv) {
   ok = ok && uikit::SaveScreenshot(preview.grab().toImage(), folder,
                                   "preview_animated_frame.png");
   preview.StopAnimation();
+
+  // The details of a picture longer than the boxes receive, and the reason
+  // a cut file is not shown.
+  QImage big(600, 440, QImage::Format_RGB32);
+  big.fill(QColor(40, 120, 200));
+  QPainter painter(&big);
+  painter.fillRect(60, 60, 480, 320, QColor(250, 210, 90));
+  painter.end();
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "bmp");
+  ok = ok && preview.LoadPictureData(bmp);
+  preview.ShowPicture();
+  ok = ok && uikit::SaveScreenshot(preview.grab().toImage(), folder, "preview_picture_details.png");
+  preview.LoadPictureData(bmp.left(bmp.size() / 2));
+  ok = ok && uikit::SaveScreenshot(preview.grab().toImage(), folder, "preview_not_shown_reason.png");
   return ok ? 0 : 1;
 }

@@ -322,7 +322,7 @@ void CPicturePreview::ResumeIfSeen() {
 void CPicturePreview::WatchWindow() {
   QObject* top = window();
   if (top == watchedWindow_) return;
-  if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
   watchedWindow_ = top;
   top->installEventFilter(this);
 }
@@ -421,6 +421,9 @@ void CPicturePreview::paintEvent(QPaintEvent*) {
       painter.drawImage(target, canvas_);
     }
   }
+  // The whole text where the line is too narrow for it.
+  const QString tip = airNote_.isEmpty() ? details_ : details_ + '\n' + airNote_;
+  if (toolTip() != tip) setToolTip(tip);
   if (details_.isEmpty() && airNote_.isEmpty()) return;
   const int line = fontMetrics().height();
   const int top = height() - DetailsHeight() + kDetailsMargin;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -135,7 +136,7 @@ class CPicturePreview : public QWidget {
   int currentFrame_ = -1;
   bool playing_ = false;
   bool paused_ = false;
-  QObject* watchedWindow_ = nullptr;
+  QPointer<QObject> watchedWindow_;  // the window whose minimising pauses the animation
   plakor::PictureFacts facts_;
   plakor::PreviewRefusal refusal_ = plakor::PreviewRefusal::kNone;
   QString details_;

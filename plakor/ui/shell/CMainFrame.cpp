@@ -39,30 +39,6 @@ constexpr const char* kSilentStyle = "color: #c00000; font-weight: bold;";
 constexpr const char* kWorkspaceGroup = "Workspace";
 constexpr const char* kIdleText = "Ready";
 
-// The run's UDP socket, with a status line when it cannot be made or bound:
-// on a machine with several networks the operator must see that the stream
-// may leave by another interface. Sending goes on either way.
-CSendThread::SinkFactory ReportingUdpSinkFactory(COutputWnd* output) {
-  return [output](const sink::UdpOptions& options, sink::SocketSetup& setup, int& error) {
-    auto socket = std::make_unique<sink::UdpDatagramSink>(options);
-    setup = socket->Setup();
-    error = socket->Error();
-    switch (setup) {
-      case sink::SocketSetup::kReady:
-        break;
-      case sink::SocketSetup::kBindFailed:
-        output->AddStatusLine("Cannot bind the sending socket to the adapter " +
-                              sink::FormatIpv4(options.localAddress) +
-                              "; the stream goes out by the default route");
-        break;
-      case sink::SocketSetup::kCreateFailed:
-        output->AddStatusLine("Cannot create the sending socket; nothing goes out");
-        break;
-    }
-    return socket;
-  };
-}
-
 QDockWidget* MakeSideDock(const QString& caption, const char* objectName, QWidget* parent) {
   auto* dock = new QDockWidget(caption, parent);
   dock->setObjectName(objectName);
@@ -113,7 +89,14 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
 
   ReadStoredAdapter();
   setWindowTitle(kFrameCaption);
-  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_, ReportingUdpSinkFactory(output_));
+  // The engine names a socket it cannot make or bind in a status line itself.
+  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_, [](const sink::UdpOptions& options,
+                                                                   sink::SocketSetup& setup, int& error) {
+    auto socket = std::make_unique<sink::UdpDatagramSink>(options);
+    setup = socket->Setup();
+    error = socket->Error();
+    return socket;
+  });
   engine_->SetStatusLineTarget(output_);
   if (setup.configReader) engine_->SetConfigReader(std::move(setup.configReader));
 

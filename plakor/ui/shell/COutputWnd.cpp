@@ -90,7 +90,7 @@ void COutputWnd::AppendLine(const QString& text) {
   if (list_->count() > kMaxLines) list_->clear();
   const int last = list_->count() - 1;
   if (last >= 0 && following) {
-    list_->setCurrentRow(last);
+    list_->setCurrentRow(last, QItemSelectionModel::ClearAndSelect);
     list_->scrollToItem(list_->item(last));
   }
   if (IsWarningLine(text.toStdString())) NoteWarning(text);

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QDockWidget>
 #include <QFile>
 #include <QPixmap>
@@ -70,8 +73,10 @@ int main(int argc, char** argv) {
     if (listener.WaitForDatagram() == 0) break;
   }
   QApplication::processEvents();
+  frame.RefreshAirLabel();
   bool ok =
       uikit::SaveScreenshot(frame.grab().toImage(), folder, "plakor-main-window.png");
+  ok = uikit::SaveScreenshot(frame.statusBar()->grab().toImage(), folder, "plakor-status-bar-sending.png") && ok;
 
   // The dialog shows a chosen adapter; the window itself sends on "Default".
   CRegedit().StoreAdapterSetting("192.168.1.20");
@@ -83,7 +88,27 @@ int main(int argc, char** argv) {
   ok = uikit::SaveScreenshot(dialog.grab().toImage(), folder, "plakor-network-settings.png") &&
        ok;
   dialog.close();
+
+  // Warnings: a picture that is missing, an adapter the machine does not
+  // have, and the same again at the next Start.
   frame.Stop();
+  std::string ini = testsupport::ReadFile(data.File("adv_config.ini"));
+  ini.replace(ini.find("total_pic=3"), 11, "total_pic=4");
+  ini += "[pic-4]\r\npath=summer_sale.jpg\r\nname=summer_sale.jpg\r\nadv_type=2\r\n";
+  test::WriteFile(data.File("adv_config.ini"), ini);
+  frame.Adapter().ApplyText("10.2.2.2");
+  for (int run = 0; run < 2; ++run) {
+    frame.Start();
+    const QDeadlineTimer built(test::kHangGuard.count());
+    while (frame.OutputWnd()->Warnings().size() < 2 && !built.hasExpired()) QApplication::processEvents();
+    listener.WaitForDatagram();
+    frame.Stop();
+  }
+  frame.OutputWnd()->Tabs()->setCurrentIndex(1);
+  frame.RefreshAirLabel();
+  QApplication::processEvents();
+  ok = uikit::SaveScreenshot(frame.OutputWnd()->grab().toImage(), folder, "plakor-warnings.png") && ok;
+  ok = uikit::SaveScreenshot(frame.statusBar()->grab().toImage(), folder, "plakor-status-bar-stopped.png") && ok;
   frame.close();
   return ok ? 0 : 1;
 }

@@ -552,10 +552,9 @@ class PlakorShellTest : public QObject {
     {
       CRegedit().StoreAdapterSetting("10.9.9.9");  // not on this machine
       CMainFrame frame(data.Path(), FakeAdapters({}));
-      QTRY_VERIFY_WITH_TIMEOUT(
-          frame.OutputWnd()->Lines().contains("Cannot bind the sending socket to the adapter "
-                                              "10.9.9.9; the stream goes out by the default route"),
-          kHangMs);
+      QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Cannot bind the sending socket to 10.9.9.9: "),
+                               kHangMs);
+      QCOMPARE(frame.OutputWnd()->Warnings().filter("Cannot bind").size(), 1);  // said once
       QVERIFY(listener.WaitForDatagram() > 0);  // sent all the same
     }
   }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: stb-monitor [--group ADDR:PORT] [--interface ADDR] [--seconds N] [--file CAPTURE.ts]\n"
     "                   [--save-dir DIR] [--json] [--strict] [--codepage NAME] [--ad-pid PID]\n"
-    "                   [--rate KBPS]\n"
+    "                   [--rate KBPS] [--watch [--interval N]] [--metrics [ADDR:]PORT]\n"
     "\n"
     "Shows what a set-top box receives: checks every datagram, packet and section of the ad\n"
     "stream and the channel table, decodes both tables and measures the rate.\n"
@@ -31,6 +31,10 @@ constexpr std::string_view kUsage =
     "  --strict           exit with status 1 when any fault was seen\n"
     "  --codepage NAME    code page of the texts (default GBK)\n"
     "  --ad-pid PID       PID of the ad stream, decimal or 0x-hex (default 3)\n"
+    "  --watch            run until stopped, one summary line per interval instead of the report\n"
+    "  --interval N       seconds between --watch lines (default 10)\n"
+    "  --metrics [ADDR:]PORT  serve Prometheus metrics at http://ADDR:PORT/metrics (default\n"
+    "                     address 127.0.0.1)\n"
     "  --rate KBPS        a file's sender rate in KB/s (its bitrate), to time it by; default:\n"
     "                     measured from the channel table's clock\n"
     "  --help             show this text\n"
@@ -127,6 +131,24 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   parser.AddValue({"--codepage"}, [&](const std::string& value) -> std::string {
     if (value.empty()) return "needs a name";
     command.codePage = value;
+    return {};
+  });
+  parser.AddFlag({"--watch"}, [&] { command.watch = true; });
+  parser.AddValue({"--interval"}, [&](const std::string& value) -> std::string {
+    const auto seconds = ParseSeconds(value);
+    if (!seconds) return quoted(value) + " is not a positive number of seconds";
+    command.watchInterval = *seconds;
+    return {};
+  });
+  parser.AddValue({"--metrics"}, [&](const std::string& value) -> std::string {
+    // A bare port stays on loopback: metrics go elsewhere only when asked.
+    const auto colon = value.rfind(':');
+    const std::string host = colon == std::string::npos ? "127.0.0.1" : value.substr(0, colon);
+    const auto port = ParseUnsigned(colon == std::string::npos ? std::string_view(value)
+                                                               : std::string_view(value).substr(colon + 1),
+                                    65535);
+    if (!port || !ParseIpv4(host)) return "wants [ADDR:]PORT, got " + quoted(value);
+    command.metrics = host + ":" + std::to_string(*port);
     return {};
   });
   parser.AddValue({"--rate"}, [&](const std::string& value) -> std::string {

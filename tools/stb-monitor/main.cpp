@@ -14,6 +14,7 @@
 #include "cli/ArgumentParser.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/CommandLine.h"
+#include "stbmon/HtmlReport.h"
 #include "stbmon/MetricsExporter.h"
 #include "stbmon/MulticastReceiver.h"
 #include "stbmon/ReportWriter.h"
@@ -217,6 +218,9 @@ int main(int argc, char** argv) {
 
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);
+  if (command.html) {
+    saved &= WriteFile(*command.html, stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes));
+  }
   if (command.json) {
     const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);
     std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());

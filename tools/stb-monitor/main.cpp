@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/ArgumentParser.h"
+#include "files/AtomicFileSave.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/CommandLine.h"
 #include "stbmon/HtmlReport.h"
@@ -132,12 +133,11 @@ int RunFile(const MonitorCommand& command, StreamMonitor& monitor) {
   return 0;
 }
 
+// Written beside and renamed over: a failed write leaves an old file whole.
 bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "stb-monitor: cannot write %s\n", path.c_str());
+  const files::SaveOutcome outcome = files::SaveFileAtomically(path.string(), bytes);
+  if (!outcome.Ok()) {
+    std::fprintf(stderr, "stb-monitor: cannot write %s\n", outcome.Describe(path.string()).c_str());
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -58,7 +59,7 @@ std::map<std::string, double> Parse(const std::string& text) {
     if (line.empty() || line[0] == '#') continue;
     const auto space = line.rfind(' ');
     if (space == std::string::npos) continue;
-    samples[line.substr(0, space)] = std::stod(line.substr(space + 1));
+    samples[line.substr(0, space)] = std::strtod(line.c_str() + space + 1, nullptr);
   }
   return samples;
 }

@@ -74,6 +74,35 @@ TEST_F(CliTest, StrictFailsOnAFaultAndSaysWhere) {
   EXPECT_EQ(RunMonitor({"--file", capture}).status, 0);
 }
 
+// A dump piped in with four stray bytes before it: one fault, every table
+// decoded, and the page written.
+TEST_F(CliTest, StandardInputWithStrayBytesResynchronisesAndWritesTheReport) {
+  const Bytes picture = test::Picture(7000);
+  ts::ContinuityCounter counter;
+  const auto capture = dir_.File("stray.ts");
+  {
+    std::ofstream out(capture, std::ios::binary);
+    out.write("\x00\x47\x12\x34", 4);
+    for (const auto& p : test::Packets(test::AdTableSections(6, 1, picture, 1), 3, counter, 3)) {
+      out.write(reinterpret_cast<const char*>(p.data()), p.size());
+    }
+  }
+  const auto html = dir_.File("report.html");
+  MonitorRun run;
+  run.status = testsupport::RunToEnd("/bin/sh",
+                                     {"-c", std::string("exec \"$0\" --file - --strict --html \"$1\" < \"$2\""),
+                                      STB_MONITOR_PATH, html, capture},
+                                     &run.out)
+                   .value_or(-1);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("       1  sync_byte"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sync lost at byte offset 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("picture 7000 bytes"), std::string::npos) << run.out;
+  std::ifstream page(html);
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("id=\"ad-7\""), std::string::npos);
+}
+
 TEST_F(CliTest, BadArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--group", "1.2.3.4:5"}, {"--seconds"}, {"--codepage", "NO-SUCH-PAGE"}};

@@ -14,6 +14,8 @@
 #include "cli/Version.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/CommandLine.h"
+#include "stbmon/HtmlReport.h"
+#include "stbmon/MetricsExporter.h"
 #include "stbmon/MulticastReceiver.h"
 #include "stbmon/ReportWriter.h"
 #include "stbmon/StreamMonitor.h"
@@ -49,7 +51,8 @@ std::int64_t NowMs() {
       .count();
 }
 
-int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
+int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
+               stbmon::MetricsExporter* metrics) {
   stbmon::MulticastReceiver receiver;
   const std::string error = receiver.Open(command.group, command.port, command.interface);
   if (!error.empty()) {
@@ -65,6 +68,8 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
   monitor.StartClock(start);
   monitor.Joined(stbmon::MulticastReceiver::ClockNs());
   std::size_t printed = 0;
+  const auto watchMs = static_cast<std::int64_t>(command.watchInterval * 1000.0);
+  std::int64_t nextWatch = start + watchMs;
   while (!gStop) {
     const std::int64_t now = NowMs();
     if (now >= deadline) break;
@@ -80,7 +85,16 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor) {
     }
     monitor.AdvanceTo(NowMs());
     monitor.AdvanceTiming(stbmon::MulticastReceiver::ClockNs());
-    if (!command.json) {
+    if (metrics) metrics->Update(monitor);
+    if (command.watch) {
+      if (NowMs() >= nextWatch) {
+        std::printf("%s\n", stbmon::ReportWriter::WatchLine(
+                                 monitor, static_cast<std::size_t>(std::max(command.watchInterval, 1.0)))
+                                 .c_str());
+        std::fflush(stdout);
+        nextWatch += watchMs;
+      }
+    } else if (!command.json) {
       for (; printed < monitor.Rate().CompletedSeconds(); ++printed) {
         std::printf("%s\n", stbmon::ReportWriter::SecondLine(monitor, printed).c_str());
       }
@@ -194,7 +208,18 @@ int main(int argc, char** argv) {
     source.kind = "udp";
     source.group = sink::FormatIpv4(command.group) + ":" + std::to_string(command.port);
     source.interface = sink::FormatIpv4(command.interface);
-    status = RunNetwork(command, monitor);
+    std::unique_ptr<stbmon::MetricsExporter> metrics;
+    if (command.metrics) {
+      metrics = std::make_unique<stbmon::MetricsExporter>();
+      const std::string error = metrics->Listen(*command.metrics);
+      if (!error.empty()) {
+        std::fprintf(stderr, "stb-monitor: cannot serve metrics on %s: %s\n", command.metrics->c_str(),
+                     error.c_str());
+        return kExitIo;
+      }
+      metrics->Update(monitor);
+    }
+    status = RunNetwork(command, monitor, metrics.get());
   }
   if (status != 0) return status;
   monitor.CheckSomethingReceived();
@@ -202,6 +227,9 @@ int main(int argc, char** argv) {
 
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);
+  if (command.html) {
+    saved &= WriteFile(*command.html, stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes));
+  }
   if (command.json) {
     const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);
     std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: stb-monitor [--group ADDR:PORT] [--interface ADDR] [--seconds N] [--file CAPTURE.ts]\n"
-    "                   [--save-dir DIR] [--json] [--strict] [--codepage NAME] [--ad-pid PID]\n"
-    "                   [--rate KBPS]\n"
+    "                   [--save-dir DIR] [--json] [--html FILE] [--strict]\n"
+    "                   [--codepage NAME] [--ad-pid PID]\n"
+    "                   [--rate KBPS] [--watch [--interval N]] [--metrics [ADDR:]PORT]\n"
     "\n"
     "Shows what a set-top box receives: checks every datagram, packet and section of the ad\n"
     "stream and the channel table, decodes both tables and measures the rate.\n"
@@ -28,11 +29,17 @@ constexpr std::string_view kUsage =
     "  --save-dir DIR     write each complete ad picture as ad-<table_id>.<jpg|gif|bmp> and its\n"
     "                     attributes as ad-<table_id>.json\n"
     "  --json             print one JSON document instead of the text summary\n"
+    "  --html FILE        also write the report as one self-contained HTML page\n"
     "  --strict           exit with status 1 when any fault was seen\n"
     "  --codepage NAME    code page of the texts (default GBK)\n"
     "  --ad-pid PID       PID of the ad stream, decimal or 0x-hex (default 3)\n"
-    "  --rate KBPS        a file's sender rate in KB/s (its bitrate), to time it by; default:\n"
-    "                     measured from the channel table's clock\n"
+    "  --watch            run until stopped, one summary line per interval instead of the report\n"
+    "  --interval N       seconds between --watch lines (default 10)\n"
+    "  --metrics [ADDR:]PORT  serve Prometheus metrics at http://ADDR:PORT/metrics (default\n"
+    "                     address 127.0.0.1)\n"
+    "  --rate KBPS        the sender's configured rate in KB/s (its bitrate): times a file\n"
+    "                     (default: measured from the channel table's clock) and is drawn\n"
+    "                     against the received rate in the HTML report\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "  --                 end of the options\n"
@@ -125,9 +132,28 @@ CommandLineResult CommandLine::Parse(std::span<const std::string_view> args) {
   };
   parser.AddValue({"--file"}, path(command.file));
   parser.AddValue({"--save-dir"}, path(command.saveDir));
+  parser.AddValue({"--html"}, path(command.html));
   parser.AddValue({"--codepage"}, [&](const std::string& value) -> std::string {
     if (value.empty()) return "needs a name";
     command.codePage = value;
+    return {};
+  });
+  parser.AddFlag({"--watch"}, [&] { command.watch = true; });
+  parser.AddValue({"--interval"}, [&](const std::string& value) -> std::string {
+    const auto seconds = ParseSeconds(value);
+    if (!seconds) return quoted(value) + " is not a positive number of seconds";
+    command.watchInterval = *seconds;
+    return {};
+  });
+  parser.AddValue({"--metrics"}, [&](const std::string& value) -> std::string {
+    // A bare port stays on loopback: metrics go elsewhere only when asked.
+    const auto colon = value.rfind(':');
+    const std::string host = colon == std::string::npos ? "127.0.0.1" : value.substr(0, colon);
+    const auto port = ParseUnsigned(colon == std::string::npos ? std::string_view(value)
+                                                               : std::string_view(value).substr(colon + 1),
+                                    65535);
+    if (!port || !ParseIpv4(host)) return "wants [ADDR:]PORT, got " + quoted(value);
+    command.metrics = host + ":" + std::to_string(*port);
     return {};
   });
   parser.AddValue({"--rate"}, [&](const std::string& value) -> std::string {

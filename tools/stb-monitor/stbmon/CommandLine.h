@@ -19,7 +19,11 @@ struct MonitorCommand {
   bool strict = false;
   std::string codePage = "GBK";
   std::uint16_t adPid = 3;
-  std::optional<double> rateKiloBytes;  // a file's sender rate, for its times
+  std::optional<double> rateKiloBytes;
+  std::optional<std::string> html;     // write the HTML report here
+  bool watch = false;
+  double watchInterval = 10.0;            // seconds between summary lines
+  std::optional<std::string> metrics;     // ADDR:PORT to serve metrics on  // a file's sender rate, for its times
   bool help = false;
   bool version = false;
 };

@@ -86,7 +86,7 @@ TEST(EditWhileSendingTest, TheWindowEditsAndTheFollowingSenderPutsTheEditOnTheAi
   EXPECT_EQ(claim->senderProcess, sender.Pid());
   const std::string editing = "editing; the stream is sent by process " + std::to_string(sender.Pid());
   plakor::ui::FrameSetup setup;
-  setup.adapters = [] { return std::vector<std::string>(); };
+  setup.adapters = [] { return std::vector<plakor::NetworkAdapter>(); };
   setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
   const std::unique_ptr<CMainFrame> frame = plakor::ui::OpenPlakorWindow(dir.Path(), std::move(setup));
   frame->show();

@@ -242,7 +242,9 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
     EXPECT_EQ(plakor.Out().find("fopen"), std::string::npos);
 
     ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
-    EXPECT_TRUE(tidewell.WaitForErr(warning + "tidewell: 未知格式:what\n")) << tidewell.Err();
+    EXPECT_TRUE(tidewell.WaitForErr(warning + "tidewell: " + dir.File("config.txt") +
+                                    ":11: 未知格式:what\n"))
+        << tidewell.Err();
     EXPECT_EQ(tidewell.ReadLine(), status + "read " + dir.File("config.txt") +
                                        ": 6 channel(s), a section every 200 ms");
     std::filesystem::remove(dir.File("config.txt"));
@@ -468,15 +470,14 @@ TEST(ProgramsTest, AWindowHoldsTheDataFolderAndEndsOnSigterm) {
     ChildProcess window(p.binary, {"--data-dir", dir.Path()});
     ASSERT_TRUE(testsupport::WaitUntil([&] { return LockIsHeld(dir.File("." + p.name + ".lock")); }))
         << window.Err();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--headless", "--data-dir", dir.Path()},
-          std::vector<std::string>{"--data-dir", dir.Path()}}) {
-      const ProgramRun second = RunProgram(p.binary, args);
-      EXPECT_EQ(second.code, 1) << args.size();
-      EXPECT_NE(second.err.find(p.name + ": another " + p.name + " already uses the data folder "),
-                std::string::npos)
-          << second.err;
-    }
+    const std::string refusal = p.name + ": another " + p.name + " already uses the data folder ";
+    const ProgramRun second = RunProgram(p.binary, {"--headless", "--data-dir", dir.Path()});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find(refusal), std::string::npos) << second.err;
+    // A second window says it in a message box too, which stays until closed.
+    std::string err;
+    EXPECT_EQ(testsupport::RunRefusedWindow(p.binary, {"--data-dir", dir.Path()}, refusal, &err), 1)
+        << err;
     window.Signal(SIGTERM);
     EXPECT_EQ(window.WaitExit(), 0) << window.Err();
   }

@@ -193,7 +193,8 @@ TEST(ServiceProcessTest, FollowingSendersReloadWhenTheirFilesChange) {
   const std::string picture = ReadText(dir.File("osd.gif"));  // named by ad 3
   testsupport::WriteFile(dir.File("osd.gif"), picture);
   EXPECT_TRUE(plakor.WaitForLine("The data files changed; reading them again")) << plakor.Err();
-  EXPECT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+  EXPECT_TRUE(plakor.WaitForLine(
+      "Reloading: the ads on the air stay until the new ones are built")) << plakor.Err();
 
   plakor.Signal(SIGTERM);
   tidewell.Signal(SIGTERM);
@@ -271,10 +272,9 @@ TEST(ServiceProcessTest, AWindowOpenedWhileAServiceSendsOnlyEdits) {
       return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
     })) << window.Err();
     std::string err;
-    EXPECT_EQ(testsupport::RunToEnd(binary, {"--data-dir", dir.Path()}, nullptr, &err), 1);
-    EXPECT_NE(err.find(program + ": another " + program + " already uses the data folder " +
-                       dir.Path() + "/ for editing"),
-              std::string::npos)
+    const std::string refusal = program + ": another " + program + " already uses the data folder " +
+                                dir.Path() + "/ for editing";
+    EXPECT_EQ(testsupport::RunRefusedWindow(binary, {"--data-dir", dir.Path()}, refusal, &err), 1)
         << err;
     window.Signal(SIGTERM);
     EXPECT_EQ(window.WaitExit(), 0) << window.Err();

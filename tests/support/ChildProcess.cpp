@@ -141,4 +141,15 @@ std::optional<int> RunToEnd(const std::string& program, const std::vector<std::s
   return code;
 }
 
+std::optional<int> RunRefusedWindow(const std::string& program, const std::vector<std::string>& args,
+                                    std::string_view said, std::string* err) {
+  ChildProcess child(program, args);
+  const bool told = child.WaitForErr(said);
+  child.Signal(SIGTERM);
+  const auto code = child.WaitExit();
+  if (err) *err = child.Err();
+  if (!told) return std::nullopt;
+  return code;
+}
+
 }  // namespace testsupport

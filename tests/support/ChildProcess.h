@@ -63,4 +63,11 @@ class ChildProcess {
 std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& args,
                             std::string* out = nullptr, std::string* err = nullptr);
 
+// A refused window says why on stderr and then may keep a message box open
+// until the operator closes it: waits for `said` on stderr, closes the box
+// with SIGTERM and returns the exit code (nullopt: it never said so or never
+// ended). `err` gets all it wrote to stderr.
+std::optional<int> RunRefusedWindow(const std::string& program, const std::vector<std::string>& args,
+                                    std::string_view said, std::string* err = nullptr);
+
 }  // namespace testsupport

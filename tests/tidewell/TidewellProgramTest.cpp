@@ -89,7 +89,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
     return false;
   };
   EXPECT_TRUE(waitForLine("play list:update,section(06):1,", "len:65,")) << child.Err();
-  EXPECT_EQ(child.Err(), config + ":8: 未知格式:what\n");
+  EXPECT_EQ(child.Err(), "tidewell: " + config + ":8: 未知格式:what\n");
 
   // A file cut short (an editor still writing) and a bad line: the table on
   // the air stays, and each bad line is named.
@@ -120,11 +120,11 @@ TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
 
   // A good file starts the broadcast: its first line is the first cycle.
   ChannelList list = Channels(4, 1, "News");
-  list.sendPeriodMs = 600'000;
+  list.sendPeriodMs = 60'000;  // the longest period there is
   ASSERT_EQ(SaveChannelList(config, list), SaveResult::kSaved);
   child.Signal(SIGHUP);
   EXPECT_EQ(child.ReadLine(kHangBound),
-            "read " + config + ": 1 channel(s), a section every 600000 ms");
+            "read " + config + ": 1 channel(s), a section every 60000 ms");
   EXPECT_EQ(child.ReadLine(kHangBound), "play list:update,section(05):1,0,len:45,sent:0,");
 
   // A broken file keeps the table on the air.
@@ -136,7 +136,7 @@ TEST(TidewellProgramTest, HeadlessNeverBroadcastsAListThatCannotBeLoaded) {
                                kHangBound));
 
   // Every channel deleted, the period cut to 200 ms: the empty table goes
-  // out at once, without waiting out the old ten-minute period.
+  // out at once, without waiting out the old one-minute period.
   test::WriteFile(config, "IPTV multicast IP List\n@freq:200#\n@version:9#\n@end#\n");
   child.Signal(SIGHUP);
   EXPECT_EQ(child.ReadLine(kHangBound), "read " + config + ": 0 channel(s), a section every 200 ms");
@@ -195,7 +195,8 @@ TEST(TidewellProgramTest, DumpOfAPartialFileNamesItsBadLines) {
                      nullptr, &err),
             0);
   EXPECT_EQ(err, "tidewell: " + config + ": 1 channel read, 1 bad line:\n  line 3: (end of file)  "
-                 "(no \"@end#\" line: the file ends early (cut short, or still being written))\n");
+                 "(no \"@end#\" line: the file ends early (cut short, or still being written))\n"
+                 "tidewell: wrote 1 packets, 1 sections, 1 channels to " + dir.File("out.ts") + "\n");
   EXPECT_EQ(test::ReadFile(dir.File("out.ts")).size(), ts::kPacketBytes);
 }
 

@@ -280,7 +280,8 @@ TEST(ProgramsTest, HeadlessTidewellLogsWhatChanges) {
   testsupport::WriteFile(config, list(9));
   child.Signal(SIGHUP);
   EXPECT_EQ(child.ReadLine(), "read " + config + ": 1 channel(s), a section every 10 ms");
-  EXPECT_EQ(child.ReadLine(), "on the air: table version 10, 1 section(s), 45 bytes");
+  // The version goes on from the one on the air, not from the file's 9.
+  EXPECT_EQ(child.ReadLine(), "on the air: table version 5, 1 section(s), 45 bytes");
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_EQ(std::count(child.Out().begin(), child.Out().end(), '\n'), 4) << child.Out();

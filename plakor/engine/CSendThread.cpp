@@ -469,7 +469,7 @@ int CSendThread::PrepareSocket() {
 
 void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
   if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
-  const std::string reason = error != 0 ? SystemReason(error) : std::string("unknown reason");
+  const std::string reason = error != 0 ? sink::SystemReason(error) : std::string("unknown reason");
   if (setup == sink::SocketSetup::kCreateFailed) {
     status_->AddNotice("Cannot make the sending socket: " + reason +
                        "; nothing goes out in this run");

@@ -15,7 +15,7 @@
 #include "platform/StoppableWait.h"
 #include "engine/PictureReader.h"
 #include "engine/RunReport.h"
-#include "engine/SendFailureReport.h"
+#include "sink/SendFailureReport.h"
 #include "engine/SendLoop.h"
 #include "engine/SentContentRecord.h"
 #include "engine/StreamBuilder.h"
@@ -193,7 +193,7 @@ class CSendThread {
   PictureFile scratch_;
   int destinationCount_ = 0;
   std::unique_ptr<sink::DatagramSink> destination_;
-  std::optional<SendFailureReport> sendReport_;  // wraps destination_ once it can send
+  std::optional<sink::SendFailureReport> sendReport_;  // wraps destination_ once it can send
   std::uint64_t lastPassDatagrams_ = 0;
   std::optional<Pacer> pacer_;  // made at the first pass of a run
   ts::ContinuityCounter counter_;  // the program's one counter: never reset

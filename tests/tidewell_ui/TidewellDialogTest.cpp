@@ -888,6 +888,16 @@ TEST_F(TidewellDialogTest, ChannelsThatDoNotFitAreMarkedAndCounted) {
   EXPECT_EQ(Notices(), QStringList{QStringLiteral("58 of 298 channels are not on the air: the six "
                                                   "sections are full (marked grey in the list).")});
 
+  // The file's version 4 goes out as 5 once the loop has built it; only then
+  // is the next change a version of its own.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return StatusLine().startsWith(
+            QStringLiteral("On air: version 5, 6 sections, 240 of 298 channels, sent "));
+      },
+      kWaitMs))
+      << StatusLine().toStdString();
+
   // Add says at once that the new channel will not go out.
   Set("numberEdit", QStringLiteral("9999"));
   Set("nameEdit", QStringLiteral("lastname"));

@@ -32,6 +32,10 @@ namespace {
 constexpr int kToolButtonPixels = 48;
 constexpr int kStatusPaneHeight = 100;
 constexpr int kSidePaneWidth = 200;
+// A pane squeezed below these (a note that once widened the form, a drag) is
+// not kept: the next start lays the panes out afresh.
+constexpr int kNarrowestSidePane = kSidePaneWidth / 2;
+constexpr int kLowestStatusPane = kStatusPaneHeight / 2;
 constexpr QSize kFirstWindowSize(1000, 700);
 constexpr int kOutcomePollMs = 250;  // how soon a run that sends nothing is explained
 constexpr int kAirPollMs = 500;      // how often the status bar reads the engine's report
@@ -237,8 +241,17 @@ void CMainFrame::SaveWorkspace() const {
   QSettings settings(kSettingsOrganisation, kSettingsApplication);
   settings.beginGroup(kWorkspaceGroup);
   settings.setValue("geometry", saveGeometry());
-  settings.setValue("state", saveState());
+  if (LayoutIsSqueezed())
+    settings.remove("state");
+  else
+    settings.setValue("state", saveState());
   settings.endGroup();
+}
+
+bool CMainFrame::LayoutIsSqueezed() const {
+  if (!isVisible()) return false;  // no sizes yet to judge
+  return catalogueDock_->width() < kNarrowestSidePane ||
+         channelDock_->width() < kNarrowestSidePane || output_->height() < kLowestStatusPane;
 }
 
 void CMainFrame::ResetLayout() {

@@ -122,6 +122,7 @@ class CMainFrame : public QMainWindow {
   void ReadStoredAdapter();
   void RestoreWorkspace();
   void SaveWorkspace() const;
+  bool LayoutIsSqueezed() const;
   void UpdateCommandStates();
   void SayWhyNothingStartsOrStops();
   // Stops the worker on a helper thread and runs a local event loop until

@@ -905,6 +905,25 @@ class PlakorShellTest : public QObject {
     again.Stop();
   }
 
+  void aSqueezedLayoutIsNotKept() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    int defaultWidth = 0;
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      QTRY_VERIFY_WITH_TIMEOUT(frame.CatalogueDock()->width() > 0, kHangMs);
+      defaultWidth = frame.CatalogueDock()->width();
+      frame.resizeDocks({frame.CatalogueDock()}, {1}, Qt::Horizontal);
+      QTRY_VERIFY_WITH_TIMEOUT(frame.CatalogueDock()->width() < defaultWidth / 2, kHangMs);
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QTRY_COMPARE_WITH_TIMEOUT(again.CatalogueDock()->width(), defaultWidth, kHangMs);
+    again.Stop();
+  }
+
   void windowPlaceAndPanesAreKeptPerUser() {
     TempDir data("plakor-shell");  // no file: the runs end at once
     {

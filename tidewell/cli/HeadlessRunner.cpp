@@ -113,6 +113,16 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
       table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
       clock, log, options);
 
+  // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched
+  // before the first reading, so a save during it is not missed.
+  std::optional<platform::FileChangeFollower> follower;
+  if (follow) {
+    follower.emplace();
+    follower->Follow({configPath});
+    if (!follower->Error().empty())
+      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
+  }
+
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
   ChannelListRead read;
@@ -127,15 +137,6 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   } else {
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
     systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
-  }
-
-  // --follow: a change of the file, once it is quiet, is a SIGHUP.
-  std::optional<platform::FileChangeFollower> follower;
-  if (follow) {
-    follower.emplace();
-    follower->Follow({configPath});
-    if (!follower->Error().empty())
-      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
   }
 
   for (;;) {

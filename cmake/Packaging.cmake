@@ -171,7 +171,8 @@ themselves where no service does. Desktop entries and icons included.")
 # lists name what the maintainer scripts and the windows need besides (the
 # Qt platform plugins are loaded, not linked), and the C and C++ runtime
 # where dpkg-shlibdeps is missing.
-set(headend_depends adduser)
+# libsystemd0 is opened at run time (sd_notify), so shlibdeps cannot see it.
+set(headend_depends adduser libsystemd0)
 set(headend_gui_depends "${HEADEND_PACKAGE_NAME} (= ${PROJECT_VERSION}-${HEADEND_DEBIAN_REVISION})")
 find_program(HEADEND_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HEADEND_DPKG_SHLIBDEPS)

@@ -1,5 +1,6 @@
 #include "platform/SystemdNotifier.h"
 
+#include <dlfcn.h>
 #include <systemd/sd-daemon.h>
 #include <time.h>
 
@@ -24,18 +25,40 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// libsystemd, opened only under systemd: linked in, its libraries (libgcrypt,
+// liblzma, libzstd, ...) would make the loader's work before main, when a
+// SIGHUP still ends the process, several times longer.
+struct Libsystemd {
+  decltype(&sd_notify) notify = nullptr;
+  decltype(&sd_watchdog_enabled) watchdogEnabled = nullptr;
+};
+
+Libsystemd OpenLibsystemd() {
+  void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return {};
+  // Kept open for the life of the process, as a linked library would be.
+  return {reinterpret_cast<decltype(&sd_notify)>(::dlsym(library, "sd_notify")),
+          reinterpret_cast<decltype(&sd_watchdog_enabled)>(::dlsym(library, "sd_watchdog_enabled"))};
+}
+
+const Libsystemd& TheLibsystemd() {
+  static const Libsystemd library = OpenLibsystemd();
+  return library;
+}
+
 }  // namespace
 
 SystemdNotifier::SystemdNotifier() {
   const char* socket = std::getenv("NOTIFY_SOCKET");
-  enabled_ = socket != nullptr && socket[0] != '\0';
+  enabled_ = socket != nullptr && socket[0] != '\0' && TheLibsystemd().notify != nullptr;
   if (!enabled_) return;
   std::uint64_t usec = 0;
-  if (sd_watchdog_enabled(0, &usec) > 0) watchdogMicros_ = usec;
+  if (TheLibsystemd().watchdogEnabled != nullptr && TheLibsystemd().watchdogEnabled(0, &usec) > 0)
+    watchdogMicros_ = usec;
 }
 
 void SystemdNotifier::Send(const std::string& message) {
-  if (enabled_) sd_notify(0, message.c_str());
+  if (enabled_) TheLibsystemd().notify(0, message.c_str());
 }
 
 void SystemdNotifier::Ready(std::string_view status) {
@@ -68,7 +91,7 @@ void SystemdNotifier::WatchdogTick() {
   std::uint64_t last = lastTickMicros_.load(std::memory_order_relaxed);
   if (now - last < watchdogMicros_ / 2) return;
   if (!lastTickMicros_.compare_exchange_strong(last, now)) return;  // another thread just sent it
-  sd_notify(0, "WATCHDOG=1");
+  Send("WATCHDOG=1");
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace plakor {
 // new message is never lost among the routine ones.
 bool IsWarningLine(std::string_view line);
 
-// The warnings of a session, which no line limit empties: a repeated
+// The warnings since the window opened, which no line limit empties: a repeated
 // warning is kept once with a count. At most kMaxEntries different ones
 // are kept, the oldest going first.
 class StatusWarnings {

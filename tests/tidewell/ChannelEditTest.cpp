@@ -175,7 +175,9 @@ TEST(ChannelEditTest, SendPeriodBounds) {
                         {60000, true}, {60001, false},      {4294967295u, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(CheckSendPeriod(c.period).empty(), c.taken) << c.period;
-    if (!c.taken) EXPECT_EQ(CheckSendPeriod(c.period), "Send Rate(ms) should be 10-60000");
+    if (!c.taken) {
+      EXPECT_EQ(CheckSendPeriod(c.period), "Send Rate(ms) should be 10-60000");
+    }
   }
   EXPECT_EQ(ClampSendPeriod(-5), kMinSendPeriodMs);
   EXPECT_EQ(ClampSendPeriod(4294967295LL), kMaxSendPeriodMs);

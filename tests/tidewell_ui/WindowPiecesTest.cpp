@@ -49,10 +49,11 @@ TEST(Ipv4AddressEditTest, BlankPartlyFilledAndShownForms) {
   };
   for (const Case& c : cases) {
     edit.SetAddress(QString::fromLatin1(c.text));
-    if (*c.shown == '\0')
+    if (*c.shown == '\0') {
       EXPECT_TRUE(edit.IsBlank()) << c.text;
-    else
+    } else {
       EXPECT_EQ(edit.Address(), QString::fromLatin1(c.shown)) << c.text;
+    }
   }
 }
 

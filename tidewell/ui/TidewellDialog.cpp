@@ -110,7 +110,12 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TidewellDialog::~TidewellDialog() { StopBroadcast(); }
+TidewellDialog::~TidewellDialog() {
+  // A field that loses its focus while the dialog goes would call back into
+  // a dialog already half destroyed.
+  for (QWidget* child : findChildren<QWidget*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  StopBroadcast();
+}
 
 void TidewellDialog::StartBroadcast() {
   if (loop_ || !setup_.editingOnly.empty()) return;  // an editor leaves the air to the sender

@@ -21,6 +21,7 @@ SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
     case files::SaveFault::kNone:
       return SaveResult::kSaved;
     case files::SaveFault::kCreateFailed:
+    case files::SaveFault::kNotWritable:  // no temporary file is made for it either
       return SaveResult::kCreateFailed;
     case files::SaveFault::kWriteFailed:
       return SaveResult::kWriteFailed;

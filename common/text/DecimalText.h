@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -47,6 +48,18 @@ constexpr std::int32_t ReadDecimal(std::string_view text, DecimalOverflow overfl
   std::int64_t value = negative ? -magnitude : magnitude;
   if (saturated) value = negative ? std::numeric_limits<std::int64_t>::min() : kMax;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+// 783360 -> "783,360": the figures an operator reads.
+inline std::string GroupedThousands(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  grouped.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 }  // namespace text

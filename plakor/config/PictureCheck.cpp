@@ -1,5 +1,7 @@
 #include "config/PictureCheck.h"
 
+#include "text/DecimalText.h"
+
 #include <array>
 #include <string_view>
 
@@ -23,14 +25,6 @@ std::uint64_t SectionsFor(std::uint64_t fileBytes) {
   return (fileBytes + kPictureChunkBytes - 1) / kPictureChunkBytes;
 }
 
-std::string GroupedNumber(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
-    digits.insert(static_cast<std::size_t>(i), ",");
-  }
-  return digits;
-}
-
 PictureReport CheckPicture(const PictureFileFacts& facts) {
   PictureReport report;
   if (!facts.readable) {
@@ -52,13 +46,13 @@ PictureReport CheckPicture(const PictureFileFacts& facts) {
   }
   const std::uint64_t sections = SectionsFor(facts.fileBytes);
   if (sections > kMaxPictureSections) {
-    report.problems.push_back("The picture is larger than 255 sections (" + GroupedNumber(kMaxSentPictureBytes) +
-                              " bytes); only its first " + GroupedNumber(kMaxSentPictureBytes) +
+    report.problems.push_back("The picture is larger than 255 sections (" + text::GroupedThousands(kMaxSentPictureBytes) +
+                              " bytes); only its first " + text::GroupedThousands(kMaxSentPictureBytes) +
                               " bytes are sent.");
   }
-  report.summary = GroupedNumber(facts.fileBytes) + " bytes";
+  report.summary = text::GroupedThousands(facts.fileBytes) + " bytes";
   if (facts.decodable) report.summary += ", " + std::to_string(facts.width) + " x " + std::to_string(facts.height);
-  report.summary += ", " + GroupedNumber(sections) + (sections == 1 ? " section" : " sections");
+  report.summary += ", " + text::GroupedThousands(sections) + (sections == 1 ? " section" : " sections");
   return report;
 }
 

@@ -44,7 +44,5 @@ struct PictureReport {
 
 PictureReport CheckPicture(const PictureFileFacts& facts);
 
-// 783360 -> "783,360"
-std::string GroupedNumber(std::uint64_t value);
 
 }  // namespace plakor

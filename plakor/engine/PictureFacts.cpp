@@ -3,17 +3,10 @@
 #include "engine/AdStream.h"
 #include "picture/BmpLayout.h"
 #include "picture/GifBlockWalk.h"
+#include "text/DecimalText.h"
 
 namespace plakor {
 namespace {
-
-// 783360 -> "783,360".
-std::string Grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
-}
 
 const char* FormatName(PictureFormat format) {
   switch (format) {
@@ -61,12 +54,12 @@ PictureFormat FormatOf(std::span<const std::uint8_t> bytes) {
 std::string DescribePicture(const PictureFacts& facts) {
   return std::string(FormatName(facts.format)) + ", " + std::to_string(facts.width) + " x " +
          std::to_string(facts.height) + ", " + std::to_string(facts.frames) +
-         (facts.frames == 1 ? " frame, " : " frames, ") + Grouped(facts.fileBytes) + " bytes";
+         (facts.frames == 1 ? " frame, " : " frames, ") + text::GroupedThousands(facts.fileBytes) + " bytes";
 }
 
 std::optional<std::string> AirLimitNote(std::uint64_t fileBytes) {
   if (fileBytes <= kMaxPictureBytes) return std::nullopt;
-  return "Over " + Grouped(kMaxPictureBytes) + " bytes: only " + std::to_string(kMaxSectionsPerAd) +
+  return "Over " + text::GroupedThousands(kMaxPictureBytes) + " bytes: only " + std::to_string(kMaxSectionsPerAd) +
          " sections go out";
 }
 
@@ -118,7 +111,7 @@ std::string RefusalText(PreviewRefusal refusal, const PictureFacts& facts, std::
       break;
     case PreviewRefusal::kOverPixelBound:
       why = std::to_string(facts.width) + " x " + std::to_string(facts.height) + " is over the preview's bound of " +
-            Grouped(pixelBound) + " pixels";
+            text::GroupedThousands(pixelBound) + " pixels";
       break;
     case PreviewRefusal::kBmpDepth: {
       const auto extent = picture::ReadBmpExtent(bytes);

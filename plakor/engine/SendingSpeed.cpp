@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "engine/Pacer.h"
+#include "text/DecimalText.h"
 
 namespace plakor {
 namespace {
 
-// 100000 -> "100,000": the operator reads these figures.
+// Speeds and rates here are never negative.
 std::string Grouped(std::int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return value < 0 ? "-" + digits : digits;
+  return text::GroupedThousands(static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0)));
 }
 
 std::string RangeText() {

@@ -124,7 +124,9 @@ TEST_F(EditorTest, EveryKeystrokeIsStoredWithOneBump) {
     Type(row.field, row.typed);
     EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
     EXPECT_EQ(!window_->Editor().Note().isEmpty(), row.refused) << window_->Editor().Note().toStdString();
-    if (*row.typed != '\0') EXPECT_EQ(Field(row.field)->text().toInt(), row.stored) << "shows what is stored";
+    if (*row.typed != '\0') {
+      EXPECT_EQ(Field(row.field)->text().toInt(), row.stored) << "shows what is stored";
+    }
   }
   EXPECT_TRUE(window_->Editor().Note().contains("type a number"));
   Type("text2Field", QString::fromUtf8("欢迎"));

@@ -22,6 +22,7 @@
 #include "plakor/ui/editor/CPlakorView.h"
 #include "config/PictureCheck.h"
 #include "support/ScopedUnprivileged.h"
+#include "text/DecimalText.h"
 
 namespace plakor::ui {
 namespace {
@@ -283,7 +284,7 @@ TEST_F(GuardTest, APictureIsCheckedWhenChosen) {
   WriteIni(Catalogue(4, {Entry(1, dir_.File("small.jpg"), "small", 0), Entry(2, dir_.File("gone.jpg"), "gone", 0),
                          Entry(3, dir_.File("jpeg.gif"), "jpeg", 0), Entry(4, dir_.File("big.bmp"), "big", 0)}));
   const auto bytesOf = [&](const char* name) {
-    return QString::fromStdString(GroupedNumber(test::ReadFile(dir_.File(name)).size()));
+    return QString::fromStdString(text::GroupedThousands(test::ReadFile(dir_.File(name)).size()));
   };
   Window window(dir_);
   struct Row {

@@ -4,8 +4,6 @@
 // time from the reload request to the first datagram of the new content.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,8 @@
 #include "EngineBenchSupport.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
+#include "sink/Ipv4Address.h"
+#include "stbmon/MulticastReceiver.h"
 
 namespace {
 
@@ -51,20 +51,8 @@ int main() {
     for (int n = 1; n <= kMaxAds; ++n) ini << "[pic-" << n << "]\r\npath=picture.jpg\r\n";
   }
 
-  files::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  const int on = 1;
-  const int queue = 4 << 20;
-  ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
-  ::setsockopt(fd.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(kPort);
-  ip_mreq join{};
-  join.imr_multiaddr.s_addr = ::inet_addr("224.1.1.1");
-  join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::setsockopt(fd.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+  stbmon::MulticastReceiver receiver;
+  if (!receiver.Open(sink::InetAddr("224.1.1.1"), kPort, htonl(INADDR_LOOPBACK)).empty()) {
     std::printf("reload gap: no receiver (run inside scripts/netns-run)\n");
     return 0;
   }
@@ -72,27 +60,11 @@ int main() {
     std::int64_t ns;
     int version;
   };
-  std::vector<std::uint8_t> buffer(65536);
+  std::vector<std::uint8_t> buffer(stbmon::MulticastReceiver::kMaxDatagramBytes);
   const auto receive = [&](Arrival& a) {
-    pollfd p{fd.Get(), POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return false;
-    iovec piece{buffer.data(), buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-    msghdr message{};
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(fd.Get(), &message, 0);
-    if (n < 188) return false;
-    a.ns = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-        timespec at{};
-        std::memcpy(&at, CMSG_DATA(c), sizeof at);
-        a.ns = static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-      }
-    }
+    const stbmon::ReceiveResult got = receiver.Receive(buffer, 5000);
+    if (got.status != stbmon::ReceiveStatus::kDatagram || got.size < 188) return false;
+    a.ns = got.receivedNs >= 0 ? got.receivedNs : 0;
     a.version = (buffer[1] & 0x40) != 0 ? (buffer[4 + 1 + 5] >> 1) & 0x1F : -1;
     return true;
   };

@@ -5,20 +5,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "engine/CSendThread.h"
 #include "engine/Pacer.h"
-#include "files/UniqueFd.h"
+#include "sink/Ipv4Address.h"
+#include "stbmon/MulticastReceiver.h"
 #include "stbmon/StreamMonitor.h"
 #include "support/TestFiles.h"
 
@@ -55,7 +53,7 @@ class HeldPictures final : public PictureReader {
   FilePictureReader files_;
 };
 
-// A receiver that takes the kernel's arrival time of each datagram.
+// The monitor's receiver, which takes the kernel's arrival time of each datagram.
 class TimestampedReceiver {
  public:
   struct Datagram {
@@ -63,50 +61,25 @@ class TimestampedReceiver {
     std::int64_t arrivalNs = 0;
   };
 
-  TimestampedReceiver() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    const int on = 1;
-    const int queue = 4 << 20;
-    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
-    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(kPort);
-    ip_mreq join{};
-    join.imr_multiaddr.s_addr = ::inet_addr("224.1.1.1");
-    join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    ready_ = ::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-             ::setsockopt(fd_.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
-  }
+  TimestampedReceiver()
+      : ready_(receiver_
+                   .Open(sink::InetAddr("224.1.1.1"), kPort, htonl(INADDR_LOOPBACK))
+                   .empty()) {}
   bool Ready() const { return ready_; }
 
   // Empty bytes when nothing came within a second.
   Datagram Receive() {
     Datagram d;
-    pollfd p{fd_.Get(), POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1) return d;
-    d.bytes.resize(65536);
-    iovec piece{d.bytes.data(), d.bytes.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-    msghdr message{};
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(fd_.Get(), &message, 0);
-    d.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-        timespec at{};
-        std::memcpy(&at, CMSG_DATA(c), sizeof at);
-        d.arrivalNs = static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-      }
-    }
+    d.bytes.resize(stbmon::MulticastReceiver::kMaxDatagramBytes);
+    const stbmon::ReceiveResult got = receiver_.Receive(d.bytes, 1000);
+    const bool ok = got.status == stbmon::ReceiveStatus::kDatagram;
+    d.bytes.resize(ok ? std::min(got.size, d.bytes.size()) : 0);
+    d.arrivalNs = ok && got.receivedNs >= 0 ? got.receivedNs : 0;
     return d;
   }
 
  private:
-  files::UniqueFd fd_;
+  stbmon::MulticastReceiver receiver_;
   bool ready_ = false;
 };
 

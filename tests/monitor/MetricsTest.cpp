@@ -128,7 +128,10 @@ TEST(MetricsTest, TheProgramWatchesAndServesMetricsWhileRunning) {
     for (const Bytes& d : test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter))) {
       sender.SendDatagram(d);
     }
-    if (scraped.count("stbmon_packets_total") == 0 || scraped.at("stbmon_packets_total") == 0) {
+    // The exporter is refreshed once a second, so the first scrapes may see packets but no
+    // table yet; scrape until the table shows or the monitor ends.
+    const auto version = scraped.find("stbmon_table_version{table=\"ads\"}");
+    if (version == scraped.end() || version->second != 3) {
       scraped = Parse(Scrape(kMetricsPort));
     }
     testsupport::WaitUntil([&done] { return done.load(); }, std::chrono::milliseconds(10));

@@ -84,11 +84,9 @@ foreach(program plakor tidewell)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/${program}-headless.service
           DESTINATION ${HEADEND_UNIT_DIR} COMPONENT ${HEADEND_PACKAGE_NAME})
 endforeach()
-# The monitor's unit template, where the tree has one.
-set(monitor_unit ${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service)
-if(EXISTS ${monitor_unit})
-  install(FILES ${monitor_unit} DESTINATION ${HEADEND_UNIT_DIR} COMPONENT ${HEADEND_PACKAGE_NAME})
-endif()
+# The monitor's unit template.
+install(FILES ${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service DESTINATION ${HEADEND_UNIT_DIR}
+        COMPONENT ${HEADEND_PACKAGE_NAME})
 
 # Manual pages: scdoc sources, compressed as Debian ships them.
 find_program(HEADEND_SCDOC scdoc)

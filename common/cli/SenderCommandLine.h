@@ -31,6 +31,14 @@ struct SenderOptionSet {
 // Parses argv[1..]; empty when every argument was good, else what was wrong.
 // One rule for both senders: --adapter goes with --headless only (a dump
 // sends nothing, so an adapter there could not be honoured).
+// What a sender's command line asked for, or what was wrong with it: the
+// result of both programs' ParseCommandLine.
+struct SenderCommandLineResult {
+  bool ok = false;
+  SenderCommandLine options;
+  std::string error;  // what was wrong, when !ok
+};
+
 std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
                                    SenderOptionSet optionSet, SenderCommandLine& out);
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "cli/SenderCommandLine.h"
+#include "common/cli/SenderCommandLine.h"
 
 namespace plakor {
 
@@ -14,11 +14,7 @@ inline constexpr const char* kOwnVersion = "window V1.07";
 // (--dump-ts writes one pass; --adapter goes with --headless only).
 using CommandLine = cli::SenderCommandLine;
 
-struct CommandLineResult {
-  bool ok = false;
-  CommandLine options;
-  std::string error;  // what was wrong, when !ok
-};
+using CommandLineResult = cli::SenderCommandLineResult;
 
 // Parses argv[1..]. Options take their value as the next argument or after "=".
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments);

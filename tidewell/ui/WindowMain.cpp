@@ -3,15 +3,14 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <span>
 
-#include "cli/ArgumentParser.h"
-#include "platform/DataDirectory.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/SignalWaiter.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/platform/DataDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/SignalWaiter.h"
 #include "tidewell/ChannelListFile.h"
-#include "tidewell/cli/CommandLine.h"
+#include "tidewell/app/CommandLine.h"
 #include "tidewell/ui/WindowRunner.h"
 
 int main(int argc, char** argv) {
@@ -19,13 +18,13 @@ int main(int argc, char** argv) {
   platform::SignalWaiter signals;
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::string error;
-  const auto line = tidewell::ParseCommandLine(args, error);
-  if (!line) return cli::ReportUsageError("tidewell", error);
-  if (line->mode != tidewell::RunMode::kWindow)
+  const auto parsed = tidewell::ParseCommandLine(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+  if (!parsed.ok) return cli::ReportUsageError("tidewell", parsed.error);
+  const tidewell::CommandLine& line = parsed.options;
+  if (line.mode != tidewell::RunMode::kWindow)
     return cli::ReportUsageError("tidewell", "the window takes no mode option; run tidewell for it");
-  const std::string folder = platform::ResolveDataDirectory("tidewell", line->dataDir, stderr);
+  const std::string folder = platform::ResolveDataDirectory("tidewell", line.dataDir, stderr);
   return tidewell::ui::RunTidewellWindow(platform::JoinPath(folder, tidewell::kChannelListFileName),
                                          signals, argc, argv);
 }

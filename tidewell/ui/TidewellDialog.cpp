@@ -63,7 +63,9 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
       store_(setup_.configPath),
       log_(this, "log lines", [this](const QString& line) { w_.logPane->AppendLog(line); }) {
   if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
-  if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
+  if (!setup_.makeBroadcastSink) {
+    setup_.makeBroadcastSink = [](std::uint32_t adapter) { return GroupSocketFactory(adapter); };
+  }
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
 
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

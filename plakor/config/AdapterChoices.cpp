@@ -19,9 +19,10 @@ constexpr const char* kNotPresent = " (not present)";
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
                                   const std::optional<std::string>& stored) {
   AdapterChoices choices;
-  choices.entries.push_back({kDefaultAdapterText, kDefaultAdapterText, true});
+  const std::string defaultText(sink::kDefaultAdapterText);
+  choices.entries.push_back({defaultText, defaultText, true});
   for (const NetworkAdapter& adapter : listed) choices.entries.push_back({adapter.address, Label(adapter), true});
-  if (!stored || *stored == kDefaultAdapterText || !sink::IsAdapterText(*stored)) return choices;
+  if (!stored || *stored == sink::kDefaultAdapterText || !sink::IsAdapterText(*stored)) return choices;
   const auto found = std::find_if(choices.entries.begin() + 1, choices.entries.end(),
                                   [&](const AdapterChoice& entry) { return entry.text == *stored; });
   if (found != choices.entries.end()) {

@@ -28,8 +28,6 @@ struct AdapterChoices {
   int selected = 0;  // the stored adapter's entry; 0 ("Default") when none is stored
 };
 
-inline constexpr const char* kDefaultAdapterText = "Default";
-
 // `stored`: the stored adapter text, none when nothing is stored. A stored
 // text that is neither "Default" nor a dotted-decimal address selects "Default".
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,

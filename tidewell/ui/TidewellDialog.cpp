@@ -90,7 +90,9 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(w_.stopPrintButton, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
   connect(w_.clearButton, &QPushButton::clicked, w_.logPane, &LogPane::ClearLog);
   connect(w_.adapterBox, &QComboBox::activated, this,
-          [this](int index) { StoreAdapterSetting(w_.adapterBox->itemText(index)); });
+          [this](int index) {
+            StoredSendingAdapter().StoreAdapterSetting(w_.adapterBox->itemText(index).toStdString());
+          });
   auto* about = new QShortcut(QKeySequence::HelpContents, this);
   connect(about, &QShortcut::activated, this, &TidewellDialog::ShowAbout);
   connect(&statusTimer_, &QTimer::timeout, this, &TidewellDialog::RefreshStatusLine);

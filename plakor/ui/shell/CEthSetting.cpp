@@ -186,8 +186,8 @@ void CEthSetting::accept() {
   const int selected = adapterBox_->currentIndex();
   if (selected >= 0) {
     adapterText = adapterBox_->itemData(selected).toString().toStdString();
-    adapter_.SetAddress(adapterText == SendingAdapter::kDefaultText ? sink::kAnyAddress
-                                                                    : sink::InetAddr(adapterText));
+    adapter_.SetAddress(adapterText == sink::kDefaultAdapterText ? sink::kAnyAddress
+                                                                 : sink::InetAddr(adapterText));
     CRegedit().StoreAdapterSetting(adapterText);
   }
   sendingChanged_ = adapterText != openedAdapter_ ||

@@ -1,0 +1,12 @@
+#include "config/PicturePath.h"
+
+#include "platform/ExecutableDirectory.h"
+
+namespace plakor {
+
+std::string ResolvePicturePath(const std::string& dataFolder, const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  return platform::JoinPath(dataFolder, path);
+}
+
+}  // namespace plakor

@@ -1,4 +1,4 @@
-#include "engine/PictureFacts.h"
+#include "config/PictureFacts.h"
 
 #include <gtest/gtest.h>
 

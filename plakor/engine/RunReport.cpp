@@ -106,10 +106,9 @@ SilenceReason SilenceOf(RunOutcome outcome) {
   return SilenceReason::kStopped;
 }
 
-std::string DescribeSending(const RunReport& report, const std::string& adapterName) {
-  std::string from = !adapterName.empty() ? adapterName
-                     : report.adapter == 0 ? std::string("any interface")
-                                           : sink::FormatIpv4(report.adapter);
+std::string DescribeSending(const RunReport& report) {
+  std::string from =
+      report.adapter == 0 ? std::string("any interface") : sink::FormatIpv4(report.adapter);
   if (!report.adapterBound) from += " (cannot bind: default route)";
   std::string text = "Sending " + std::to_string(report.rate) + " KB/s to " +
                      sink::FormatIpv4(report.destination) + ":" + std::to_string(report.port) +

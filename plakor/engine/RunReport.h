@@ -51,10 +51,10 @@ enum class SilenceReason {
 // run sends, the silence of a report that is not on the air: no socket.
 SilenceReason SilenceOf(RunOutcome outcome);
 
-// "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass".
-// `adapterName` names the adapter as the operator knows it ("10.1.1.1",
-// "10.2.2.2 (not present)"); empty: from the address.
-std::string DescribeSending(const RunReport& report, const std::string& adapterName = {});
+// "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass";
+// an adapter the socket could not be bound to is named as the engine found
+// it: "from 10.2.2.2 (cannot bind: default route)".
+std::string DescribeSending(const RunReport& report);
 // "Nothing is being sent: <reason>"; `configPath` names the file the reasons refer to.
 std::string DescribeSilence(SilenceReason reason, const std::string& configPath);
 

@@ -19,6 +19,7 @@
 #include "engine/SendingSpeed.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "sink/Ipv4Address.h"
+#include "sink/LocalAddress.h"
 #include "ui/shell/CRegedit.h"
 #include "ui/shell/SendingAdapter.h"
 
@@ -124,7 +125,11 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
 
 void CEthSetting::FillAdapterList(const AdapterLister& adapters) {
   const std::optional<std::string> stored = CRegedit().ReadAdapterSetting();
-  const AdapterChoices choices = MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored);
+  const bool storedIsLocal =
+      stored && sink::IsAdapterText(*stored) &&
+      sink::CheckLocalAddress(sink::ApplyAdapterText(*stored, sink::kAnyAddress)) == 0;
+  const AdapterChoices choices =
+      MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored, storedIsLocal);
   for (const AdapterChoice& entry : choices.entries)
     adapterBox_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.text));
   adapterBox_->setCurrentIndex(choices.selected);

@@ -264,7 +264,7 @@ void CMainFrame::RefreshAirLabel() {
   const RunReport report = engine_->Report();
   std::string text;
   if (running_ && !stopping_ && report.onAir) {
-    text = DescribeSending(report, adapterName_);
+    text = DescribeSending(report);
   } else {
     const SilenceReason why =
         running_ && !stopping_ ? SilenceOf(engine_->Outcome()) : SilenceReason::kStopped;
@@ -293,10 +293,6 @@ void CMainFrame::Start() {
   running_ = true;
   output_->AddStatusLine(kStartLine);
   engine_->SetSendingAdapter(adapter_.Address());
-  adapterName_ = adapter_.Address() == sink::kAnyAddress
-                     ? std::string()
-                     : DescribeSendingAdapter(sink::FormatIpv4(adapter_.Address()),
-                                              adapters_ ? adapters_() : std::vector<NetworkAdapter>{});
   outcomeExplained_ = false;
   if (engine_->Start()) {
     outcomeTimer_.start();

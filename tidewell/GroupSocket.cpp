@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "sink/Ipv4Address.h"
-#include "sink/RunSocket.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/RunSocket.h"
 
 namespace tidewell {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/LineSink.h"
+#include "common/platform/LineSink.h"
 #include "tidewell/BroadcastLoop.h"
 
 namespace tidewell {

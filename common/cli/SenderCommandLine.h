@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
-#include "sink/RunSocket.h"
+#include "common/sink/RunSocket.h"
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace sink {
 namespace {

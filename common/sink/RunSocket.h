@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/LineSink.h"
-#include "sink/DatagramSink.h"
-#include "sink/SendFailureReport.h"
-#include "sink/UdpDatagramSink.h"
+#include "common/platform/LineSink.h"
+#include "common/sink/DatagramSink.h"
+#include "common/sink/SendFailureReport.h"
+#include "common/sink/UdpDatagramSink.h"
 
 namespace sink {
 

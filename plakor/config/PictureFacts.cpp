@@ -1,9 +1,9 @@
-#include "config/PictureFacts.h"
+#include "plakor/config/PictureFacts.h"
 
-#include "config/PictureCheck.h"
-#include "picture/BmpLayout.h"
-#include "picture/GifBlockWalk.h"
-#include "text/DecimalText.h"
+#include "plakor/config/PictureCheck.h"
+#include "common/picture/BmpLayout.h"
+#include "common/picture/GifBlockWalk.h"
+#include "common/text/DecimalText.h"
 
 namespace plakor {
 namespace {

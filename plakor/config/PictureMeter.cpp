@@ -1,11 +1,11 @@
-#include "config/PictureMeter.h"
+#include "plakor/config/PictureMeter.h"
 
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "picture/BmpLayout.h"
+#include "common/picture/BmpLayout.h"
 
 namespace plakor {
 

@@ -1,6 +1,6 @@
-#include "config/PicturePath.h"
+#include "plakor/config/PicturePath.h"
 
-#include "platform/ExecutableDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
 
 namespace plakor {
 

@@ -1,7 +1,7 @@
-#include "engine/PictureReader.h"
+#include "plakor/engine/PictureReader.h"
 
-#include "config/PicturePath.h"
-#include "files/BoundedFileReader.h"
+#include "plakor/config/PicturePath.h"
+#include "common/files/BoundedFileReader.h"
 
 namespace plakor {
 std::string FilePictureReader::Resolve(const std::string& path) const {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/PictureMeter.h"
+#include "plakor/config/PictureMeter.h"
 
 namespace plakor {
 

@@ -1,12 +1,12 @@
-#include "engine/RunReport.h"
+#include "plakor/engine/RunReport.h"
 
 #include <cstdio>
 
-#include "config/AdConfigKeys.h"
-#include "config/CIniFile.h"
-#include "config/IniSnapshot.h"
-#include "files/BoundedFileReader.h"
-#include "sink/Ipv4Address.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniSnapshot.h"
+#include "common/files/BoundedFileReader.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/AdStream.h"
-#include "engine/StreamBuilder.h"
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/StreamBuilder.h"
 
 namespace plakor {
 

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "uikit/StoredAdapter.h"
+#include "common/ui/uikit/StoredAdapter.h"
 
 class QComboBox;
 

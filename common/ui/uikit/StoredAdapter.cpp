@@ -1,4 +1,4 @@
-#include "uikit/StoredAdapter.h"
+#include "common/ui/uikit/StoredAdapter.h"
 
 #include <QSettings>
 #include <QString>

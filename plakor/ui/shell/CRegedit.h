@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uikit/StoredAdapter.h"
+#include "common/ui/uikit/StoredAdapter.h"
 
 namespace plakor::ui {
 

@@ -3,20 +3,20 @@
 #include <memory>
 
 #include "common/sink/Ipv4Address.h"
-#include "common/sink/UdpDatagramSink.h"
+#include "common/sink/RunSocket.h"
 
 namespace tidewell {
 
-BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress) {
-  return [adapterAddress] {
+BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress, platform::LineSink* status) {
+  return [adapterAddress, status] {
     sink::UdpOptions options;
     options.localAddress = adapterAddress;
     options.destination = sink::InetAddr(kGroupAddress);
     options.port = kGroupPort;
     options.multicastTtl = kMulticastTtl;
-    auto socket = std::make_unique<sink::UdpDatagramSink>(options);
-    sink::UdpDatagramSink* raw = socket.get();
-    return BroadcastSink{std::move(socket), [raw] { raw->Shutdown(); }};
+    auto socket = std::make_unique<sink::RunSocket>(options, status);
+    sink::RunSocket* raw = socket.get();
+    return BroadcastSink{std::move(socket), [raw] { raw->Interrupt(); }};
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/platform/LineSink.h"
 #include "tidewell/BroadcastLoop.h"
 
 namespace tidewell {
@@ -10,8 +11,11 @@ constexpr const char* kGroupAddress = "224.1.1.1";  // fixed: the boxes listen t
 constexpr std::uint16_t kGroupPort = 10001;
 constexpr int kMulticastTtl = 128;
 
-// Makes, at every start of the loop, a UDP socket to the group bound to the
-// sending adapter's address (network order; 0 for "Default").
-BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress);
+// Makes, at every start of the loop, the run's socket to the group bound to
+// the sending adapter's address (network order; 0 for "Default"). With a
+// `status`, a socket that cannot be prepared and sends that fail are named
+// there.
+BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress,
+                                        platform::LineSink* status = nullptr);
 
 }  // namespace tidewell

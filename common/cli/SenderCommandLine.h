@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/sink/Ipv4Address.h"
+
 namespace cli {
 
 // The command line both senders take: a mode and where and how to send.
@@ -17,7 +19,7 @@ struct SenderCommandLine {
   };
   Mode mode = Mode::kWindow;
   std::string dataDir;              // empty: the default folder
-  std::string adapter = "Default";  // the sending adapter text
+  std::string adapter{sink::kDefaultAdapterText};  // the sending adapter text
   std::string dumpFile;             // "-": standard output
   bool follow = false;              // --follow: reload when the data files change (headless)
   bool verbose = false;             // --verbose: every cycle's line, headless

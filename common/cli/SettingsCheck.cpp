@@ -35,7 +35,9 @@ std::string CheckSenderSettings(const SenderCommandLine& line) {
   if (!line.dataDir.empty()) {
     if (std::string problem = CheckDataDir(line.dataDir); !problem.empty()) return problem;
   }
-  if (line.mode == Mode::kHeadless && line.adapter != "Default") return CheckAdapter(line.adapter);
+  if (line.mode == Mode::kHeadless && line.adapter != sink::kDefaultAdapterText) {
+    return CheckAdapter(line.adapter);
+  }
   return {};
 }
 

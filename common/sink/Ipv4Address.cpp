@@ -26,12 +26,12 @@ std::uint32_t InetAddr(std::string_view text) {
 }
 
 std::uint32_t ApplyAdapterText(std::string_view text, std::uint32_t current) {
-  if (text == "Default") return current;
+  if (text == kDefaultAdapterText) return current;
   return ParseDottedIpv4(text).value_or(kAnyAddress);
 }
 
 bool IsAdapterText(std::string_view text) {
-  return text == "Default" || ParseDottedIpv4(text).has_value();
+  return text == kDefaultAdapterText || ParseDottedIpv4(text).has_value();
 }
 
 std::string FormatIpv4(std::uint32_t networkOrder) {

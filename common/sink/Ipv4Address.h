@@ -11,6 +11,10 @@ namespace sink {
 constexpr std::uint32_t kAnyAddress = 0;
 constexpr std::uint32_t kNoneAddress = 0xFFFFFFFFu;  // what inet_addr gives for bad text
 
+// The sending adapter text that names no adapter: any interface, the
+// system's routing picks one.
+inline constexpr std::string_view kDefaultAdapterText = "Default";
+
 // The classic inet_addr parser: dotted decimal, octal, hex and shortened
 // dotted forms; kNoneAddress when the text does not parse (and for
 // 255.255.255.255 itself). Text with an embedded NUL does not parse.

@@ -9,14 +9,12 @@
 #include "plakor/app/FollowedFiles.h"
 #include "common/cli/ArgumentParser.h"
 #include "plakor/config/AdConfigKeys.h"
-#include "plakor/config/CIniFile.h"
 #include "plakor/config/IniSnapshot.h"
 #include "plakor/engine/CSendThread.h"
 #include "plakor/engine/Pacer.h"
 #include "plakor/engine/SendLoop.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/platform/DataDirectory.h"
-#include "common/files/BoundedFileReader.h"
 #include "common/files/DataFolderLock.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/ConsoleLog.h"
@@ -35,55 +33,6 @@ namespace {
 constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
 constexpr const char* kFollowLine = "The data files changed; reading them again";
-
-// The total_pic text of a file that was read, for the message that says
-// why it is not usable.
-std::string TotalPicText(const std::string& configPath) {
-  const IniSnapshot config = IniSnapshot::FromFile(configPath);
-  int code = CIniFile::kOk;
-  const std::string text = config.GetString(adkey::kSystemSection, adkey::kTotalPic, code);
-  return code == CIniFile::kOk ? text : std::string();
-}
-
-// Why a run sends nothing, in plain words; empty while it is fine.
-std::string WhyNothingIsSent(RunOutcome outcome, const std::string& configPath) {
-  switch (outcome) {
-    case RunOutcome::kConfigUnreadable: {
-      std::string bytes;
-      const files::ReadOutcome read = files::ReadWholeFile(configPath, files::kMaxDataFileBytes, bytes);
-      return "nothing is sent: " +
-             (read.Ok() ? configPath + " cannot be read" : read.Describe(configPath));
-    }
-    case RunOutcome::kNoAdCount: {
-      const std::string total = TotalPicText(configPath);
-      if (total.empty()) return "nothing is sent: " + configPath + " has no total_pic in [system]";
-      return "nothing is sent: total_pic=" + total + " in " + configPath +
-             " is out of range (0 to 255 ads)";
-    }
-    case RunOutcome::kNothingToSend:
-      return "nothing is sent: no ad of " + configPath +
-             " could be built (see the warnings above)";
-    case RunOutcome::kNotStarted:
-    case RunOutcome::kBuilding:
-    case RunOutcome::kSending:
-      break;
-  }
-  return {};
-}
-
-// What a run would do with this build.
-RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
-  switch (built) {
-    case StreamBuildOutcome::kConfigUnreadable:
-      return RunOutcome::kConfigUnreadable;
-    case StreamBuildOutcome::kNoAdCount:
-      return RunOutcome::kNoAdCount;
-    case StreamBuildOutcome::kStopped:  // the dump is never stopped
-    case StreamBuildOutcome::kBuilt:
-      break;
-  }
-  return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
-}
 
 // The dump's worker lines: its per-ad status lines are not wanted (standard
 // output may carry the stream itself), its problems go to standard error.
@@ -139,7 +88,9 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     if (outcome == RunOutcome::kBuilding || outcome == RunOutcome::kNotStarted) {
       return std::string("loading ") + engine.ConfigPath();
     }
-    if (outcome != RunOutcome::kSending) return WhyNothingIsSent(outcome, engine.ConfigPath());
+    if (outcome != RunOutcome::kSending) {
+      return DescribeRunOutcome(outcome, engine.ConfigPath(), OutcomeReader::kConsole);
+    }
     std::string text = DescribeOnAir(engine.OnAirNow());
     const std::string problem = engine.ReloadProblem();
     if (!problem.empty()) text += "; reload refused: " + problem;
@@ -217,7 +168,8 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
       systemd.WatchdogTick();
     }
     if (!explained) {
-      const std::string why = WhyNothingIsSent(engine.Outcome(), engine.ConfigPath());
+      const std::string why =
+          DescribeRunOutcome(engine.Outcome(), engine.ConfigPath(), OutcomeReader::kConsole);
       if (!why.empty()) {
         // After the warnings that tell which ads failed.
         status.Flush(platform::QueuedLineWriter::kCloseBound);
@@ -244,7 +196,8 @@ int RunDumpTs(const CommandLine& options, std::FILE* err) {
   const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &log);
   const RunOutcome outcome = OutcomeOfBuild(built, stream);
   if (outcome != RunOutcome::kSending) {
-    std::fprintf(err, "plakor: %s\n", WhyNothingIsSent(outcome, configPath).c_str());
+    std::fprintf(err, "plakor: %s\n",
+                 DescribeRunOutcome(outcome, configPath, OutcomeReader::kConsole).c_str());
     return 1;
   }
 

@@ -17,27 +17,25 @@ constexpr const char* kNotPresent = " (not present)";
 }  // namespace
 
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
-                                  const std::optional<std::string>& stored) {
+                                  const std::optional<std::string>& stored, bool storedIsLocal) {
   AdapterChoices choices;
-  choices.entries.push_back({kDefaultAdapterText, kDefaultAdapterText, true});
+  const std::string defaultText(sink::kDefaultAdapterText);
+  choices.entries.push_back({defaultText, defaultText, true});
   for (const NetworkAdapter& adapter : listed) choices.entries.push_back({adapter.address, Label(adapter), true});
-  if (!stored || *stored == kDefaultAdapterText || !sink::IsAdapterText(*stored)) return choices;
+  if (!stored || *stored == sink::kDefaultAdapterText || !sink::IsAdapterText(*stored)) return choices;
   const auto found = std::find_if(choices.entries.begin() + 1, choices.entries.end(),
                                   [&](const AdapterChoice& entry) { return entry.text == *stored; });
   if (found != choices.entries.end()) {
     choices.selected = static_cast<int>(found - choices.entries.begin());
     return choices;
   }
-  choices.entries.push_back({*stored, *stored + kNotPresent, false});
+  if (storedIsLocal) {
+    choices.entries.push_back({*stored, *stored, true});
+  } else {
+    choices.entries.push_back({*stored, *stored + kNotPresent, false});
+  }
   choices.selected = static_cast<int>(choices.entries.size()) - 1;
   return choices;
-}
-
-std::string DescribeSendingAdapter(const std::string& address, const std::vector<NetworkAdapter>& listed) {
-  if (address.empty() || address == "0.0.0.0") return "any interface";
-  const bool present = std::any_of(listed.begin(), listed.end(),
-                                   [&](const NetworkAdapter& adapter) { return adapter.address == address; });
-  return present ? address : address + kNotPresent;
 }
 
 }  // namespace plakor

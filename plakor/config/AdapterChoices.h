@@ -20,23 +20,20 @@ struct AdapterChoice {
 };
 
 // The adapter box as the operator sees it: "Default", every listed adapter
-// ("10.1.1.1 (eth0)"), and a stored address no longer on the machine
-// ("10.2.2.2 (not present)"), which stays selected because the engine keeps
-// binding it until the operator chooses another.
+// ("10.1.1.1 (eth0)"), and a stored address that is not listed: an address
+// of an interface the box does not offer (loopback, Wi-Fi) as it is, one no
+// longer on the machine as "10.2.2.2 (not present)". It stays selected
+// because the engine keeps binding it until the operator chooses another.
 struct AdapterChoices {
   std::vector<AdapterChoice> entries;
   int selected = 0;  // the stored adapter's entry; 0 ("Default") when none is stored
 };
 
-inline constexpr const char* kDefaultAdapterText = "Default";
-
 // `stored`: the stored adapter text, none when nothing is stored. A stored
 // text that is neither "Default" nor a dotted-decimal address selects "Default".
+// `storedIsLocal`: whether this machine has the stored address (a socket
+// binds to it), as the senders judge an adapter.
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
-                                  const std::optional<std::string>& stored);
-
-// How the sending address is named to the operator: "10.1.1.1", "10.1.1.1
-// (not present)", or "any interface" for the address 0.
-std::string DescribeSendingAdapter(const std::string& address, const std::vector<NetworkAdapter>& listed);
+                                  const std::optional<std::string>& stored, bool storedIsLocal);
 
 }  // namespace plakor

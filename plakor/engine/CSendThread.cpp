@@ -22,14 +22,6 @@
 namespace plakor {
 namespace {
 
-std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
-                                                sink::SocketSetup& setup, int& error) {
-  auto socket = std::make_unique<sink::UdpDatagramSink>(options);
-  setup = socket->Setup();
-  error = socket->Error();
-  return socket;
-}
-
 constexpr int kBuilderNice = 10;  // a reload's build yields to the sending
 
 std::string FolderOf(const std::string& path) {
@@ -42,7 +34,7 @@ CSendThread::CSendThread(std::string dataFolder)
     : dataFolder_(std::move(dataFolder)),
       ownClock_(std::make_unique<platform::SteadyStoppableWait>()),
       clock_(*ownClock_),
-      sinkFactory_(MakeUdpSink),
+      sinkFactory_(sink::MakeUdpSocket),
       readConfig_(ReadFileBytes),
       pictures_(dataFolder_),
       watchGroup_(true) {}
@@ -252,7 +244,6 @@ void CSendThread::TakeOfferedStore() {
   storeTaken_.notify_one();
   if (stream_.settings.rate != before.rate) pacer_.reset();
   if (stream_.settings.destination != before.destination || stream_.settings.port != before.port) {
-    sendReport_.reset();
     destination_.reset();
     PrepareSocket();
   }
@@ -267,16 +258,15 @@ void CSendThread::TakeOfferedStore() {
 
 int CSendThread::EngineThreadMain() {
   PublishReport({});
-  const int prepared = BuildStream(ConfigPath());
-  if (destinationCount_ != 0) SetOnAir(stream_);
-  if (destinationCount_ != 0 && !stream_.HasSections()) {
-    outcome_.store(RunOutcome::kNothingToSend);
-  } else if (destinationCount_ != 0) {
-    outcome_.store(RunOutcome::kSending);
+  const BuildResult build = BuildStream(ConfigPath());
+  if (build.outcome == RunOutcome::kSending || build.outcome == RunOutcome::kNothingToSend) {
+    SetOnAir(stream_);
   }
+  if (build.outcome != RunOutcome::kBuilding) outcome_.store(build.outcome);
   loadsDone_.fetch_add(1);
+  const int prepared = build.code;
   RunReport report;
-  if (outcome_.load() == RunOutcome::kSending && prepared != kSocketCreateFailed) {
+  if (build.outcome == RunOutcome::kSending && prepared != kSocketCreateFailed) {
     report = {.onAir = true,
               .rate = stream_.settings.rate,
               .destination = stream_.settings.destination,
@@ -290,10 +280,11 @@ int CSendThread::EngineThreadMain() {
     std::lock_guard lock(onAirMutex_);
     otherSender_.clear();
   }
-  auto* network = dynamic_cast<sink::UdpDatagramSink*>(destination_.get());
-  if (watchGroup_ && network != nullptr && !stopRequest_.load()) {
+  const std::optional<sockaddr_in> own =
+      destination_ != nullptr ? destination_->LocalEndpoint() : std::nullopt;
+  if (watchGroup_ && own && !stopRequest_.load()) {
     try {
-      watcher_ = std::thread([this, own = network->LocalEndpoint(), settings = stream_.settings] {
+      watcher_ = std::thread([this, own = *own, settings = stream_.settings] {
         WatchGroup(settings.destination, settings.port, sendingAdapter_.load(), own);
       });
     } catch (const std::system_error&) {
@@ -343,7 +334,6 @@ void CSendThread::PublishReport(const RunReport& report) {
 }
 
 void CSendThread::EndRun() {
-  sendReport_.reset();
   destination_.reset();  // each run has its own socket
   destinationCount_ = 0;
   pacer_.reset();
@@ -403,41 +393,24 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
   }
 }
 
-int CSendThread::BuildStream(const std::string& configPath) {
+CSendThread::BuildResult CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
   StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
   if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_, built);
-  if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
-  if (built == StreamBuildOutcome::kNoAdCount) outcome_.store(RunOutcome::kNoAdCount);
-  if (built == StreamBuildOutcome::kStopped) return kBuildStopped;
-  if (built != StreamBuildOutcome::kBuilt) return kNoAdCount;
-  if (stopRequest_.load()) return kBuildStopped;  // no socket for a run that ends now
+  switch (built) {
+    case StreamBuildOutcome::kStopped:
+      return {RunOutcome::kBuilding, kBuildStopped};
+    case StreamBuildOutcome::kConfigUnreadable:
+    case StreamBuildOutcome::kNoAdCount:
+      return {OutcomeOfBuild(built, stream_), kNoAdCount};
+    case StreamBuildOutcome::kBuilt:
+      break;
+  }
+  // No socket for a run that ends now.
+  if (stopRequest_.load()) return {RunOutcome::kBuilding, kBuildStopped};
   destinationCount_ = 1;
-  return PrepareSocket();
-}
-
-bool CSendThread::MeasurePicture(const std::string& path, int& width, int& height) {
-  PictureFile file;
-  PictureSize size;
-  if (!pictures_.ReadPicture(path, kMaxPictureBytes, file) ||
-      !MeasurePictureBytes(file.bytes, size)) {
-    return false;
-  }
-  width = size.width;
-  height = size.height;
-  return true;
-}
-
-int CSendThread::ReadPictureFile(int adIndex) {
-  if (adIndex < 0 || static_cast<std::size_t>(adIndex) >= stream_.ads.size()) {
-    return kPictureUnreadable;
-  }
-  AdSlot& slot = stream_.ads[static_cast<std::size_t>(adIndex)];
-  const int result =
-      plakor::ReadPictureFile(slot, adIndex, stream_.settings, Pictures(), scratch_, status_);
-  slot.loaded = result >= 0;
-  slot.statusLine = slot.loaded ? SendingStatusLine(slot.path) : std::string();
-  return result;
+  const int prepared = PrepareSocket();
+  return {OutcomeOfBuild(built, stream_), prepared};
 }
 
 int CSendThread::PrepareSocket() {
@@ -447,16 +420,8 @@ int CSendThread::PrepareSocket() {
   options.port = stream_.settings.port;
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
-  sink::SocketSetup setup = sink::SocketSetup::kCreateFailed;
-  int error = 0;
-  destination_ = sinkFactory_(options, setup, error);
-  ReportSocketSetup(setup, error);
-  if (destination_ != nullptr && setup != sink::SocketSetup::kCreateFailed) {
-    sendReport_.emplace(*destination_,
-                        sink::FormatIpv4(options.destination) + ":" + std::to_string(options.port),
-                        status_);
-  }
-  switch (setup) {
+  destination_ = std::make_unique<sink::RunSocket>(options, status_, sinkFactory_);
+  switch (destination_->Setup()) {
     case sink::SocketSetup::kReady:
       return kPrepared;
     case sink::SocketSetup::kBindFailed:
@@ -467,30 +432,9 @@ int CSendThread::PrepareSocket() {
   return kSocketCreateFailed;  // every send fails; the run goes on
 }
 
-void CSendThread::ReportSocketSetup(sink::SocketSetup setup, int error) {
-  if (status_ == nullptr || setup == sink::SocketSetup::kReady) return;
-  const std::string reason = error != 0 ? sink::SystemReason(error) : std::string("unknown reason");
-  if (setup == sink::SocketSetup::kCreateFailed) {
-    status_->AddNotice("Cannot make the sending socket: " + reason +
-                       "; nothing goes out in this run");
-  } else {
-    status_->AddNotice("Cannot bind the sending socket to " +
-                       sink::FormatIpv4(sendingAdapter_.load()) + ": " + reason +
-                       "; the stream may leave by another interface");
-  }
-}
-
 int CSendThread::SendPass() {
-  if (destinationCount_ == 0) return kNoDestination;
-  if (destination_ == nullptr) {
-    lastPassDatagrams_ = 0;
-    return kPassDone;
-  }
-  if (sendReport_) {
-    SendAdsToDestination(*sendReport_);
-  } else {
-    SendAdsToDestination(*destination_);
-  }
+  if (destinationCount_ == 0 || destination_ == nullptr) return kNoDestination;
+  SendAdsToDestination(*destination_);
   return kPassDone;
 }
 

@@ -15,26 +15,15 @@
 #include "common/platform/StoppableWait.h"
 #include "plakor/engine/PictureReader.h"
 #include "plakor/engine/RunReport.h"
-#include "common/sink/SendFailureReport.h"
 #include "plakor/engine/SendLoop.h"
 #include "plakor/engine/SentContentRecord.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/sink/DatagramSink.h"
-#include "common/sink/UdpDatagramSink.h"
+#include "common/sink/RunSocket.h"
 #include "common/ts/ContinuityCounter.h"
 #include "common/platform/LineSink.h"
 
 namespace plakor {
-
-// Where a run stands, for front ends that tell the operator why nothing goes out.
-enum class RunOutcome {
-  kNotStarted,
-  kBuilding,
-  kSending,           // sections built, passes running
-  kConfigUnreadable,  // adv_config.ini missing or unreadable: the run ended
-  kNoAdCount,         // total_pic missing or negative: the run ended
-  kNothingToSend,     // no ad could be built: the run waits for Stop
-};
 
 // The ad stream engine: one worker thread per run, which builds the section
 // store from the ad configuration file and the pictures, prepares its socket
@@ -42,31 +31,21 @@ enum class RunOutcome {
 // from one thread; status lines go to a line sink that never blocks.
 class CSendThread {
  public:
-  // Makes the run's destination from the socket options and tells how its
-  // socket was prepared, with the errno of the call that failed (0 when
-  // ready); the network one is a UdpDatagramSink. Tests pass their own.
-  using SinkFactory = std::function<std::unique_ptr<sink::DatagramSink>(
-      const sink::UdpOptions& options, sink::SocketSetup& setup, int& error)>;
+  // Makes the run's socket from the socket options and tells how it was
+  // prepared; the network's is sink::MakeUdpSocket. Tests pass their own.
+  using SinkFactory = sink::SocketMaker;
 
   // Reads the whole configuration file once per build; false when it
   // cannot be read. Tests pass their own.
   using ConfigReader = std::function<bool(const std::string& path, std::string& bytes)>;
 
-  // Result codes of BuildStream and PrepareSocket.
-  static constexpr int kPrepared = 0;
-  static constexpr int kNoAdCount = 1;
-  static constexpr int kBuildStopped = 2;  // Stop came during the build: nothing is sent
-  static constexpr int kSocketCreateFailed = 4;
-  static constexpr int kBindFailed = 5;
-  // Result codes of SendPass.
-  static constexpr int kPassDone = 0;
-  static constexpr int kNoDestination = 4;
-
   static constexpr int kMulticastTtl = 128;
 
   // `dataFolder` holds adv_config.ini; relative picture paths start there.
+  // This one also listens on its group for another sender (SetGroupWatch).
   explicit CSendThread(std::string dataFolder);
-  CSendThread(std::string dataFolder, platform::StoppableWait& clock, SinkFactory sinkFactory);
+  CSendThread(std::string dataFolder, platform::StoppableWait& clock,
+              SinkFactory sinkFactory = sink::MakeUdpSocket);
   ~CSendThread();  // stops a run first
   CSendThread(const CSendThread&) = delete;
   CSendThread& operator=(const CSendThread&) = delete;
@@ -125,19 +104,32 @@ class CSendThread {
   bool StopRequested() const { return stopRequest_.load(); }
   // The continuity counter value the next packet takes; it runs on across runs.
   std::uint8_t NextContinuityCounter() const { return counter_.Current(); }
-  // The store of the last run; read it only while no run is active.
-  const AdStream& Stream() const { return stream_; }
 
-  // The worker's steps, public so that tests and tools can drive them.
+ private:
+  // Result codes of BuildStream and PrepareSocket.
+  static constexpr int kPrepared = 0;
+  static constexpr int kNoAdCount = 1;
+  static constexpr int kBuildStopped = 2;  // Stop came during the build: nothing is sent
+  static constexpr int kSocketCreateFailed = 4;
+  static constexpr int kBindFailed = 5;
+  // Result codes of SendPass.
+  static constexpr int kPassDone = 0;
+  static constexpr int kNoDestination = 4;
+
+  // What the first build of a run gave: the run's outcome (kBuilding still
+  // when a stop came during it) and the result code.
+  struct BuildResult {
+    RunOutcome outcome = RunOutcome::kBuilding;
+    int code = kBuildStopped;
+  };
+
+  // The worker's steps.
   int EngineThreadMain();
-  int BuildStream(const std::string& configPath);
-  bool MeasurePicture(const std::string& path, int& width, int& height);
-  int ReadPictureFile(int adIndex);
+  BuildResult BuildStream(const std::string& configPath);
   int PrepareSocket();
   int SendPass();
   void SendAdsToDestination(sink::DatagramSink& destination);
 
- private:
   std::string dataFolder_;
   std::unique_ptr<platform::SteadyStoppableWait> ownClock_;
   platform::StoppableWait& clock_;
@@ -175,7 +167,6 @@ class CSendThread {
   // and build again. Remembers what goes out.
   void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
                                    StreamBuildOutcome& built);
-  void ReportSocketSetup(sink::SocketSetup setup, int error);
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;
@@ -190,10 +181,8 @@ class CSendThread {
   std::optional<SentContent> lastRun_;
   bool recordFailureNamed_ = false;
   AdStream stream_;
-  PictureFile scratch_;
   int destinationCount_ = 0;
-  std::unique_ptr<sink::DatagramSink> destination_;
-  std::optional<sink::SendFailureReport> sendReport_;  // wraps destination_ once it can send
+  std::unique_ptr<sink::RunSocket> destination_;
   std::uint64_t lastPassDatagrams_ = 0;
   std::optional<Pacer> pacer_;  // made at the first pass of a run
   ts::ContinuityCounter counter_;  // the program's one counter: never reset

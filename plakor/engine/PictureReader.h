@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plakor/config/PictureMeter.h"
+
 namespace plakor {
 
 // What the stream builder needs of a picture file.
@@ -29,20 +31,12 @@ class FilePictureReader final : public PictureReader {
  public:
   explicit FilePictureReader(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
   bool ReadPicture(const std::string& path, std::size_t limit, PictureFile& out) override;
-  // `path` itself when absolute, else the data folder joined with it.
+  // `path` itself when absolute, else the data folder joined with it
+  // (ResolvePicturePath).
   std::string Resolve(const std::string& path) const;
 
  private:
   std::string dataFolder_;
 };
-
-struct PictureSize {
-  int width = 0;
-  int height = 0;
-};
-
-// Pixel size of a JPEG, GIF or BMP (any format the image library knows)
-// from its bytes; false when it cannot be decoded.
-bool MeasurePictureBytes(std::span<const std::uint8_t> bytes, PictureSize& size);
 
 }  // namespace plakor

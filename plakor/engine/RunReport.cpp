@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniSnapshot.h"
+#include "common/files/BoundedFileReader.h"
 #include "common/sink/Ipv4Address.h"
 
 namespace plakor {
@@ -18,12 +22,93 @@ std::string PassLength(std::chrono::milliseconds length) {
   return text;
 }
 
+// The reason of a silence, as the status bar and the status pane word it.
+std::string SilenceReasonText(SilenceReason reason, const std::string& configPath) {
+  switch (reason) {
+    case SilenceReason::kStopped:
+      return "stopped";
+    case SilenceReason::kStarting:
+      return "reading the ads";
+    case SilenceReason::kConfigUnreadable:
+      return configPath + " is missing or cannot be read";
+    case SilenceReason::kNoAdCount:
+      return configPath + " has no usable total_pic in [system]";
+    case SilenceReason::kNothingToSend:
+      return "no ad of " + configPath + " could be built";
+    case SilenceReason::kNoSocket:
+      return "the sending socket could not be made";
+  }
+  return {};
+}
+
+// The total_pic text of a file that was read, for the reason that says
+// why it is not usable.
+std::string TotalPicText(const std::string& configPath) {
+  const IniSnapshot config = IniSnapshot::FromFile(configPath);
+  int code = CIniFile::kOk;
+  const std::string text = config.GetString(adkey::kSystemSection, adkey::kTotalPic, code);
+  return code == CIniFile::kOk ? text : std::string();
+}
+
+// The reason for a console, which has no warnings pane: what the file holds.
+std::string ConsoleReason(RunOutcome outcome, const std::string& configPath) {
+  switch (outcome) {
+    case RunOutcome::kConfigUnreadable: {
+      std::string bytes;
+      const files::ReadOutcome read = files::ReadWholeFile(configPath, files::kMaxDataFileBytes, bytes);
+      return read.Ok() ? configPath + " cannot be read" : read.Describe(configPath);
+    }
+    case RunOutcome::kNoAdCount: {
+      const std::string total = TotalPicText(configPath);
+      if (total.empty()) return configPath + " has no total_pic in [system]";
+      return "total_pic=" + total + " in " + configPath + " is out of range (0 to 255 ads)";
+    }
+    case RunOutcome::kNothingToSend:
+      return SilenceReasonText(SilenceReason::kNothingToSend, configPath) + " (see the warnings above)";
+    case RunOutcome::kNotStarted:
+    case RunOutcome::kBuilding:
+    case RunOutcome::kSending:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::string DescribeSending(const RunReport& report, const std::string& adapterName) {
-  std::string from = !adapterName.empty() ? adapterName
-                     : report.adapter == 0 ? std::string("any interface")
-                                           : sink::FormatIpv4(report.adapter);
+RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
+  switch (built) {
+    case StreamBuildOutcome::kConfigUnreadable:
+      return RunOutcome::kConfigUnreadable;
+    case StreamBuildOutcome::kNoAdCount:
+      return RunOutcome::kNoAdCount;
+    case StreamBuildOutcome::kStopped:
+    case StreamBuildOutcome::kBuilt:
+      break;
+  }
+  return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
+}
+
+SilenceReason SilenceOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::kConfigUnreadable:
+      return SilenceReason::kConfigUnreadable;
+    case RunOutcome::kNoAdCount:
+      return SilenceReason::kNoAdCount;
+    case RunOutcome::kNothingToSend:
+      return SilenceReason::kNothingToSend;
+    case RunOutcome::kSending:
+      return SilenceReason::kNoSocket;
+    case RunOutcome::kBuilding:
+      return SilenceReason::kStarting;
+    case RunOutcome::kNotStarted:
+      break;
+  }
+  return SilenceReason::kStopped;
+}
+
+std::string DescribeSending(const RunReport& report) {
+  std::string from =
+      report.adapter == 0 ? std::string("any interface") : sink::FormatIpv4(report.adapter);
   if (!report.adapterBound) from += " (cannot bind: default route)";
   std::string text = "Sending " + std::to_string(report.rate) + " KB/s to " +
                      sink::FormatIpv4(report.destination) + ":" + std::to_string(report.port) +
@@ -34,28 +119,23 @@ std::string DescribeSending(const RunReport& report, const std::string& adapterN
 }
 
 std::string DescribeSilence(SilenceReason reason, const std::string& configPath) {
-  std::string why;
-  switch (reason) {
-    case SilenceReason::kStopped:
-      why = "stopped";
-      break;
-    case SilenceReason::kStarting:
-      why = "reading the ads";
-      break;
-    case SilenceReason::kConfigUnreadable:
-      why = configPath + " is missing or cannot be read";
-      break;
-    case SilenceReason::kNoAdCount:
-      why = configPath + " has no usable total_pic in [system]";
-      break;
-    case SilenceReason::kNothingToSend:
-      why = "no ad of " + configPath + " could be built";
-      break;
-    case SilenceReason::kNoSocket:
-      why = "the sending socket could not be made";
+  return "Nothing is being sent: " + SilenceReasonText(reason, configPath);
+}
+
+std::string DescribeRunOutcome(RunOutcome outcome, const std::string& configPath,
+                               OutcomeReader reader) {
+  switch (outcome) {
+    case RunOutcome::kNotStarted:
+    case RunOutcome::kBuilding:
+    case RunOutcome::kSending:
+      return {};
+    case RunOutcome::kConfigUnreadable:
+    case RunOutcome::kNoAdCount:
+    case RunOutcome::kNothingToSend:
       break;
   }
-  return "Nothing is being sent: " + why;
+  if (reader == OutcomeReader::kConsole) return "nothing is sent: " + ConsoleReason(outcome, configPath);
+  return "Nothing is sent: " + SilenceReasonText(SilenceOf(outcome), configPath);
 }
 
 }  // namespace plakor

@@ -5,7 +5,23 @@
 #include <optional>
 #include <string>
 
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/StreamBuilder.h"
+
 namespace plakor {
+
+// Where a run stands, for front ends that tell the operator why nothing goes out.
+enum class RunOutcome {
+  kNotStarted,
+  kBuilding,
+  kSending,           // sections built, passes running
+  kConfigUnreadable,  // adv_config.ini missing or unreadable: the run ended
+  kNoAdCount,         // total_pic missing or negative: the run ended
+  kNothingToSend,     // no ad could be built: the run waits for Stop
+};
+
+// What a run does with this build (one that was not stopped).
+RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream);
 
 // What a run puts on the air, as the worker last published it: for the
 // window's status bar and anything else that tells the operator.
@@ -31,11 +47,23 @@ enum class SilenceReason {
   kNoSocket,
 };
 
-// "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass".
-// `adapterName` names the adapter as the operator knows it ("10.1.1.1",
-// "10.2.2.2 (not present)"); empty: from the address.
-std::string DescribeSending(const RunReport& report, const std::string& adapterName = {});
+// The silence a run's outcome means, for the standing status text; while a
+// run sends, the silence of a report that is not on the air: no socket.
+SilenceReason SilenceOf(RunOutcome outcome);
+
+// "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass";
+// an adapter the socket could not be bound to is named as the engine found
+// it: "from 10.2.2.2 (cannot bind: default route)".
+std::string DescribeSending(const RunReport& report);
 // "Nothing is being sent: <reason>"; `configPath` names the file the reasons refer to.
 std::string DescribeSilence(SilenceReason reason, const std::string& configPath);
+
+// Who is told once that a run ended without sending.
+enum class OutcomeReader {
+  kStatusPane,  // "Nothing is sent: <reason>", the reason as DescribeSilence gives it
+  kConsole,     // "nothing is sent: <reason>", closer: the file is looked at again
+};
+// Why a run sends nothing; empty while it builds or sends.
+std::string DescribeRunOutcome(RunOutcome outcome, const std::string& configPath, OutcomeReader reader);
 
 }  // namespace plakor

@@ -12,7 +12,6 @@
 #include "common/platform/FileChangeFollower.h"
 #include "common/platform/SystemdNotifier.h"
 #include "common/sink/Ipv4Address.h"
-#include "common/sink/SendFailureReport.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
@@ -39,30 +38,6 @@ void SayPartial(const std::string& configPath, const ChannelListRead& read,
   std::fprintf(stderr, "tidewell: %s\ntidewell: %s\n",
                DescribePartialLoad(configPath, read).c_str(), consequence);
   std::fflush(stderr);
-}
-
-// The group socket, with its first failed send (and its recovery) named
-// once, with the system's reason.
-class ReportedSocket final : public sink::DatagramSink {
- public:
-  ReportedSocket(std::unique_ptr<sink::DatagramSink> socket, platform::LineSink& log)
-      : socket_(std::move(socket)),
-        report_(*socket_, std::string(kGroupAddress) + ":" + std::to_string(kGroupPort), &log) {}
-  int SendDatagram(std::span<const std::uint8_t> datagram) override {
-    return report_.SendDatagram(datagram);
-  }
-
- private:
-  std::unique_ptr<sink::DatagramSink> socket_;
-  sink::SendFailureReport report_;
-};
-
-BroadcastSinkFactory ReportedSocketFactory(std::uint32_t adapterAddress, platform::LineSink& log) {
-  return [makeSocket = GroupSocketFactory(adapterAddress), &log] {
-    BroadcastSink socket = makeSocket();
-    socket.sink = std::make_unique<ReportedSocket>(std::move(socket.sink), log);
-    return socket;
-  };
 }
 
 void SayLoaded(platform::LineSink& log, const std::string& configPath,
@@ -110,7 +85,7 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   BroadcastOptions options;
   options.afterCycle = &onCycle;
   BroadcastLoop loop(
-      table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
+      table, GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
       clock, log, options);
 
   // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched

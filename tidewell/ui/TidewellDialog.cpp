@@ -63,7 +63,9 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
       store_(setup_.configPath),
       log_(this, "log lines", [this](const QString& line) { w_.logPane->AppendLog(line); }) {
   if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
-  if (!setup_.makeBroadcastSink) setup_.makeBroadcastSink = GroupSocketFactory;
+  if (!setup_.makeBroadcastSink) {
+    setup_.makeBroadcastSink = [](std::uint32_t adapter) { return GroupSocketFactory(adapter); };
+  }
   clock_ = setup_.makeClock ? setup_.makeClock() : std::make_unique<SystemLocalClock>();
 
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -88,7 +90,9 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(w_.stopPrintButton, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
   connect(w_.clearButton, &QPushButton::clicked, w_.logPane, &LogPane::ClearLog);
   connect(w_.adapterBox, &QComboBox::activated, this,
-          [this](int index) { StoreAdapterSetting(w_.adapterBox->itemText(index)); });
+          [this](int index) {
+            StoredSendingAdapter().StoreAdapterSetting(w_.adapterBox->itemText(index).toStdString());
+          });
   auto* about = new QShortcut(QKeySequence::HelpContents, this);
   connect(about, &QShortcut::activated, this, &TidewellDialog::ShowAbout);
   connect(&statusTimer_, &QTimer::timeout, this, &TidewellDialog::RefreshStatusLine);

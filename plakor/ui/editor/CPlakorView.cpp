@@ -15,7 +15,8 @@
 #include "plakor/config/AdCodes.h"
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/PictureCheck.h"
-#include "plakor/engine/PictureReader.h"
+#include "plakor/config/PictureMeter.h"
+#include "plakor/config/PicturePath.h"
 #include "common/files/BoundedFileReader.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/DialogUnits.h"
@@ -200,7 +201,7 @@ void CPlakorView::SetWritable(bool writable) {
 
 // Relative paths resolve as the engine resolves them when it sends.
 std::string CPlakorView::ResolvePath(const std::string& path) const {
-  return FilePictureReader(QFile::encodeName(dataFolder_).toStdString()).Resolve(path);
+  return ResolvePicturePath(QFile::encodeName(dataFolder_).toStdString(), path);
 }
 
 // Reads the picture as the engine will and says what the boxes would meet.

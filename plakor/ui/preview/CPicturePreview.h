@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plakor/engine/PictureFacts.h"
+#include "plakor/config/PictureFacts.h"
 
 class FrameScheduler;
 class GifFrameSource;

@@ -19,6 +19,7 @@
 #include "plakor/engine/SendingSpeed.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "common/sink/Ipv4Address.h"
+#include "common/sink/LocalAddress.h"
 #include "plakor/ui/shell/CRegedit.h"
 #include "plakor/ui/shell/SendingAdapter.h"
 
@@ -124,7 +125,11 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
 
 void CEthSetting::FillAdapterList(const AdapterLister& adapters) {
   const std::optional<std::string> stored = CRegedit().ReadAdapterSetting();
-  const AdapterChoices choices = MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored);
+  const bool storedIsLocal =
+      stored && sink::IsAdapterText(*stored) &&
+      sink::CheckLocalAddress(sink::ApplyAdapterText(*stored, sink::kAnyAddress)) == 0;
+  const AdapterChoices choices =
+      MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored, storedIsLocal);
   for (const AdapterChoice& entry : choices.entries)
     adapterBox_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.text));
   adapterBox_->setCurrentIndex(choices.selected);
@@ -186,8 +191,8 @@ void CEthSetting::accept() {
   const int selected = adapterBox_->currentIndex();
   if (selected >= 0) {
     adapterText = adapterBox_->itemData(selected).toString().toStdString();
-    adapter_.SetAddress(adapterText == SendingAdapter::kDefaultText ? sink::kAnyAddress
-                                                                    : sink::InetAddr(adapterText));
+    adapter_.SetAddress(adapterText == sink::kDefaultAdapterText ? sink::kAnyAddress
+                                                                 : sink::InetAddr(adapterText));
     CRegedit().StoreAdapterSetting(adapterText);
   }
   sendingChanged_ = adapterText != openedAdapter_ ||

@@ -16,7 +16,6 @@
 #include "plakor/engine/CSendThread.h"
 #include "common/platform/StoppableWait.h"
 #include "common/sink/Ipv4Address.h"
-#include "common/sink/UdpDatagramSink.h"
 #include "plakor/ui/shell/CAboutDlg.h"
 #include "plakor/ui/shell/CEthSetting.h"
 #include "plakor/ui/shell/COutputWnd.h"
@@ -94,13 +93,7 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   ReadStoredAdapter();
   setWindowTitle(kFrameCaption);
   // The engine names a socket it cannot make or bind in a status line itself.
-  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_, [](const sink::UdpOptions& options,
-                                                                   sink::SocketSetup& setup, int& error) {
-    auto socket = std::make_unique<sink::UdpDatagramSink>(options);
-    setup = socket->Setup();
-    error = socket->Error();
-    return socket;
-  });
+  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_);
   engine_->SetStatusLineTarget(output_);
   if (setup.configReader) engine_->SetConfigReader(std::move(setup.configReader));
 
@@ -271,19 +264,10 @@ void CMainFrame::RefreshAirLabel() {
   const RunReport report = engine_->Report();
   std::string text;
   if (running_ && !stopping_ && report.onAir) {
-    text = DescribeSending(report, adapterName_);
+    text = DescribeSending(report);
   } else {
-    SilenceReason why = SilenceReason::kStopped;
-    if (running_ && !stopping_) {
-      switch (engine_->Outcome()) {
-        case RunOutcome::kConfigUnreadable: why = SilenceReason::kConfigUnreadable; break;
-        case RunOutcome::kNoAdCount: why = SilenceReason::kNoAdCount; break;
-        case RunOutcome::kNothingToSend: why = SilenceReason::kNothingToSend; break;
-        case RunOutcome::kSending: why = SilenceReason::kNoSocket; break;
-        case RunOutcome::kNotStarted: why = SilenceReason::kStopped; break;
-        case RunOutcome::kBuilding: why = SilenceReason::kStarting; break;
-      }
-    }
+    const SilenceReason why =
+        running_ && !stopping_ ? SilenceOf(engine_->Outcome()) : SilenceReason::kStopped;
     text = DescribeSilence(why, engine_->ConfigPath());
   }
   const QString shown = uikit::FromUtf8OrGbk(text);
@@ -309,10 +293,6 @@ void CMainFrame::Start() {
   running_ = true;
   output_->AddStatusLine(kStartLine);
   engine_->SetSendingAdapter(adapter_.Address());
-  adapterName_ = adapter_.Address() == sink::kAnyAddress
-                     ? std::string()
-                     : DescribeSendingAdapter(sink::FormatIpv4(adapter_.Address()),
-                                              adapters_ ? adapters_() : std::vector<NetworkAdapter>{});
   outcomeExplained_ = false;
   if (engine_->Start()) {
     outcomeTimer_.start();
@@ -359,29 +339,13 @@ void CMainFrame::OnEngineEnded() {
 
 void CMainFrame::ExplainRunOutcome() {
   if (outcomeExplained_ || stopping_) return;
-  const std::string path = engine_->ConfigPath();
-  std::string why;
-  switch (engine_->Outcome()) {
-    case RunOutcome::kConfigUnreadable:
-      why = "Nothing is sent: " + path + " is missing or cannot be read";
-      break;
-    case RunOutcome::kNoAdCount:
-      why = "Nothing is sent: " + path + " has no usable total_pic in [system]";
-      break;
-    case RunOutcome::kNothingToSend:
-      why = "Nothing is sent: no ad of " + path + " could be built";
-      break;
-    case RunOutcome::kSending:
-      outcomeExplained_ = true;  // fine: nothing to say
-      outcomeTimer_.stop();
-      return;
-    case RunOutcome::kNotStarted:
-    case RunOutcome::kBuilding:
-      return;
-  }
-  outcomeExplained_ = true;
+  const RunOutcome outcome = engine_->Outcome();
+  if (outcome == RunOutcome::kNotStarted || outcome == RunOutcome::kBuilding) return;
+  outcomeExplained_ = true;  // a run that sends needs no word
   outcomeTimer_.stop();
-  output_->AddStatusLine(why);
+  const std::string why =
+      DescribeRunOutcome(outcome, engine_->ConfigPath(), OutcomeReader::kStatusPane);
+  if (!why.empty()) output_->AddStatusLine(why);
 }
 
 void CMainFrame::OpenNetworkSettings() {

@@ -152,7 +152,6 @@ class CMainFrame : public QMainWindow {
   QAction* resetLayoutAction_ = nullptr;
   QLabel* airLabel_ = nullptr;
   QByteArray firstLayout_;  // the docks as made, for Reset layout
-  std::string adapterName_;  // the adapter of the run, as the operator knows it
 
   bool running_ = false;   // set by Start, cleared by Stop; not by a run ending itself
   std::string editingOnly_;  // FrameSetup::editingOnly: Start and Stop only say why

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "common/ui/uikit/StoredAdapter.h"
 
 namespace plakor::ui {
 
@@ -11,19 +8,11 @@ namespace plakor::ui {
 inline constexpr const char* kSettingsOrganisation = "Kestrion";
 inline constexpr const char* kSettingsApplication = "Plakor";
 
-// The stored sending adapter text ("Default" or a dotted-decimal address),
-// the value "eth" of the per-user settings.
-class CRegedit {
+// The stored sending adapter of Plakor ("Default" or a dotted-decimal
+// address, the value "eth" of its settings), under the program's own name.
+class CRegedit : public uikit::StoredAdapter {
  public:
-  static constexpr const char* kValueName = "eth";
-  // A reader's buffer: the text and its terminating zero must fit.
-  static constexpr std::size_t kReadBufferBytes = 128;
-
-  // The stored text; nullopt when there is none, it cannot be read, or it
-  // is kReadBufferBytes bytes or longer.
-  std::optional<std::string> ReadAdapterSetting() const;
-  // Stores the text; false when the settings file could not be written.
-  bool StoreAdapterSetting(std::string_view text);
+  CRegedit() : StoredAdapter(kSettingsOrganisation, kSettingsApplication) {}
 };
 
 }  // namespace plakor::ui

@@ -10,8 +10,6 @@ namespace plakor::ui {
 // every Start, so a change takes effect at the next run.
 class SendingAdapter {
  public:
-  static constexpr std::string_view kDefaultText = "Default";
-
   std::uint32_t Address() const { return address_; }
   void SetAddress(std::uint32_t networkOrder) { address_ = networkOrder; }
   // The adapter text rule: "Default" keeps the address, any other text sets

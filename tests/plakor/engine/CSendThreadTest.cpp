@@ -112,14 +112,24 @@ TEST_F(CSendThreadTest, ABuildReadsTheConfigurationOnceAndNeverMixesTwoSaves) {
     bytes = reads.fetch_add(1) == 0 ? before : after;
     return true;
   });
-  EXPECT_EQ(engine.BuildStream(engine.ConfigPath()), CSendThread::kPrepared);
+  ASSERT_TRUE(engine.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= 20; }));
+  engine.Stop();
   EXPECT_EQ(reads.load(), 1);
-  const AdStream& stream = engine.Stream();
-  EXPECT_EQ(stream.settings.version, 3);
-  ASSERT_EQ(stream.ads.size(), 1u);
-  EXPECT_EQ(stream.ads[0].path, "a1.bmp");
-  EXPECT_EQ(stream.ads[0].attributes.text1, "old");
-  EXPECT_EQ(stream.ads[0].attributes.x, 1);
+  // What went out is the first save alone: its one ad of one section (the
+  // second save's ro.bin takes three), its text, its version.
+  const auto sections = test::SectionsOf(test::PacketsOf(destinations_.Datagrams()));
+  ASSERT_FALSE(sections.empty());
+  for (const test::ReceivedSection& section : sections) {
+    ASSERT_GE(section.bytes.size(), 8u);
+    EXPECT_EQ(section.bytes[0], 0x00) << "table_id of the ad";
+    EXPECT_EQ((section.bytes[5] >> 1) & 0x1F, 3) << "ad_version";
+    EXPECT_EQ(section.bytes[6], 0) << "section_number";
+    EXPECT_EQ(section.bytes[7], 0) << "last_section_number";
+    const std::string text(section.bytes.begin(), section.bytes.end());
+    EXPECT_NE(text.find("old"), std::string::npos);
+    EXPECT_EQ(text.find("new"), std::string::npos);
+  }
 }
 
 TEST_F(CSendThreadTest, StartStopStartReadsAfreshAndTheCounterRunsOn) {
@@ -193,24 +203,29 @@ TEST_F(CSendThreadTest, DestructionWhileSendingStopsTheRun) {
   EXPECT_EQ(destinations_.Count(), after);
 }
 
-TEST_F(CSendThreadTest, OperationsOfOneRun) {
+// A pass as the boxes meet it: the ads that could be built in table order,
+// each section three times in a row; the gap, the missing and the empty
+// picture leave nothing on the air.
+TEST_F(CSendThreadTest, APassSendsEachBuiltSectionThreeTimesInTableOrder) {
   CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
-  int width = 0;
-  int height = 0;
-  EXPECT_TRUE(engine.MeasurePicture("a1.bmp", width, height));
-  EXPECT_EQ(width, 10);
-  EXPECT_EQ(height, 7);
-  EXPECT_FALSE(engine.MeasurePicture("ro.bin", width, height));
-
-  EXPECT_EQ(engine.SendPass(), CSendThread::kNoDestination) << "nothing built yet";
-  EXPECT_EQ(engine.BuildStream(engine.ConfigPath()), CSendThread::kPrepared);
-  EXPECT_EQ(engine.ReadPictureFile(3), 3);
-  EXPECT_EQ(engine.ReadPictureFile(2), -1);
-  EXPECT_EQ(engine.SendPass(), CSendThread::kPassDone);
+  ASSERT_TRUE(engine.Start());
+  constexpr std::size_t kPassSections = (1 + 3) * 3;  // a1.bmp: one section, ro.bin: three
+  ASSERT_TRUE(test::WaitFor([&] {
+    return test::SectionsOf(test::PacketsOf(destinations_.Datagrams())).size() > kPassSections;
+  }));
+  engine.Stop();
+  EXPECT_EQ(engine.OnAirNow().ads, 2);
   const auto sections = test::SectionsOf(test::PacketsOf(destinations_.Datagrams()));
-  EXPECT_EQ(sections.size(), (1u + 3u) * 3u);
-  EXPECT_EQ(engine.BuildStream(dir_.File("nothing-here.ini")), CSendThread::kNoAdCount);
-  EXPECT_EQ(engine.SendPass(), CSendThread::kNoDestination);
+  ASSERT_GT(sections.size(), kPassSections);
+  // table_id and section_number of one pass.
+  const std::pair<int, int> expected[] = {{0, 0}, {3, 0}, {3, 1}, {3, 2}};
+  for (std::size_t i = 0; i < kPassSections; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GE(sections[i].bytes.size(), 7u);
+    EXPECT_EQ(sections[i].bytes[0], expected[i / 3].first);
+    EXPECT_EQ(sections[i].bytes[6], expected[i / 3].second);
+  }
+  EXPECT_EQ(sections[kPassSections].bytes[0], 0) << "the next pass starts again";
 }
 
 // A destination whose sends can be made to fail with a given errno.

@@ -1,4 +1,4 @@
-#include "plakor/engine/PictureFacts.h"
+#include "plakor/config/PictureFacts.h"
 
 #include <gtest/gtest.h>
 

@@ -543,6 +543,8 @@ class PlakorShellTest : public QObject {
       QCOMPARE(frame.Adapter().Address(), Inet("127.0.0.1"));
       QVERIFY(listener.WaitForDatagram() > 0);
       QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Cannot bind"));
+      // Not an offered adapter, but one the socket is bound to: named as it is.
+      QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().contains(" from 127.0.0.1, ad_version "), kHangMs);
     }
     {
       CRegedit().StoreAdapterSetting("abc");
@@ -556,6 +558,8 @@ class PlakorShellTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Cannot bind the sending socket to 10.9.9.9: "),
                                kHangMs);
       QCOMPARE(frame.OutputWnd()->Warnings().filter("Cannot bind").size(), 1);  // said once
+      QTRY_VERIFY_WITH_TIMEOUT(
+          frame.AirLabel()->text().contains(" from 10.9.9.9 (cannot bind: default route), "), kHangMs);
       QVERIFY(listener.WaitForDatagram() > 0);  // sent all the same
     }
   }
@@ -577,6 +581,9 @@ class PlakorShellTest : public QObject {
         // No longer on the machine: shown as it is, and still the one the engine binds.
         {kTwoAdapters, "10.2.2.2", two + QStringList{"10.2.2.2 (not present)"}, 3, Inet("10.2.2.2")},
         {{}, "10.2.2.2", {"Default", "10.2.2.2 (not present)"}, 1, Inet("10.2.2.2")},
+        // On the machine but not offered (loopback here, Wi-Fi elsewhere): the
+        // senders bind it, so it is not called absent.
+        {kTwoAdapters, "127.0.0.1", two + QStringList{"127.0.0.1"}, 3, Inet("127.0.0.1")},
         {kTwoAdapters, "Default", two, 0, Inet("1.2.3.4")},
         {kTwoAdapters, "abc", two, 0, Inet("1.2.3.4")},
         {{{"10.1.1.1", ""}}, std::nullopt, {"Default", "10.1.1.1"}, 0, Inet("1.2.3.4")},

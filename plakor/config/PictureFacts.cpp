@@ -1,6 +1,6 @@
-#include "plakor/engine/PictureFacts.h"
+#include "plakor/config/PictureFacts.h"
 
-#include "plakor/engine/AdStream.h"
+#include "plakor/config/PictureCheck.h"
 #include "common/picture/BmpLayout.h"
 #include "common/picture/GifBlockWalk.h"
 #include "common/text/DecimalText.h"
@@ -58,9 +58,9 @@ std::string DescribePicture(const PictureFacts& facts) {
 }
 
 std::optional<std::string> AirLimitNote(std::uint64_t fileBytes) {
-  if (fileBytes <= kMaxPictureBytes) return std::nullopt;
-  return "Over " + text::GroupedThousands(kMaxPictureBytes) + " bytes: only " + std::to_string(kMaxSectionsPerAd) +
-         " sections go out";
+  if (fileBytes <= kMaxSentPictureBytes) return std::nullopt;
+  return "Over " + text::GroupedThousands(kMaxSentPictureBytes) + " bytes: only " +
+         std::to_string(kMaxPictureSections) + " sections go out";
 }
 
 PreviewRefusal CheckPictureBytes(std::span<const std::uint8_t> bytes) {

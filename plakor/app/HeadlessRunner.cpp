@@ -1,7 +1,5 @@
 #include "plakor/app/HeadlessRunner.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -9,10 +7,7 @@
 #include "plakor/app/FollowedFiles.h"
 #include "common/cli/ArgumentParser.h"
 #include "plakor/config/AdConfigKeys.h"
-#include "plakor/config/IniSnapshot.h"
 #include "plakor/engine/CSendThread.h"
-#include "plakor/engine/Pacer.h"
-#include "plakor/engine/SendLoop.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/platform/DataDirectory.h"
 #include "common/files/DataFolderLock.h"
@@ -23,8 +18,6 @@
 #include "common/platform/QueuedLineWriter.h"
 #include "common/platform/SignalWaiter.h"
 #include "common/platform/SystemdNotifier.h"
-#include "common/sink/FileDatagramSink.h"
-#include "common/ts/SectionPacketizer.h"
 #include "common/sink/Ipv4Address.h"
 
 namespace plakor {
@@ -33,20 +26,6 @@ namespace {
 constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
 constexpr const char* kFollowLine = "The data files changed; reading them again";
-
-// The dump's worker lines: its per-ad status lines are not wanted (standard
-// output may carry the stream itself), its problems go to standard error.
-class DumpLog final : public platform::LineSink {
- public:
-  void AddLine(std::string_view) override {}
-  void AddNotice(std::string_view line) override { platform::WarnOnStderr("plakor", line); }
-};
-
-std::size_t SectionCount(const AdStream& stream) {
-  std::size_t sections = 0;
-  for (const AdSlot& slot : stream.ads) sections += slot.sectionStarts.size();
-  return sections;
-}
 
 // The sending thread vouches for itself to systemd's watchdog.
 class WatchdogOnProgress final : public SendProgress {
@@ -57,12 +36,6 @@ class WatchdogOnProgress final : public SendProgress {
  private:
   platform::SystemdNotifier& notifier_;
 };
-
-std::size_t LoadedAds(const AdStream& stream) {
-  std::size_t ads = 0;
-  for (const AdSlot& slot : stream.ads) ads += slot.loaded ? 1 : 0;
-  return ads;
-}
 
 }  // namespace
 
@@ -179,50 +152,6 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
       }
     }
   }
-}
-
-int RunDumpTs(const CommandLine& options, std::FILE* err) {
-  const std::string folder = DataFolderOf(options);
-  const std::string configPath = platform::JoinPath(folder, std::string(kConfigFileName));
-  const bool toStdout = options.dumpFile == sink::FileDatagramSink::kStandardOutput;
-  if (toStdout && ::isatty(STDOUT_FILENO)) {
-    std::fprintf(err, "plakor: standard output is a terminal; redirect it or name a file\n");
-    return 1;
-  }
-  const IniSnapshot config = IniSnapshot::FromFile(configPath);
-  FilePictureReader pictures(folder);
-  DumpLog log;
-  AdStream stream;
-  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &log);
-  const RunOutcome outcome = OutcomeOfBuild(built, stream);
-  if (outcome != RunOutcome::kSending) {
-    std::fprintf(err, "plakor: %s\n",
-                 DescribeRunOutcome(outcome, configPath, OutcomeReader::kConsole).c_str());
-    return 1;
-  }
-
-  sink::FileDatagramSink file(options.dumpFile);
-  if (!file.IsOpen()) {
-    std::fprintf(err, "plakor: %s\n",
-                 cli::FileErrorText("cannot create", options.dumpFile, file.Error()).c_str());
-    return 1;
-  }
-  ts::ContinuityCounter counter;  // a fresh program's counter: 0
-  const std::atomic<bool> stop{false};
-  Pacer unpaced(nullptr, stream.settings.rate, stop);
-  SendStreamPass(stream, file, counter, unpaced, stop, &log);
-  const std::string where = toStdout ? "standard output" : options.dumpFile;
-  if (!file.Close()) {
-    std::fprintf(err, "plakor: %s\n",
-                 cli::FileErrorText("cannot write", where, file.Error()).c_str());
-    return 1;
-  }
-  std::fprintf(err, "%splakor: wrote %llu packets, %zu sections, %zu ads to %s\n",
-               platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
-               static_cast<unsigned long long>(file.BytesWritten() / ts::kPacketBytes),
-               SectionCount(stream), LoadedAds(stream), where.c_str());
-  std::fflush(err);
-  return 0;
 }
 
 }  // namespace plakor

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plakor/app/CommandLine.h"
+#include "plakor/app/DumpTsRunner.h"
 #include "plakor/app/HeadlessRunner.h"
 #include "common/cli/ArgumentParser.h"
 #include "common/cli/SettingsCheck.h"

@@ -109,7 +109,7 @@ class CMainFrame : public QMainWindow {
 
  Q_SIGNALS:
   // The worker of the run being stopped has ended.
-  void EngineEnded();
+  void engineEnded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

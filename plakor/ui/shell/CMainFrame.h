@@ -1,5 +1,7 @@
 #pragma once
 
+// CMainFrame: the Plakor main window, which holds the panes and owns the engine.
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CIniFile: the byte-exact INI reader and writer that adv_config.ini is kept with.
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CSendThread: the engine that owns the sending thread and puts the ad stream on the air.
+
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CClassView: the ad catalogue pane, the tree of ads in adv_config.ini.
+
 #include <QString>
 #include <QWidget>
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CFileView: the channel pane, the channels of config.txt an ad is shown on.
+
 #include <QString>
 #include <QWidget>
 #include <string_view>

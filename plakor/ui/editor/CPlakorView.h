@@ -1,5 +1,7 @@
 #pragma once
 
+// CPlakorView: the ad editor, the form that edits one ad of adv_config.ini.
+
 #include <QString>
 #include <QWidget>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CPicturePreview: the ad editor's picture preview, a still or animated picture.
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>

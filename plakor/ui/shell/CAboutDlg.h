@@ -1,5 +1,7 @@
 #pragma once
 
+// CAboutDlg: the "About Plakor" box.
+
 #include <QDialog>
 
 namespace plakor::ui {

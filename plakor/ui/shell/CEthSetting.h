@@ -1,5 +1,7 @@
 #pragma once
 
+// CEthSetting: the "Select Ethernet" dialog, sending adapter and sending speed.
+
 #include <string>
 
 #include <QDialog>

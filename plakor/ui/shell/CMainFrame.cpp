@@ -326,7 +326,7 @@ void CMainFrame::WaitForEngineEnd() {
     });
   }
   QEventLoop loop;
-  connect(this, &CMainFrame::EngineEnded, &loop, &QEventLoop::quit);
+  connect(this, &CMainFrame::engineEnded, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -334,7 +334,7 @@ void CMainFrame::OnEngineEnded() {
   stopper_.join();
   stopping_ = false;
   UpdateCommandStates();
-  Q_EMIT EngineEnded();
+  Q_EMIT engineEnded();
 }
 
 void CMainFrame::ExplainRunOutcome() {

@@ -1,5 +1,7 @@
 #pragma once
 
+// CMainFrame: the Plakor main window, which holds the panes and owns the engine.
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,7 +111,7 @@ class CMainFrame : public QMainWindow {
 
  Q_SIGNALS:
   // The worker of the run being stopped has ended.
-  void EngineEnded();
+  void engineEnded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+// COutputWnd: the status pane "Send Status", the engine's status lines and warnings.
+
 #include <string_view>
 
 #include <QDockWidget>

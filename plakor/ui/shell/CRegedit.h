@@ -1,5 +1,7 @@
 #pragma once
 
+// CRegedit: the stored sending adapter, kept in the per-user settings.
+
 #include "common/ui/uikit/StoredAdapter.h"
 
 namespace plakor::ui {

@@ -103,10 +103,9 @@ int main() {
     std::printf("  the new content did not reach the air\n");
     return 0;
   }
-  std::printf("  longest gap across the reload %.2f ms; pacing interval %.2f ms (the rule's own "
-              "longest gap, at a window start, is two: %.2f ms; seen before the reload %.2f ms)\n",
-              static_cast<double>(longest) / 1e6, interval, 2 * interval,
-              static_cast<double>(longestAway) / 1e6);
+  std::printf("  longest gap across the reload %.2f ms; pacing interval %.2f ms (goal: no longer); "
+              "longest seen before the reload %.2f ms\n",
+              static_cast<double>(longest) / 1e6, interval, static_cast<double>(longestAway) / 1e6);
   std::printf("  the longest gap ended %.3f s after the reload request, %.3f s from the first new datagram\n",
               static_cast<double>(longestAt - reloadNs) / 1e9, static_cast<double>(longestAt - firstNewNs) / 1e9);
   std::printf("  reload request to the first datagram of the new content: %.3f s\n",

@@ -152,12 +152,11 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
     longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
   }
-  // The rule itself leaves two intervals between the last datagram of a
-  // one-second window and the first of the next (the count starts afresh
-  // and the first is due one interval into the window): the longest gap
-  // the pacing ever gives. The reload adds nothing to it.
+  // The rule spaces the datagrams one interval apart, also where a
+  // one-second window or a pass starts; the reload adds nothing to that
+  // but a busy machine's late wake-up.
   const std::int64_t intervalNs = 1'000'000'000 / DatagramsPerSecond(kRate);
-  EXPECT_LE(longest, 2 * intervalNs + std::chrono::nanoseconds(kSchedulingSlack).count())
+  EXPECT_LE(longest, intervalNs + std::chrono::nanoseconds(kSchedulingSlack).count())
       << "longest gap " << static_cast<double>(longest) / 1e6 << " ms against a pacing interval of "
       << static_cast<double>(intervalNs) / 1e6 << " ms";
   EXPECT_EQ(monitor.Faults().FaultCount(), 0u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "config/CIniFile.h"
 #include "config/IniSnapshot.h"
 #include "config/IniText.h"
+#include "engine/SectionArena.h"
 #include "engine/SendingSpeed.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
@@ -20,6 +22,9 @@ namespace plakor {
 namespace {
 
 constexpr std::size_t kSectionOverheadBytes = 21;  // 14 header + 3 data element + 4 CRC
+// What one ad's sections take at most in the store's arena.
+constexpr std::size_t kMostSlotSectionBytes =
+    static_cast<std::size_t>(kMaxSectionsPerAd) * kSectionBufferBytes + SectionArena::kBlockAlignment;
 constexpr std::string_view kSendingLead = "Sending :";
 constexpr std::string_view kSendingTail = " ...";
 constexpr std::string_view kOversizeLead = "File :";
@@ -191,7 +196,7 @@ std::string SendingStatusLine(const std::string& path) {
 
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
                     PictureFile& scratch, platform::LineSink* status) {
-  slot.sectionBytes = {};
+  slot.sectionBytes = SectionByteVector(slot.sectionBytes.get_allocator());  // keeps its arena
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
     Say(status, "fopen file error: '" + slot.path + "' (" + scratch.problem + ")");
@@ -257,11 +262,15 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
     if (!present[i]) stream.slots[i] = AdSlot{};
   }
 
+  // The sections of all ads in one arena sized for the most they can take.
+  const std::shared_ptr<SectionArena> arena =
+      SectionArena::Make(stream.slots.size() * kMostSlotSectionBytes);
   PictureFile scratch;
   for (std::size_t i = 0; i < stream.slots.size(); ++i) {
     if (stopped()) break;  // the stop request stays set: the check below ends the build
     if (!present[i]) continue;
     AdSlot& slot = stream.slots[i];
+    slot.sectionBytes = SectionByteVector(SectionAllocator<std::uint8_t>(arena));
     const int result =
         ReadPictureFile(slot, static_cast<int>(i), stream.settings, pictures, scratch, status);
     slot.loaded = result >= 0;

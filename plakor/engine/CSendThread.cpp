@@ -1,7 +1,11 @@
 #include "engine/CSendThread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <system_error>
@@ -31,6 +35,34 @@ std::unique_ptr<sink::DatagramSink> MakeUdpSink(const sink::UdpOptions& options,
 }
 
 constexpr int kBuilderNice = 10;  // a reload's build yields to the sending
+
+// The sending thread sleeps most of the time and then has a few
+// microseconds of work that is due now. Asking the scheduler for short
+// slices (an unprivileged request since Linux 6.12; ignored before) lets
+// it take a processor from a busy thread as soon as it wakes, instead of
+// after that thread's slice of some milliseconds.
+void AskForShortSlices() {
+  struct SchedAttr {  // the kernel's struct sched_attr, first version
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+  };
+  constexpr std::uint64_t kSliceNs = 100'000;  // the least the kernel takes
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno != 0) return;
+  SchedAttr attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.nice = nice;
+  attr.runtime = kSliceNs;
+  ::syscall(SYS_sched_setattr, 0, &attr, 0);  // a refusal leaves the usual slices
+}
 
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
@@ -266,6 +298,7 @@ void CSendThread::TakeOfferedStore() {
 }
 
 int CSendThread::EngineThreadMain() {
+  AskForShortSlices();
   PublishReport({});
   const int prepared = BuildStream(ConfigPath());
   if (destinationCount_ != 0) SetOnAir(stream_);

@@ -27,6 +27,8 @@ class SectionArena {
   std::uint8_t* Take(std::size_t bytes);
   bool Holds(const void* p) const;
   std::size_t Used() const { return static_cast<std::size_t>(next_ - start_); }
+  // What was asked for, rounded up to whole huge pages.
+  std::size_t Capacity() const { return static_cast<std::size_t>(end_ - start_); }
 
   // Where each block starts: cache-line aligned.
   static constexpr std::size_t kBlockAlignment = 64;

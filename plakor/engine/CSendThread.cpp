@@ -236,8 +236,8 @@ void CSendThread::BuildBeside() {
     std::string bytes;
     const IniSnapshot config =
         readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
-    StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
-    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh, built);
+    const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh);
     std::unique_lock lock(reloadMutex_);
     if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
     if (built != StreamBuildOutcome::kBuilt) builderRunning_ = false;
@@ -395,8 +395,7 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   return BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
 }
 
-void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
-                                              StreamBuildOutcome& built) {
+void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into) {
   const std::string folder = FolderOf(configPath);
   SentContent now{into.settings.version, ContentPrint(into)};
   // What went out last, also before a restart; this run's memory when the record is gone.
@@ -416,8 +415,9 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
       }
       return;
     }
-    built = BuildFromConfig(configPath, into);
-    if (built != StreamBuildOutcome::kBuilt) return;
+    // The ads as read, under the raised version: the files are not read
+    // twice, so what goes out is one reading of them.
+    RestampVersion(into, static_cast<std::uint8_t>(AdConfigFile::NextAdVersion(now.version)));
     if (status_ != nullptr) {
       status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(now.version) +
                          ": ad_version raised to " + std::to_string(into.settings.version));
@@ -438,8 +438,8 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
 
 int CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
-  StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
-  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_, built);
+  const StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
+  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_);
   if (built == StreamBuildOutcome::kConfigUnreadable) outcome_.store(RunOutcome::kConfigUnreadable);
   if (built == StreamBuildOutcome::kNoAdCount) outcome_.store(RunOutcome::kNoAdCount);
   if (built == StreamBuildOutcome::kStopped) return kBuildStopped;

@@ -16,6 +16,8 @@
 #include "engine/SendingSpeed.h"
 #include "platform/LineSink.h"
 #include "sink/Ipv4Address.h"
+#include "ts/Crc32Mpeg2.h"
+#include "ts/LongSectionHeader.h"
 #include "ts/SectionPacketizer.h"
 
 namespace plakor {
@@ -237,6 +239,23 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
                              buffer.begin() + static_cast<std::ptrdiff_t>(length));
   }
   return sections;
+}
+
+void RestampVersion(AdStream& stream, std::uint8_t version) {
+  stream.settings.version = version;
+  for (AdSlot& slot : stream.slots) {
+    const std::span<std::uint8_t> bytes(slot.sectionBytes);
+    for (int k = 0; k < slot.SectionCount(); ++k) {
+      const std::span<const std::uint8_t> section = slot.Section(k);
+      const std::size_t begin = static_cast<std::size_t>(section.data() - bytes.data());
+      const std::span<std::uint8_t> writable = bytes.subspan(begin, section.size());
+      auto header = ts::LongSectionHeader::ReadFrom(writable);
+      if (!header || writable.size() < ts::kLongHeaderBytes + ts::kCrcBytes) continue;
+      header->version = version;
+      writable[5] = header->VersionByte();
+      ts::AppendSectionCrc(writable, writable.size() - ts::kCrcBytes);
+    }
+  }
 }
 
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,

@@ -119,9 +119,19 @@ void MeasureReload(const char* what, plakor::CSendThread& engine, Air& air,
     }
   }
   const double interval = 1000.0 / static_cast<double>(DatagramsPerSecond(kRate));
-  const std::int64_t longest = *std::max_element(gapsAcross.begin(), gapsAcross.end());
-  std::printf("  longest gap across the reload %.2f ms; pacing interval %.2f ms (goal: no longer)\n",
-              static_cast<double>(longest) / 1e6, interval);
+  std::int64_t longest = 0;
+  std::int64_t longestEnd = 0;
+  for (std::size_t i = 1; i < arrivals.size(); ++i) {
+    const std::int64_t gap = arrivals[i].ns - arrivals[i - 1].ns;
+    if (arrivals[i].ns >= reloadNs && arrivals[i].ns <= firstNewNs + 50'000'000 && gap > longest) {
+      longest = gap;
+      longestEnd = arrivals[i].ns;
+    }
+  }
+  std::printf("  longest gap across the reload %.2f ms, ending %.3f s from the first new datagram; "
+              "pacing interval %.2f ms (goal: no longer)\n",
+              static_cast<double>(longest) / 1e6, static_cast<double>(longestEnd - firstNewNs) / 1e9,
+              interval);
   std::printf("  before the reload: %s\n  across it:         %s\n  after it:          %s\n",
               Describe(gapsBefore).c_str(), Describe(gapsAcross).c_str(), Describe(gapsAfter).c_str());
   std::printf("  reload request to the first datagram of the new content: %.3f s\n",

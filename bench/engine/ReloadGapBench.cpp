@@ -163,10 +163,9 @@ int main() {
                   WriteConfig(dir, 2);
                 },
                 2);
-  // A picture replaced on disk alone: the engine raises ad_version itself
-  // and builds again under it.
-  MeasureReload("every picture replaced, ad_version left (the engine raises it: two builds):",
-                engine, air, [&] { WritePicture(dir + "/picture.jpg", 11); }, 3);
+  // A picture replaced on disk alone: the engine raises ad_version itself,
+  // in the file and in the store it built.
+  MeasureReload("every picture replaced, ad_version left (the engine raises it):", engine, air, [&] { WritePicture(dir + "/picture.jpg", 11); }, 3);
   engine.Stop();
   std::filesystem::remove_all(dir);
   std::printf("peak RSS %.1f MB for stores of %.1f MB (two live while a reload builds)\n",

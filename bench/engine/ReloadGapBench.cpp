@@ -1,19 +1,24 @@
 // Reloads of the largest catalogue (255 ads of a 783,360-byte picture)
 // while the old one is on the air at 100 KB/s: the longest gap between
 // datagrams (kernel arrival times) against the pacing interval, and the
-// time from the reload request (what SIGHUP and --follow call) to the first
-// datagram of the new content.
+// time from the reload request to the first datagram of the new content:
+// twice through the engine's Reload (what SIGHUP and --follow call), once
+// by SIGHUP to the headless program, with its peak memory across it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,8 @@
 #include "engine/Pacer.h"
 #include "sink/Ipv4Address.h"
 #include "stbmon/MulticastReceiver.h"
+
+extern char** environ;
 
 namespace {
 
@@ -65,10 +72,25 @@ class Air {
     return true;
   }
 
+  // Drops what is waiting: datagrams of a sender that has gone.
+  void Drain() {
+    while (receiver_.Receive(buffer_, 0).status == stbmon::ReceiveStatus::kDatagram) {
+    }
+  }
+
  private:
   stbmon::MulticastReceiver receiver_;
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(stbmon::MulticastReceiver::kMaxDatagramBytes);
 };
+
+double VmHwmMegabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
 
 std::string Describe(std::vector<std::int64_t> gaps) {
   if (gaps.empty()) return "none";
@@ -84,7 +106,7 @@ std::string Describe(std::vector<std::int64_t> gaps) {
 // Two seconds on the air, a change, the reload, and a second of the new
 // content: the gaps before it (the machine's own scheduling delays), while
 // it builds and switches (up to 50 ms past the first new datagram), and after.
-void MeasureReload(const char* what, plakor::CSendThread& engine, Air& air,
+void MeasureReload(const char* what, const std::function<void()>& reload, Air& air,
                    const std::function<void()>& change, int newVersion) {
   using namespace plakor;
   const std::size_t before = 2 * static_cast<std::size_t>(DatagramsPerSecond(kRate));
@@ -93,7 +115,7 @@ void MeasureReload(const char* what, plakor::CSendThread& engine, Air& air,
   while (arrivals.size() < before && air.Receive(a)) arrivals.push_back(a);
   change();
   const std::int64_t reloadNs = RealtimeNanos();
-  engine.Reload();
+  reload();
   std::int64_t firstNewNs = 0;
   while (air.Receive(a)) {
     arrivals.push_back(a);
@@ -157,7 +179,8 @@ int main() {
   CSendThread engine(dir);
   engine.Start();
   // As the window saves an edit: the picture and a raised ad_version.
-  MeasureReload("every picture replaced and ad_version raised (one build):", engine, air,
+  const auto reload = [&engine] { engine.Reload(); };
+  MeasureReload("every picture replaced and ad_version raised:", reload, air,
                 [&] {
                   WritePicture(dir + "/picture.jpg", 9);
                   WriteConfig(dir, 2);
@@ -165,11 +188,37 @@ int main() {
                 2);
   // A picture replaced on disk alone: the engine raises ad_version itself,
   // in the file and in the store it built.
-  MeasureReload("every picture replaced, ad_version left (the engine raises it):", engine, air, [&] { WritePicture(dir + "/picture.jpg", 11); }, 3);
+  MeasureReload("every picture replaced, ad_version left (the engine raises it):", reload, air, [&] { WritePicture(dir + "/picture.jpg", 11); }, 3);
   engine.Stop();
-  std::filesystem::remove_all(dir);
   std::printf("peak RSS %.1f MB for stores of %.1f MB (two live while a reload builds)\n",
               bench::PeakRssMegabytes(),
               static_cast<double>(engine.Stream().SectionBytes()) / (1024.0 * 1024.0));
+
+  // The headless program, reloaded by SIGHUP as systemctl reload does.
+  air.Drain();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string program = PLAKOR_BINARY;
+  std::vector<char*> argv = {program.data(), const_cast<char*>("--headless"),
+                             const_cast<char*>("--data-dir"), const_cast<char*>(dir.c_str()), nullptr};
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned) {
+    MeasureReload("plakor --headless, SIGHUP after every picture was replaced and ad_version raised:",
+                  [pid] { ::kill(pid, SIGHUP); }, air,
+                  [&] {
+                    WritePicture(dir + "/picture.jpg", 13);
+                    WriteConfig(dir, 4);
+                  },
+                  4);
+    std::printf("  peak memory of the headless sender %.1f MB, across the reload\n", VmHwmMegabytes(pid));
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  } else {
+    std::printf("cannot run %s\n", program.c_str());
+  }
+  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "ts/Section.h"
-#include "ts/SectionPacketizer.h"
+#include "common/ts/Section.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace tidewell {
 namespace {

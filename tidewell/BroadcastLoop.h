@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "sink/DatagramSink.h"
-#include "platform/LineSink.h"
-#include "platform/StoppableWait.h"
+#include "common/sink/DatagramSink.h"
+#include "common/platform/LineSink.h"
+#include "common/platform/StoppableWait.h"
 #include "tidewell/ChannelSections.h"
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
-#include "ts/ContinuityCounter.h"
+#include "common/ts/ContinuityCounter.h"
 
 namespace tidewell {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 #include "tidewell/ChannelList.h"
 
 namespace tidewell {

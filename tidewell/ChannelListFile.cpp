@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "files/AtomicFileSave.h"
-#include "files/BoundedFileReader.h"
+#include "common/files/AtomicFileSave.h"
+#include "common/files/BoundedFileReader.h"
 #include "tidewell/ChannelListFormatter.h"
 #include "tidewell/ChannelListParser.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "sink/Ipv4Address.h"
-#include "text/DecimalText.h"
-#include "ts/Section.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/text/DecimalText.h"
+#include "common/ts/Section.h"
 
 namespace tidewell {
 namespace {

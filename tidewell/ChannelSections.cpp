@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sink/Ipv4Address.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/LongSectionHeader.h"
-#include "ts/Section.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
+#include "common/ts/Section.h"
 
 namespace tidewell {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "sink/Ipv4Address.h"
-#include "sink/UdpDatagramSink.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/UdpDatagramSink.h"
 
 namespace tidewell {
 

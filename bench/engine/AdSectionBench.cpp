@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/AdSection.h"
+#include "plakor/engine/AdSection.h"
 
 namespace {
 

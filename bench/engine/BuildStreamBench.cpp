@@ -9,10 +9,10 @@
 #include <fstream>
 #include <vector>
 
-#include "EngineBenchSupport.h"
-#include "config/IniSnapshot.h"
-#include "engine/StreamBuilder.h"
-#include "files/BoundedFileReader.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/StreamBuilder.h"
+#include "common/files/BoundedFileReader.h"
 
 int main() {
   using namespace plakor;
@@ -66,7 +66,7 @@ int main() {
   std::filesystem::remove_all(dir);
 
   int sections = 0;
-  for (const AdSlot& slot : stream.slots) sections += slot.SectionCount();
+  for (const AdSlot& slot : stream.ads) sections += slot.SectionCount();
   std::printf("BuildStream: 255 ads of %zu KB (%d sections), built=%s\n", kPictureBytes / 1024,
               sections, outcome == StreamBuildOutcome::kBuilt ? "yes" : "no");
   std::printf("  wall %.3f s, cpu %.3f s (goal: 0.5 s at most)\n", seconds, cpu);

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EngineBenchSupport.h"
-#include "config/IniSnapshot.h"
-#include "engine/StreamBuilder.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/StreamBuilder.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/AdSection.h"
-#include "engine/AdStream.h"
-#include "files/UniqueFd.h"
-#include "sink/DatagramSink.h"
-#include "sink/Ipv4Address.h"
-#include "sink/UdpDatagramSink.h"
+#include "plakor/engine/AdSection.h"
+#include "plakor/engine/AdStream.h"
+#include "common/files/UniqueFd.h"
+#include "common/sink/DatagramSink.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/UdpDatagramSink.h"
 
 namespace plakor::bench {
 
@@ -70,7 +70,7 @@ inline AdStream FullStream(int ads, int sections, std::int32_t rate,
       slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
                                buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    stream.slots.push_back(std::move(slot));
+    stream.ads.push_back(std::move(slot));
   }
   return stream;
 }

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineBenchSupport.h"
-#include "config/IniSnapshot.h"
-#include "engine/StreamBuilder.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/StreamBuilder.h"
 
 extern char** environ;
 

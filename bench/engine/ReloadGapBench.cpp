@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineBenchSupport.h"
-#include "engine/CSendThread.h"
-#include "engine/Pacer.h"
-#include "sink/Ipv4Address.h"
-#include "stbmon/MulticastReceiver.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "plakor/engine/CSendThread.h"
+#include "plakor/engine/Pacer.h"
+#include "common/sink/Ipv4Address.h"
+#include "tools/stb-monitor/stbmon/MulticastReceiver.h"
 
 extern char** environ;
 

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstdio>
 
-#include "EngineBenchSupport.h"
-#include "engine/Pacer.h"
-#include "platform/StoppableWait.h"
-#include "engine/SendLoop.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "plakor/engine/Pacer.h"
+#include "common/platform/StoppableWait.h"
+#include "plakor/engine/SendLoop.h"
 
 namespace {
 

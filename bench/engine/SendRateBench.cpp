@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "EngineBenchSupport.h"
-#include "PacingRule.h"
-#include "engine/Pacer.h"
-#include "platform/StoppableWait.h"
-#include "engine/SendLoop.h"
-#include "ts/SectionPacketizer.h"
+#include "bench/engine/EngineBenchSupport.h"
+#include "bench/engine/PacingRule.h"
+#include "plakor/engine/Pacer.h"
+#include "common/platform/StoppableWait.h"
+#include "plakor/engine/SendLoop.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
 
 std::int64_t DatagramsPerPass(const AdStream& stream) {
   std::int64_t n = 0;
-  for (const auto& slot : stream.slots) {
+  for (const auto& slot : stream.ads) {
     for (int k = 0; k < slot.SectionCount(); ++k) {
       const auto packets =
           static_cast<std::int64_t>(ts::PacketCountForSection(slot.Section(k).size()));

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "support/GifBuilder.h"
-#include "ui/preview/CPicturePreview.h"
+#include "tests/support/GifBuilder.h"
+#include "plakor/ui/preview/CPicturePreview.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ts/Crc32Mpeg2.h"
+#include "common/ts/Crc32Mpeg2.h"
 
 namespace {
 

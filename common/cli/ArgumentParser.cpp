@@ -1,4 +1,4 @@
-#include "cli/ArgumentParser.h"
+#include "common/cli/ArgumentParser.h"
 
 #include <cstring>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "cli/SenderCommandLine.h"
+#include "common/cli/SenderCommandLine.h"
 
-#include "cli/ArgumentParser.h"
-#include "sink/Ipv4Address.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace cli {
 

@@ -1,12 +1,12 @@
-#include "cli/SettingsCheck.h"
+#include "common/cli/SettingsCheck.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "sink/Ipv4Address.h"
-#include "sink/LocalAddress.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/LocalAddress.h"
 
 namespace cli {
 namespace {

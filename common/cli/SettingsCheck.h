@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/SenderCommandLine.h"
+#include "common/cli/SenderCommandLine.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "cli/Version.h"
+#include "common/cli/Version.h"
 
 #ifndef HEADEND_PACKAGE_NAME
 #error "HEADEND_PACKAGE_NAME comes from the build"

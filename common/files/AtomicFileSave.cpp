@@ -1,4 +1,4 @@
-#include "files/AtomicFileSave.h"
+#include "common/files/AtomicFileSave.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <random>
 
-#include "files/UniqueFd.h"
-#include "files/WriteAll.h"
+#include "common/files/UniqueFd.h"
+#include "common/files/WriteAll.h"
 
 namespace files {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/BoundedFileReader.h"
+#include "common/files/BoundedFileReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace files {
 namespace {

@@ -1,6 +1,6 @@
-#include "files/DataFolderLock.h"
+#include "common/files/DataFolderLock.h"
 
-#include "files/AtomicFileSave.h"
+#include "common/files/AtomicFileSave.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

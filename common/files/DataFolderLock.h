@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace files {
 

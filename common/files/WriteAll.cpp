@@ -1,4 +1,4 @@
-#include "files/WriteAll.h"
+#include "common/files/WriteAll.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
-#include "picture/BmpLayout.h"
+#include "common/picture/BmpLayout.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "picture/LittleEndian.h"
+#include "common/picture/LittleEndian.h"
 
 namespace picture {
 namespace {

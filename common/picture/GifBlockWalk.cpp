@@ -1,6 +1,6 @@
-#include "picture/GifBlockWalk.h"
+#include "common/picture/GifBlockWalk.h"
 
-#include "picture/LittleEndian.h"
+#include "common/picture/LittleEndian.h"
 
 namespace picture {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/ConsoleLog.h"
+#include "common/platform/ConsoleLog.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "platform/OperatorStreams.h"
+#include "common/platform/OperatorStreams.h"
 
 namespace platform {
 namespace {

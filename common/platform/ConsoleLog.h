@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LineSink.h"
-#include "platform/QueuedLineWriter.h"
+#include "common/platform/LineSink.h"
+#include "common/platform/QueuedLineWriter.h"
 
 namespace platform {
 

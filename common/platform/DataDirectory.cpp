@@ -1,4 +1,4 @@
-#include "platform/DataDirectory.h"
+#include "common/platform/DataDirectory.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/ExecutableDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
 
 #ifndef HEADEND_INSTALL_BINDIR
 #define HEADEND_INSTALL_BINDIR "/usr/local/bin"

@@ -1,4 +1,4 @@
-#include "platform/ExecutableDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
 
 #include <filesystem>
 #include <system_error>

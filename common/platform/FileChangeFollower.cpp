@@ -1,4 +1,4 @@
-#include "platform/FileChangeFollower.h"
+#include "common/platform/FileChangeFollower.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/OperatorStreams.h"
+#include "common/platform/OperatorStreams.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/WriteAll.h"
+#include "common/files/WriteAll.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/QueuedLineWriter.h"
+#include "common/platform/QueuedLineWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "files/UniqueFd.h"
-#include "files/WriteAll.h"
+#include "common/files/UniqueFd.h"
+#include "common/files/WriteAll.h"
 
 namespace platform {
 // Lives as long as the writer thread needs it: a writer stuck on a stalled

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LineSink.h"
+#include "common/platform/LineSink.h"
 
 namespace platform {
 

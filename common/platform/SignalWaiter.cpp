@@ -1,4 +1,4 @@
-#include "platform/SignalWaiter.h"
+#include "common/platform/SignalWaiter.h"
 
 #include <cerrno>
 #include <pthread.h>

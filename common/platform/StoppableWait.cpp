@@ -1,4 +1,4 @@
-#include "platform/StoppableWait.h"
+#include "common/platform/StoppableWait.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>

@@ -1,4 +1,4 @@
-#include "platform/SystemdNotifier.h"
+#include "common/platform/SystemdNotifier.h"
 
 #include <dlfcn.h>
 #include <systemd/sd-daemon.h>

@@ -1,4 +1,4 @@
-#include "platform/WindowLauncher.h"
+#include "common/platform/WindowLauncher.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ExecutableDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
 
 #ifndef HEADEND_INSTALL_WINDOW_DIR
 #define HEADEND_INSTALL_WINDOW_DIR "/usr/local/libexec/headend"

@@ -1,4 +1,4 @@
-#include "sink/FileDatagramSink.h"
+#include "common/sink/FileDatagramSink.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "sink/DatagramSink.h"
+#include "common/sink/DatagramSink.h"
 
 namespace sink {
 

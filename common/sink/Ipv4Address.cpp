@@ -1,4 +1,4 @@
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 #include <arpa/inet.h>
 

@@ -1,11 +1,11 @@
-#include "sink/LocalAddress.h"
+#include "common/sink/LocalAddress.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace sink {
 

@@ -1,9 +1,9 @@
-#include "sink/SendFailureReport.h"
+#include "common/sink/SendFailureReport.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "platform/LineSink.h"
+#include "common/platform/LineSink.h"
 
 namespace sink {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sink/DatagramSink.h"
-#include "platform/LineSink.h"
+#include "common/sink/DatagramSink.h"
+#include "common/platform/LineSink.h"
 
 namespace sink {
 

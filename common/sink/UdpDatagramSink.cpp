@@ -1,4 +1,4 @@
-#include "sink/UdpDatagramSink.h"
+#include "common/sink/UdpDatagramSink.h"
 
 #include <algorithm>
 #include <array>

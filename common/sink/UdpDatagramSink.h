@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <netinet/in.h>
 
-#include "files/UniqueFd.h"
-#include "sink/DatagramSink.h"
+#include "common/files/UniqueFd.h"
+#include "common/sink/DatagramSink.h"
 
 namespace sink {
 

@@ -1,4 +1,4 @@
-#include "text/GbkCodec.h"
+#include "common/text/GbkCodec.h"
 
 #include <cerrno>
 #include <utility>

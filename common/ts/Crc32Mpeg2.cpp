@@ -1,4 +1,4 @@
-#include "ts/Crc32Mpeg2.h"
+#include "common/ts/Crc32Mpeg2.h"
 
 #include <array>
 #include <cassert>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "ts/Section.h"
+#include "common/ts/Section.h"
 
 namespace ts {
 

@@ -1,9 +1,9 @@
-#include "ts/SectionPacketizer.h"
+#include "common/ts/SectionPacketizer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ts/Section.h"
+#include "common/ts/Section.h"
 
 namespace ts {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ts/ContinuityCounter.h"
+#include "common/ts/ContinuityCounter.h"
 
 namespace ts {
 

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "plakor/app/CommandLine.h"
 
 #include <string_view>
 #include <vector>

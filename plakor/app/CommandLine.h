@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "cli/SenderCommandLine.h"
+#include "common/cli/SenderCommandLine.h"
 
 namespace plakor {
 

@@ -1,14 +1,14 @@
-#include "app/FollowedFiles.h"
+#include "plakor/app/FollowedFiles.h"
 
 #include <algorithm>
 
-#include "config/AdConfigKeys.h"
-#include "config/CIniFile.h"
-#include "config/IniSnapshot.h"
-#include "engine/AdSection.h"
-#include "engine/AdStream.h"
-#include "engine/PictureReader.h"
-#include "platform/ExecutableDirectory.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/AdSection.h"
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/PictureReader.h"
+#include "common/platform/ExecutableDirectory.h"
 
 namespace plakor {
 

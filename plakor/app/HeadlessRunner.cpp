@@ -1,4 +1,4 @@
-#include "app/HeadlessRunner.h"
+#include "plakor/app/HeadlessRunner.h"
 
 #include <unistd.h>
 
@@ -6,28 +6,28 @@
 #include <chrono>
 #include <optional>
 
-#include "app/FollowedFiles.h"
-#include "cli/ArgumentParser.h"
-#include "config/AdConfigKeys.h"
-#include "config/CIniFile.h"
-#include "config/IniSnapshot.h"
-#include "engine/CSendThread.h"
-#include "engine/Pacer.h"
-#include "engine/SendLoop.h"
-#include "engine/StreamBuilder.h"
-#include "platform/DataDirectory.h"
-#include "files/BoundedFileReader.h"
-#include "files/DataFolderLock.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/ConsoleLog.h"
-#include "platform/FileChangeFollower.h"
-#include "platform/OperatorStreams.h"
-#include "platform/QueuedLineWriter.h"
-#include "platform/SignalWaiter.h"
-#include "platform/SystemdNotifier.h"
-#include "sink/FileDatagramSink.h"
-#include "ts/SectionPacketizer.h"
-#include "sink/Ipv4Address.h"
+#include "plakor/app/FollowedFiles.h"
+#include "common/cli/ArgumentParser.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/CSendThread.h"
+#include "plakor/engine/Pacer.h"
+#include "plakor/engine/SendLoop.h"
+#include "plakor/engine/StreamBuilder.h"
+#include "common/platform/DataDirectory.h"
+#include "common/files/BoundedFileReader.h"
+#include "common/files/DataFolderLock.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/ConsoleLog.h"
+#include "common/platform/FileChangeFollower.h"
+#include "common/platform/OperatorStreams.h"
+#include "common/platform/QueuedLineWriter.h"
+#include "common/platform/SignalWaiter.h"
+#include "common/platform/SystemdNotifier.h"
+#include "common/sink/FileDatagramSink.h"
+#include "common/ts/SectionPacketizer.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor {
 namespace {
@@ -95,7 +95,7 @@ class DumpLog final : public platform::LineSink {
 
 std::size_t SectionCount(const AdStream& stream) {
   std::size_t sections = 0;
-  for (const AdSlot& slot : stream.slots) sections += slot.sectionStarts.size();
+  for (const AdSlot& slot : stream.ads) sections += slot.sectionStarts.size();
   return sections;
 }
 
@@ -111,7 +111,7 @@ class WatchdogOnProgress final : public SendProgress {
 
 std::size_t LoadedAds(const AdStream& stream) {
   std::size_t ads = 0;
-  for (const AdSlot& slot : stream.slots) ads += slot.loaded ? 1 : 0;
+  for (const AdSlot& slot : stream.ads) ads += slot.loaded ? 1 : 0;
   return ads;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/CommandLine.h"
+#include "plakor/app/CommandLine.h"
 
 namespace platform {
 class SignalWaiter;

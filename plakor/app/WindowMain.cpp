@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <span>
 
-#include "app/CommandLine.h"
-#include "app/HeadlessRunner.h"
-#include "cli/ArgumentParser.h"
-#include "platform/SignalWaiter.h"
-#include "ui/shell/PlakorWindowApp.h"
+#include "plakor/app/CommandLine.h"
+#include "plakor/app/HeadlessRunner.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/platform/SignalWaiter.h"
+#include "plakor/ui/shell/PlakorWindowApp.h"
 
 int main(int argc, char** argv) {
   // Blocked already when plakor started this program; again for a direct start.

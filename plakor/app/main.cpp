@@ -3,15 +3,15 @@
 #include <span>
 #include <string>
 
-#include "app/CommandLine.h"
-#include "app/HeadlessRunner.h"
-#include "cli/ArgumentParser.h"
-#include "cli/SettingsCheck.h"
-#include "cli/Version.h"
-#include "platform/DataDirectory.h"
-#include "platform/OperatorStreams.h"
-#include "platform/SignalWaiter.h"
-#include "platform/WindowLauncher.h"
+#include "plakor/app/CommandLine.h"
+#include "plakor/app/HeadlessRunner.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/cli/SettingsCheck.h"
+#include "common/cli/Version.h"
+#include "common/platform/DataDirectory.h"
+#include "common/platform/OperatorStreams.h"
+#include "common/platform/SignalWaiter.h"
+#include "common/platform/WindowLauncher.h"
 
 int main(int argc, char** argv) {
   // First of all, before any thread: every thread inherits the blocked

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/AdCodes.h"
-#include "config/AdConfigFile.h"
+#include "plakor/config/AdCodes.h"
+#include "plakor/config/AdConfigFile.h"
 
 namespace plakor {
 

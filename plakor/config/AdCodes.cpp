@@ -1,4 +1,4 @@
-#include "config/AdCodes.h"
+#include "plakor/config/AdCodes.h"
 
 namespace plakor {
 

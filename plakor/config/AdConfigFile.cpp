@@ -1,12 +1,12 @@
-#include "config/AdConfigFile.h"
+#include "plakor/config/AdConfigFile.h"
 
 #include <algorithm>
 #include <climits>
 #include <optional>
 
-#include "config/AdConfigKeys.h"
-#include "config/IniLines.h"
-#include "config/IniText.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/IniLines.h"
+#include "plakor/config/IniText.h"
 
 namespace plakor {
 namespace {

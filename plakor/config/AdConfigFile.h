@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/AdCodes.h"
-#include "config/CIniFile.h"
+#include "plakor/config/AdCodes.h"
+#include "plakor/config/CIniFile.h"
 
 namespace plakor {
 

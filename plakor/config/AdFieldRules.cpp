@@ -1,4 +1,4 @@
-#include "config/AdFieldRules.h"
+#include "plakor/config/AdFieldRules.h"
 
 #include <algorithm>
 

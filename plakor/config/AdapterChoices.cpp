@@ -1,8 +1,8 @@
-#include "config/AdapterChoices.h"
+#include "plakor/config/AdapterChoices.h"
 
 #include <algorithm>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor {
 namespace {

@@ -1,8 +1,8 @@
-#include "config/CIniFile.h"
+#include "plakor/config/CIniFile.h"
 
-#include "config/FileBytes.h"
-#include "config/IniLines.h"
-#include "config/IniText.h"
+#include "plakor/config/FileBytes.h"
+#include "plakor/config/IniLines.h"
+#include "plakor/config/IniText.h"
 
 namespace plakor {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/AtomicFileSave.h"
-#include "files/BoundedFileReader.h"
+#include "common/files/AtomicFileSave.h"
+#include "common/files/BoundedFileReader.h"
 
 namespace plakor {
 

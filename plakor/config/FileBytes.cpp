@@ -1,7 +1,7 @@
-#include "config/FileBytes.h"
+#include "plakor/config/FileBytes.h"
 
-#include "files/AtomicFileSave.h"
-#include "files/BoundedFileReader.h"
+#include "common/files/AtomicFileSave.h"
+#include "common/files/BoundedFileReader.h"
 
 #include <cerrno>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/AtomicFileSave.h"
-#include "files/BoundedFileReader.h"
+#include "common/files/AtomicFileSave.h"
+#include "common/files/BoundedFileReader.h"
 
 namespace plakor {
 

@@ -1,9 +1,9 @@
-#include "config/IniLines.h"
+#include "plakor/config/IniLines.h"
 
 #include <climits>
 
-#include "config/CIniFile.h"
-#include "config/IniText.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniText.h"
 
 namespace plakor::inilines {
 namespace {

@@ -1,9 +1,9 @@
-#include "config/IniSnapshot.h"
+#include "plakor/config/IniSnapshot.h"
 
-#include "config/CIniFile.h"
-#include "config/FileBytes.h"
-#include "config/IniLines.h"
-#include "config/IniText.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/FileBytes.h"
+#include "plakor/config/IniLines.h"
+#include "plakor/config/IniText.h"
 
 namespace plakor {
 

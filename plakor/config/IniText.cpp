@@ -1,6 +1,6 @@
-#include "config/IniText.h"
+#include "plakor/config/IniText.h"
 
-#include "text/DecimalText.h"
+#include "common/text/DecimalText.h"
 
 namespace plakor {
 

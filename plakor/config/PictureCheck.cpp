@@ -1,6 +1,6 @@
-#include "config/PictureCheck.h"
+#include "plakor/config/PictureCheck.h"
 
-#include "text/DecimalText.h"
+#include "common/text/DecimalText.h"
 
 #include <array>
 #include <string_view>

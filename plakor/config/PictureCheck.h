@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/AdCodes.h"
+#include "plakor/config/AdCodes.h"
 
 namespace plakor {
 

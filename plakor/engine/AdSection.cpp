@@ -1,11 +1,11 @@
-#include "engine/AdSection.h"
+#include "plakor/engine/AdSection.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ts/Crc32Mpeg2.h"
-#include "ts/LongSectionHeader.h"
-#include "ts/Section.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
+#include "common/ts/Section.h"
 
 namespace plakor {
 namespace {

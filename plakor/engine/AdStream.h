@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/AdSection.h"
-#include "engine/SectionArena.h"
+#include "plakor/engine/AdSection.h"
+#include "plakor/engine/SectionArena.h"
 
 namespace plakor {
 
@@ -56,18 +56,18 @@ struct AdSlot {
 // The section store of a run: slot i holds ad number i + 1.
 struct AdStream {
   RunSettings settings;
-  std::vector<AdSlot> slots;
+  std::vector<AdSlot> ads;
 
   // Whether a pass would send at least one datagram.
   bool HasSections() const {
-    for (const AdSlot& slot : slots) {
+    for (const AdSlot& slot : ads) {
       if (slot.loaded && slot.SectionCount() > 0) return true;
     }
     return false;
   }
   std::size_t SectionBytes() const {
     std::size_t total = 0;
-    for (const AdSlot& slot : slots) total += slot.sectionBytes.size();
+    for (const AdSlot& slot : ads) total += slot.sectionBytes.size();
     return total;
   }
 };

@@ -1,4 +1,4 @@
-#include "engine/CSendThread.h"
+#include "plakor/engine/CSendThread.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,18 +10,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/AdConfigFile.h"
-#include "config/AdConfigKeys.h"
-#include "config/FileBytes.h"
-#include "config/IniSnapshot.h"
-#include "engine/Pacer.h"
-#include "engine/GroupWatch.h"
-#include "engine/SendLoop.h"
-#include "engine/SentContentRecord.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/LineSink.h"
-#include "sink/Ipv4Address.h"
-#include "ts/SectionPacketizer.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/FileBytes.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/Pacer.h"
+#include "plakor/engine/GroupWatch.h"
+#include "plakor/engine/SendLoop.h"
+#include "plakor/engine/SentContentRecord.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/LineSink.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -169,7 +169,7 @@ std::string DescribeOnAir(const CSendThread::OnAir& onAir) {
 
 void CSendThread::SetOnAir(const AdStream& stream) {
   OnAir now;
-  for (const AdSlot& slot : stream.slots) {
+  for (const AdSlot& slot : stream.ads) {
     if (!slot.loaded || slot.SectionCount() == 0) continue;
     ++now.ads;
     for (int k = 0; k < slot.SectionCount(); ++k) {
@@ -462,10 +462,10 @@ bool CSendThread::MeasurePicture(const std::string& path, int& width, int& heigh
 }
 
 int CSendThread::ReadPictureFile(int adIndex) {
-  if (adIndex < 0 || static_cast<std::size_t>(adIndex) >= stream_.slots.size()) {
+  if (adIndex < 0 || static_cast<std::size_t>(adIndex) >= stream_.ads.size()) {
     return kPictureUnreadable;
   }
-  AdSlot& slot = stream_.slots[static_cast<std::size_t>(adIndex)];
+  AdSlot& slot = stream_.ads[static_cast<std::size_t>(adIndex)];
   const int result =
       plakor::ReadPictureFile(slot, adIndex, stream_.settings, Pictures(), scratch_, status_);
   slot.loaded = result >= 0;

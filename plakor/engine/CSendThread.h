@@ -10,19 +10,19 @@
 #include <string>
 #include <thread>
 
-#include "engine/AdStream.h"
-#include "engine/Pacer.h"
-#include "platform/StoppableWait.h"
-#include "engine/PictureReader.h"
-#include "engine/RunReport.h"
-#include "sink/SendFailureReport.h"
-#include "engine/SendLoop.h"
-#include "engine/SentContentRecord.h"
-#include "engine/StreamBuilder.h"
-#include "sink/DatagramSink.h"
-#include "sink/UdpDatagramSink.h"
-#include "ts/ContinuityCounter.h"
-#include "platform/LineSink.h"
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/Pacer.h"
+#include "common/platform/StoppableWait.h"
+#include "plakor/engine/PictureReader.h"
+#include "plakor/engine/RunReport.h"
+#include "common/sink/SendFailureReport.h"
+#include "plakor/engine/SendLoop.h"
+#include "plakor/engine/SentContentRecord.h"
+#include "plakor/engine/StreamBuilder.h"
+#include "common/sink/DatagramSink.h"
+#include "common/sink/UdpDatagramSink.h"
+#include "common/ts/ContinuityCounter.h"
+#include "common/platform/LineSink.h"
 
 namespace plakor {
 

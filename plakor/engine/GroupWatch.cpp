@@ -1,4 +1,4 @@
-#include "engine/GroupWatch.h"
+#include "plakor/engine/GroupWatch.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sink/Ipv4Address.h"
-#include "ts/SectionPacketizer.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {

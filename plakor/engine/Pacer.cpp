@@ -1,4 +1,4 @@
-#include "engine/Pacer.h"
+#include "plakor/engine/Pacer.h"
 
 #include <algorithm>
 

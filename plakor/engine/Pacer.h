@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/StoppableWait.h"
+#include "common/platform/StoppableWait.h"
 
 namespace plakor {
 

@@ -1,9 +1,9 @@
-#include "engine/PictureFacts.h"
+#include "plakor/engine/PictureFacts.h"
 
-#include "engine/AdStream.h"
-#include "picture/BmpLayout.h"
-#include "picture/GifBlockWalk.h"
-#include "text/DecimalText.h"
+#include "plakor/engine/AdStream.h"
+#include "common/picture/BmpLayout.h"
+#include "common/picture/GifBlockWalk.h"
+#include "common/text/DecimalText.h"
 
 namespace plakor {
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/PictureReader.h"
+#include "plakor/engine/PictureReader.h"
 
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "files/BoundedFileReader.h"
-#include "picture/BmpLayout.h"
-#include "platform/ExecutableDirectory.h"
+#include "common/files/BoundedFileReader.h"
+#include "common/picture/BmpLayout.h"
+#include "common/platform/ExecutableDirectory.h"
 
 namespace plakor {
 std::string FilePictureReader::Resolve(const std::string& path) const {

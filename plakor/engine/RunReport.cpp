@@ -1,8 +1,8 @@
-#include "engine/RunReport.h"
+#include "plakor/engine/RunReport.h"
 
 #include <cstdio>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/SectionArena.h"
+#include "plakor/engine/SectionArena.h"
 
 #include <sys/mman.h>
 

@@ -1,9 +1,9 @@
-#include "engine/SendLoop.h"
+#include "plakor/engine/SendLoop.h"
 
 #include <array>
 
-#include "platform/LineSink.h"
-#include "ts/SectionPacketizer.h"
+#include "common/platform/LineSink.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -58,7 +58,7 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
   DatagramBatch batch(sink, control.progress);
   std::uint64_t sent = 0;
   pacer.StartPass();
-  for (const AdSlot& slot : stream.slots) {
+  for (const AdSlot& slot : stream.ads) {
     if (stopped() || handedOver()) break;
     if (!slot.loaded) continue;
     if (status != nullptr) status->AddLine(slot.statusLine);

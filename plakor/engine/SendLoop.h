@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/AdStream.h"
-#include "engine/Pacer.h"
-#include "sink/DatagramSink.h"
-#include "ts/ContinuityCounter.h"
-#include "platform/LineSink.h"
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/Pacer.h"
+#include "common/sink/DatagramSink.h"
+#include "common/ts/ContinuityCounter.h"
+#include "common/platform/LineSink.h"
 
 namespace plakor {
 

@@ -1,9 +1,9 @@
-#include "engine/SendingSpeed.h"
+#include "plakor/engine/SendingSpeed.h"
 
 #include <algorithm>
 
-#include "engine/Pacer.h"
-#include "text/DecimalText.h"
+#include "plakor/engine/Pacer.h"
+#include "common/text/DecimalText.h"
 
 namespace plakor {
 namespace {

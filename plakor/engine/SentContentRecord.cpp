@@ -1,10 +1,10 @@
-#include "engine/SentContentRecord.h"
+#include "plakor/engine/SentContentRecord.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "files/BoundedFileReader.h"
-#include "platform/ExecutableDirectory.h"
+#include "common/files/BoundedFileReader.h"
+#include "common/platform/ExecutableDirectory.h"
 
 namespace plakor {
 namespace {
@@ -23,8 +23,8 @@ std::uint64_t ContentPrint(const AdStream& stream) {
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t hash = kOffset;
   const auto mix = [&hash](std::uint64_t word) { hash = (hash ^ word) * kPrime; };
-  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
-    const AdSlot& slot = stream.slots[i];
+  for (std::size_t i = 0; i < stream.ads.size(); ++i) {
+    const AdSlot& slot = stream.ads[i];
     if (!slot.loaded) continue;
     mix(i);
     mix(static_cast<std::uint64_t>(slot.SectionCount()));

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AdStream.h"
-#include "files/AtomicFileSave.h"
+#include "plakor/engine/AdStream.h"
+#include "common/files/AtomicFileSave.h"
 
 namespace plakor {
 

@@ -1,4 +1,4 @@
-#include "engine/StatusWarnings.h"
+#include "plakor/engine/StatusWarnings.h"
 
 #include <algorithm>
 

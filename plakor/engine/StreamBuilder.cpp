@@ -1,4 +1,4 @@
-#include "engine/StreamBuilder.h"
+#include "plakor/engine/StreamBuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +7,18 @@
 #include <cstdio>
 #include <optional>
 
-#include "config/AdConfigFile.h"
-#include "config/AdConfigKeys.h"
-#include "config/CIniFile.h"
-#include "config/IniSnapshot.h"
-#include "config/IniText.h"
-#include "engine/SectionArena.h"
-#include "engine/SendingSpeed.h"
-#include "platform/LineSink.h"
-#include "sink/Ipv4Address.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/LongSectionHeader.h"
-#include "ts/SectionPacketizer.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/config/IniText.h"
+#include "plakor/engine/SectionArena.h"
+#include "plakor/engine/SendingSpeed.h"
+#include "common/platform/LineSink.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
@@ -243,7 +243,7 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
 
 void RestampVersion(AdStream& stream, std::uint8_t version) {
   stream.settings.version = version;
-  for (AdSlot& slot : stream.slots) {
+  for (AdSlot& slot : stream.ads) {
     const std::span<std::uint8_t> bytes(slot.sectionBytes);
     for (int k = 0; k < slot.SectionCount(); ++k) {
       const std::span<const std::uint8_t> section = slot.Section(k);
@@ -273,22 +273,22 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
   if (total > kMaxAds) {
     Say(status, "total_pic is " + std::to_string(total) + "; only ads 1 to 255 are sent");
   }
-  stream.slots.resize(static_cast<std::size_t>(std::min(total, kMaxAds)));
-  std::vector<bool> present(stream.slots.size());
-  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+  stream.ads.resize(static_cast<std::size_t>(std::min(total, kMaxAds)));
+  std::vector<bool> present(stream.ads.size());
+  for (std::size_t i = 0; i < stream.ads.size(); ++i) {
     if (stopped()) break;
-    present[i] = ReadAdEntry(ini, static_cast<int>(i) + 1, stream.slots[i], status);
-    if (!present[i]) stream.slots[i] = AdSlot{};
+    present[i] = ReadAdEntry(ini, static_cast<int>(i) + 1, stream.ads[i], status);
+    if (!present[i]) stream.ads[i] = AdSlot{};
   }
 
   // The sections of all ads in one arena sized for the most they can take.
   const std::shared_ptr<SectionArena> arena =
-      SectionArena::Make(stream.slots.size() * kMostSlotSectionBytes);
+      SectionArena::Make(stream.ads.size() * kMostSlotSectionBytes);
   PictureFile scratch;
-  for (std::size_t i = 0; i < stream.slots.size(); ++i) {
+  for (std::size_t i = 0; i < stream.ads.size(); ++i) {
     if (stopped()) break;  // the stop request stays set: the check below ends the build
     if (!present[i]) continue;
-    AdSlot& slot = stream.slots[i];
+    AdSlot& slot = stream.ads[i];
     slot.sectionBytes = SectionByteVector(SectionAllocator<std::uint8_t>(arena));
     const int result =
         ReadPictureFile(slot, static_cast<int>(i), stream.settings, pictures, scratch, status);

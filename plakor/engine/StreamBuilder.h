@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "config/IniSnapshot.h"
-#include "engine/AdStream.h"
-#include "engine/PictureReader.h"
-#include "platform/LineSink.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/AdStream.h"
+#include "plakor/engine/PictureReader.h"
+#include "common/platform/LineSink.h"
 
 namespace plakor {
 

@@ -15,21 +15,21 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "config/AdConfigKeys.h"
-#include "files/DataFolderLock.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "common/files/DataFolderLock.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
-#include "stbmon/StreamMonitor.h"
-#include "support/ChildProcess.h"
-#include "support/GroupReceiver.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GroupReceiver.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDir.h"
 #include "tidewell/GroupSocket.h"
 #include "tidewell/ui/LogPane.h"
 #include "tidewell/ui/TidewellDialog.h"
-#include "ui/shell/CMainFrame.h"
-#include "ui/shell/COutputWnd.h"
-#include "ui/shell/PlakorWindow.h"
+#include "plakor/ui/shell/CMainFrame.h"
+#include "plakor/ui/shell/COutputWnd.h"
+#include "plakor/ui/shell/PlakorWindow.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace testsupport {
 

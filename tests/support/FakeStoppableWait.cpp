@@ -1,4 +1,4 @@
-#include "support/FakeStoppableWait.h"
+#include "tests/support/FakeStoppableWait.h"
 
 namespace testsupport {
 

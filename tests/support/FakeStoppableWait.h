@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/StoppableWait.h"
+#include "common/platform/StoppableWait.h"
 
 namespace testsupport {
 

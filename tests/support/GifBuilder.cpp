@@ -1,4 +1,4 @@
-#include "support/GifBuilder.h"
+#include "tests/support/GifBuilder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/GroupReceiver.h"
+#include "tests/support/GroupReceiver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

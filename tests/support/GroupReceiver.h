@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace testsupport {
 

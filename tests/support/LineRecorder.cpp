@@ -1,4 +1,4 @@
-#include "support/LineRecorder.h"
+#include "tests/support/LineRecorder.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/LineSink.h"
+#include "common/platform/LineSink.h"
 
 namespace testsupport {
 

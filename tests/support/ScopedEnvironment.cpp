@@ -1,4 +1,4 @@
-#include "support/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "support/ScopedUnprivileged.h"
+#include "tests/support/ScopedUnprivileged.h"
 
 #include <unistd.h>
 

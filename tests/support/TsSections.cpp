@@ -1,10 +1,10 @@
-#include "support/TsSections.h"
+#include "tests/support/TsSections.h"
 
 #include <map>
 
-#include "stbmon/FaultLog.h"
-#include "stbmon/SectionReassembler.h"
-#include "ts/SectionPacketizer.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/SectionReassembler.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace testsupport {
 namespace {

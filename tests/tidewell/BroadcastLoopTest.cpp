@@ -5,18 +5,18 @@
 #include <map>
 #include <mutex>
 
-#include "TestSupport.h"
-#include "stbmon/ChannelSection.h"
-#include "support/GroupReceiver.h"
-#include "support/TsSections.h"
-#include "support/WaitUntil.h"
-#include "sink/Ipv4Address.h"
-#include "sink/RecordingSink.h"
-#include "sink/UdpDatagramSink.h"
+#include "tests/tidewell/TestSupport.h"
+#include "tools/stb-monitor/stbmon/ChannelSection.h"
+#include "tests/support/GroupReceiver.h"
+#include "tests/support/TsSections.h"
+#include "tests/support/WaitUntil.h"
+#include "common/sink/Ipv4Address.h"
+#include "tests/support/RecordingSink.h"
+#include "common/sink/UdpDatagramSink.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/GroupSocket.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/SectionPacketizer.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace tidewell {
 namespace {

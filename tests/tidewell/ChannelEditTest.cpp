@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "tests/tidewell/TestSupport.h"
 #include "tidewell/ChannelEdit.h"
 #include "tidewell/ChannelList.h"
 

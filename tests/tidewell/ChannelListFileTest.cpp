@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "TestSupport.h"
-#include "support/TempDir.h"
+#include "tests/tidewell/TestSupport.h"
+#include "tests/support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelListFormatter.h"
 #include "tidewell/ChannelListStore.h"

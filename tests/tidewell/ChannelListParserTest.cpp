@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "tests/tidewell/TestSupport.h"
 #include "tidewell/ChannelListParser.h"
 
 namespace tidewell {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "TestSupport.h"
+#include "tests/tidewell/TestSupport.h"
 #include "tidewell/ChannelSections.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/Section.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/Section.h"
 
 namespace tidewell {
 namespace {

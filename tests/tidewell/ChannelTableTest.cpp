@@ -3,9 +3,9 @@
 #include <set>
 #include <thread>
 
-#include "TestSupport.h"
+#include "tests/tidewell/TestSupport.h"
 #include "tidewell/ChannelTable.h"
-#include "ts/Section.h"
+#include "common/ts/Section.h"
 
 namespace tidewell {
 namespace {

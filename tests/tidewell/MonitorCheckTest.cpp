@@ -6,13 +6,13 @@
 #include <csignal>
 #include <vector>
 
-#include "TestSupport.h"
-#include "sink/Ipv4Address.h"
-#include "stbmon/MulticastReceiver.h"
-#include "stbmon/StreamMonitor.h"
-#include "stbmon/TsFileReader.h"
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "tests/tidewell/TestSupport.h"
+#include "common/sink/Ipv4Address.h"
+#include "tools/stb-monitor/stbmon/MulticastReceiver.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/TsFileReader.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/GroupSocket.h"
 

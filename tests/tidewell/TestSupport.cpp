@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/tidewell/TestSupport.h"
 
 namespace tidewell::test {
 

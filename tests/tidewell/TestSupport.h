@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/TestFiles.h"
-#include "support/FakeStoppableWait.h"
-#include "support/LineRecorder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/FakeStoppableWait.h"
+#include "tests/support/LineRecorder.h"
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/LocalClock.h"
 #include "tidewell/MessageSink.h"

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <functional>
 
-#include "TestSupport.h"
-#include "support/ChildProcess.h"
-#include "support/NotifySocket.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
-#include "support/TsSections.h"
+#include "tests/tidewell/TestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NotifySocket.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TsSections.h"
 #include "tidewell/ChannelListFile.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/Section.h"
-#include "ts/SectionPacketizer.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/Section.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace tidewell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 #include <QSettings>
 

@@ -6,7 +6,7 @@
 #include "tidewell/ui/EntryText.h"
 #include "tidewell/ui/Ipv4AddressEdit.h"
 #include "tidewell/ui/TidewellLayout.h"
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 namespace tidewell::ui {
 namespace {

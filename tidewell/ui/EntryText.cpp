@@ -1,6 +1,6 @@
 #include "tidewell/ui/EntryText.h"
 
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 namespace tidewell::ui {
 

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QStringList>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace tidewell::ui {
 namespace {

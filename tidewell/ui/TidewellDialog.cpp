@@ -22,8 +22,8 @@
 #include "tidewell/ui/ChannelFormFields.h"
 #include "tidewell/ui/LogPane.h"
 #include "tidewell/ui/NoticePane.h"
-#include "uikit/BoxText.h"
-#include "uikit/EthernetAdapters.h"
+#include "common/ui/uikit/BoxText.h"
+#include "common/ui/uikit/EthernetAdapters.h"
 
 namespace tidewell::ui {
 namespace {

@@ -18,7 +18,7 @@
 #include "tidewell/ChannelTable.h"
 #include "tidewell/LocalClock.h"
 #include "tidewell/ui/TidewellLayout.h"
-#include "uikit/QueuedLineSink.h"
+#include "common/ui/uikit/QueuedLineSink.h"
 
 class QContextMenuEvent;
 

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 
 #include "tidewell/ui/TidewellDialog.h"
-#include "uikit/Screenshots.h"
+#include "common/ui/uikit/Screenshots.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/ArgumentParser.h"
-#include "platform/DataDirectory.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/SignalWaiter.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/platform/DataDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/SignalWaiter.h"
 #include "tidewell/ChannelListFile.h"
-#include "tidewell/cli/CommandLine.h"
+#include "tidewell/app/CommandLine.h"
 #include "tidewell/ui/WindowRunner.h"
 
 int main(int argc, char** argv) {

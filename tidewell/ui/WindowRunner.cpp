@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "files/DataFolderLock.h"
-#include "platform/SignalWaiter.h"
+#include "common/files/DataFolderLock.h"
+#include "common/platform/SignalWaiter.h"
 #include "tidewell/ui/TidewellDialog.h"
-#include "uikit/SignalPoll.h"
+#include "common/ui/uikit/SignalPoll.h"
 
 namespace tidewell::ui {
 namespace {

@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/ArgumentParser.h"
-#include "cli/Version.h"
-#include "sink/Ipv4Address.h"
-#include "stbmon/CommandLine.h"
-#include "stbmon/HtmlReport.h"
-#include "stbmon/MetricsExporter.h"
-#include "stbmon/MulticastReceiver.h"
-#include "stbmon/ReportWriter.h"
-#include "stbmon/StreamMonitor.h"
-#include "stbmon/TextDecoder.h"
-#include "stbmon/TsFileReader.h"
+#include "common/cli/ArgumentParser.h"
+#include "common/cli/Version.h"
+#include "common/sink/Ipv4Address.h"
+#include "tools/stb-monitor/stbmon/CommandLine.h"
+#include "tools/stb-monitor/stbmon/HtmlReport.h"
+#include "tools/stb-monitor/stbmon/MetricsExporter.h"
+#include "tools/stb-monitor/stbmon/MulticastReceiver.h"
+#include "tools/stb-monitor/stbmon/ReportWriter.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/TextDecoder.h"
+#include "tools/stb-monitor/stbmon/TsFileReader.h"
 
 namespace {
 

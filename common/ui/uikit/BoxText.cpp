@@ -1,9 +1,9 @@
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
 
-#include "text/GbkCodec.h"
+#include "common/text/GbkCodec.h"
 
 namespace uikit {
 

@@ -1,4 +1,4 @@
-#include "uikit/EthernetAdapters.h"
+#include "common/ui/uikit/EthernetAdapters.h"
 
 #include <QHostAddress>
 #include <QNetworkAddressEntry>

@@ -1,9 +1,9 @@
-#include "uikit/QueuedLineSink.h"
+#include "common/ui/uikit/QueuedLineSink.h"
 
 #include <QMetaObject>
 #include <QThread>
 
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 namespace uikit {
 

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/LineSink.h"
+#include "common/platform/LineSink.h"
 
 namespace uikit {
 

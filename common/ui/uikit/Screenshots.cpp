@@ -1,4 +1,4 @@
-#include "uikit/Screenshots.h"
+#include "common/ui/uikit/Screenshots.h"
 
 #include <cstdio>
 

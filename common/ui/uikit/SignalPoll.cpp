@@ -1,4 +1,4 @@
-#include "uikit/SignalPoll.h"
+#include "common/ui/uikit/SignalPoll.h"
 
 #include <chrono>
 #include <utility>

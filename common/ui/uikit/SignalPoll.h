@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "platform/SignalWaiter.h"
+#include "common/platform/SignalWaiter.h"
 
 namespace uikit {
 

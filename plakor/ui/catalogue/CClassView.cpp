@@ -19,9 +19,9 @@
 #include <functional>
 #include <set>
 
-#include "config/AdConfigKeys.h"
-#include "config/IniText.h"
-#include "uikit/BoxText.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/IniText.h"
+#include "common/ui/uikit/BoxText.h"
 #include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/CPlakorView.h"

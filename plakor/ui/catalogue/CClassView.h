@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "config/AdCodes.h"
-#include "config/AdCatalogue.h"
-#include "config/AdConfigFile.h"
-#include "plakor/ui/channels/PrgMenu.h"
+#include "plakor/config/AdCodes.h"
+#include "plakor/config/AdCatalogue.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/ui/catalogue/PrgMenu.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 
 class QFileSystemWatcher;

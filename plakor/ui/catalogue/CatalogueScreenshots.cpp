@@ -19,7 +19,7 @@
 #include "plakor/ui/catalogue/CatalogueUi.h"
 #include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/CPlakorView.h"
-#include "uikit/Screenshots.h"
+#include "common/ui/uikit/Screenshots.h"
 
 namespace {
 

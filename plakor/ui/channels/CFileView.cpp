@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "config/IniText.h"
-#include "config/AdFieldRules.h"
-#include "config/FileBytes.h"
+#include "plakor/config/IniText.h"
+#include "plakor/config/AdFieldRules.h"
+#include "plakor/config/FileBytes.h"
 #include "plakor/ui/channels/ChannelPaneReader.h"
 #include "plakor/ui/editor/EditorText.h"
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 #include "plakor/ui/editor/CPlakorView.h"
 
 namespace plakor::ui {

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "config/AdConfigFile.h"
-#include "plakor/ui/channels/PrgMenu.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/ui/catalogue/PrgMenu.h"
 
 class QFileSystemWatcher;
 class QLabel;

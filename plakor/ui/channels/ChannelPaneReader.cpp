@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor::ui {
 namespace {

@@ -12,17 +12,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/AdCodes.h"
-#include "config/AdConfigKeys.h"
-#include "config/PictureCheck.h"
-#include "engine/PictureReader.h"
-#include "files/BoundedFileReader.h"
+#include "plakor/config/AdCodes.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/PictureCheck.h"
+#include "plakor/engine/PictureReader.h"
+#include "common/files/BoundedFileReader.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "plakor/ui/preview/CPicturePreview.h"
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 namespace plakor::ui {
 namespace {

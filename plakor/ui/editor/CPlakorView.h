@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "config/AdCatalogue.h"
-#include "config/AdConfigFile.h"
-#include "config/AdFieldRules.h"
+#include "plakor/config/AdCatalogue.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/config/AdFieldRules.h"
 
 class CPicturePreview;
 class QComboBox;

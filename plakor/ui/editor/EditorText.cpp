@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "uikit/BoxText.h"
+#include "common/ui/uikit/BoxText.h"
 
 
 namespace plakor::ui {

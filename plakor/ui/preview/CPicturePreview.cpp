@@ -1,4 +1,4 @@
-#include "ui/preview/CPicturePreview.h"
+#include "plakor/ui/preview/CPicturePreview.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 
-#include "files/BoundedFileReader.h"
-#include "picture/BmpLayout.h"
-#include "picture/GifBlockWalk.h"
-#include "ui/preview/FrameScheduler.h"
-#include "ui/preview/GifFrameSource.h"
-#include "ui/preview/PictureFit.h"
+#include "common/files/BoundedFileReader.h"
+#include "common/picture/BmpLayout.h"
+#include "common/picture/GifBlockWalk.h"
+#include "plakor/ui/preview/FrameScheduler.h"
+#include "plakor/ui/preview/GifFrameSource.h"
+#include "plakor/ui/preview/PictureFit.h"
 
 using plakor::PreviewRefusal;
 

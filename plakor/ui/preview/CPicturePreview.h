@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PictureFacts.h"
+#include "plakor/engine/PictureFacts.h"
 
 class FrameScheduler;
 class GifFrameSource;

@@ -1,4 +1,4 @@
-#include "ui/preview/FrameScheduler.h"
+#include "plakor/ui/preview/FrameScheduler.h"
 
 TimerFrameScheduler::TimerFrameScheduler() {
   timer_.setSingleShot(true);

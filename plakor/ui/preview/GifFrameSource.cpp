@@ -1,4 +1,4 @@
-#include "ui/preview/GifFrameSource.h"
+#include "plakor/ui/preview/GifFrameSource.h"
 
 GifFrameSource::GifFrameSource(QByteArray data, QSize scaledSize, int allocationLimitMegabytes)
     : data_(std::move(data)), scaledSize_(scaledSize), allocationLimitMegabytes_(allocationLimitMegabytes) {

@@ -1,4 +1,4 @@
-#include "ui/preview/PictureFit.h"
+#include "plakor/ui/preview/PictureFit.h"
 
 QRect FitPicture(QSize picture, QRect area) {
   const int areaWidth = area.width();

@@ -1,4 +1,4 @@
-#include "ui/shell/AdapterList.h"
+#include "plakor/ui/shell/AdapterList.h"
 
 #include <QHostAddress>
 #include <QNetworkAddressEntry>

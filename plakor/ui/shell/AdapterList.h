@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "config/AdapterChoices.h"
+#include "plakor/config/AdapterChoices.h"
 
 namespace plakor::ui {
 

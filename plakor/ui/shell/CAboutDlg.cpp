@@ -1,4 +1,4 @@
-#include "ui/shell/CAboutDlg.h"
+#include "plakor/ui/shell/CAboutDlg.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/shell/CEthSetting.h"
+#include "plakor/ui/shell/CEthSetting.h"
 
 #include <filesystem>
 #include <string>
@@ -12,15 +12,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/AdConfigFile.h"
-#include "config/AdConfigKeys.h"
-#include "config/AdapterChoices.h"
-#include "config/CIniFile.h"
-#include "engine/SendingSpeed.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/AdapterChoices.h"
+#include "plakor/config/CIniFile.h"
+#include "plakor/engine/SendingSpeed.h"
 #include "plakor/ui/editor/FieldNumber.h"
-#include "sink/Ipv4Address.h"
-#include "ui/shell/CRegedit.h"
-#include "ui/shell/SendingAdapter.h"
+#include "common/sink/Ipv4Address.h"
+#include "plakor/ui/shell/CRegedit.h"
+#include "plakor/ui/shell/SendingAdapter.h"
 
 namespace plakor::ui {
 namespace {

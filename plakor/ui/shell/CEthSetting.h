@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "ui/shell/AdapterList.h"
+#include "plakor/ui/shell/AdapterList.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ui/shell/CMainFrame.h"
+#include "plakor/ui/shell/CMainFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -12,16 +12,16 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "config/AdConfigFile.h"
-#include "engine/CSendThread.h"
-#include "platform/StoppableWait.h"
-#include "sink/Ipv4Address.h"
-#include "sink/UdpDatagramSink.h"
-#include "ui/shell/CAboutDlg.h"
-#include "ui/shell/CEthSetting.h"
-#include "ui/shell/COutputWnd.h"
-#include "ui/shell/CRegedit.h"
-#include "uikit/BoxText.h"
+#include "plakor/config/AdConfigFile.h"
+#include "plakor/engine/CSendThread.h"
+#include "common/platform/StoppableWait.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/UdpDatagramSink.h"
+#include "plakor/ui/shell/CAboutDlg.h"
+#include "plakor/ui/shell/CEthSetting.h"
+#include "plakor/ui/shell/COutputWnd.h"
+#include "plakor/ui/shell/CRegedit.h"
+#include "common/ui/uikit/BoxText.h"
 
 // Resources of a static library are registered by hand.
 static void InitShellResources() { Q_INIT_RESOURCE(plakor); }

@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "ui/shell/AdapterList.h"
-#include "ui/shell/SendingAdapter.h"
+#include "plakor/ui/shell/AdapterList.h"
+#include "plakor/ui/shell/SendingAdapter.h"
 
 class QAction;
 class QDockWidget;

@@ -1,4 +1,4 @@
-#include "ui/shell/COutputWnd.h"
+#include "plakor/ui/shell/COutputWnd.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
-#include "files/AtomicFileSave.h"
+#include "common/files/AtomicFileSave.h"
 
 namespace plakor::ui {
 

@@ -5,9 +5,9 @@
 #include <QDockWidget>
 #include <QListWidget>
 
-#include "engine/StatusWarnings.h"
-#include "platform/LineSink.h"
-#include "uikit/QueuedLineSink.h"
+#include "plakor/engine/StatusWarnings.h"
+#include "common/platform/LineSink.h"
+#include "common/ui/uikit/QueuedLineSink.h"
 
 class QTabWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/shell/CRegedit.h"
+#include "plakor/ui/shell/CRegedit.h"
 
 #include <QSettings>
 #include <QString>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/shell/CMainFrame.h"
+#include "plakor/ui/shell/CMainFrame.h"
 
 namespace plakor::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/PlakorWindowApp.h"
+#include "plakor/ui/shell/PlakorWindowApp.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -14,18 +14,18 @@
 
 #include <QApplication>
 
-#include "engine/AdStream.h"
-#include "files/DataFolderLock.h"
-#include "files/UniqueFd.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/SignalWaiter.h"
+#include "plakor/engine/AdStream.h"
+#include "common/files/DataFolderLock.h"
+#include "common/files/UniqueFd.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/catalogue/CatalogueUi.h"
 #include "plakor/ui/editor/CPlakorView.h"
-#include "ui/shell/CMainFrame.h"
-#include "ui/shell/CRegedit.h"
-#include "ui/shell/PlakorWindow.h"
-#include "uikit/SignalPoll.h"
+#include "plakor/ui/shell/CMainFrame.h"
+#include "plakor/ui/shell/CRegedit.h"
+#include "plakor/ui/shell/PlakorWindow.h"
+#include "common/ui/uikit/SignalPoll.h"
 
 namespace plakor::ui {
 namespace {

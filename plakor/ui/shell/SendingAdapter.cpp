@@ -1,6 +1,6 @@
-#include "ui/shell/SendingAdapter.h"
+#include "plakor/ui/shell/SendingAdapter.h"
 
-#include "sink/Ipv4Address.h"
+#include "common/sink/Ipv4Address.h"
 
 namespace plakor::ui {
 

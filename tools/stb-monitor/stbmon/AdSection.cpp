@@ -1,12 +1,12 @@
-#include "stbmon/AdSection.h"
+#include "tools/stb-monitor/stbmon/AdSection.h"
 
 #include <algorithm>
 #include <array>
 
-#include "stbmon/Printf.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/LongSectionHeader.h"
-#include "ts/Section.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
+#include "common/ts/Section.h"
 
 namespace stbmon {
 namespace {

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "stbmon/AdAttributes.h"
-#include "stbmon/SectionProblem.h"
+#include "tools/stb-monitor/stbmon/AdAttributes.h"
+#include "tools/stb-monitor/stbmon/SectionProblem.h"
 
 namespace stbmon {
 

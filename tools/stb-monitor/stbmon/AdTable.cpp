@@ -1,4 +1,4 @@
-#include "stbmon/AdTable.h"
+#include "tools/stb-monitor/stbmon/AdTable.h"
 
 namespace stbmon {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "stbmon/AdAttributes.h"
-#include "stbmon/SectionCoverage.h"
+#include "tools/stb-monitor/stbmon/AdAttributes.h"
+#include "tools/stb-monitor/stbmon/SectionCoverage.h"
 
 namespace stbmon {
 

@@ -1,10 +1,10 @@
-#include "stbmon/AdTableDecoder.h"
+#include "tools/stb-monitor/stbmon/AdTableDecoder.h"
 
 #include <utility>
 
-#include "stbmon/AdSection.h"
-#include "stbmon/Printf.h"
-#include "ts/Section.h"
+#include "tools/stb-monitor/stbmon/AdSection.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "common/ts/Section.h"
 
 namespace stbmon {
 

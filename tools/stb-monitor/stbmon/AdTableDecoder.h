@@ -5,9 +5,9 @@
 #include <map>
 #include <span>
 
-#include "stbmon/AdTable.h"
-#include "stbmon/Fault.h"
-#include "stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/AdTable.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
 
 namespace stbmon {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "stbmon/SectionProblem.h"
+#include "tools/stb-monitor/stbmon/SectionProblem.h"
 
 namespace stbmon {
 

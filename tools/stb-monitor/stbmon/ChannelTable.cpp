@@ -1,4 +1,4 @@
-#include "stbmon/ChannelTable.h"
+#include "tools/stb-monitor/stbmon/ChannelTable.h"
 
 namespace stbmon {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "stbmon/ChannelSection.h"
-#include "stbmon/SectionCoverage.h"
+#include "tools/stb-monitor/stbmon/ChannelSection.h"
+#include "tools/stb-monitor/stbmon/SectionCoverage.h"
 
 namespace stbmon {
 

@@ -1,4 +1,4 @@
-#include "stbmon/ChannelTableDecoder.h"
+#include "tools/stb-monitor/stbmon/ChannelTableDecoder.h"
 
 #include <utility>
 

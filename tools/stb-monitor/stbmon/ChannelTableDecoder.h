@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "stbmon/ChannelTable.h"
-#include "stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/ChannelTable.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
 
 namespace stbmon {
 

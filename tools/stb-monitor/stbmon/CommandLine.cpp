@@ -1,4 +1,4 @@
-#include "stbmon/CommandLine.h"
+#include "tools/stb-monitor/stbmon/CommandLine.h"
 
 #include <arpa/inet.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/ArgumentParser.h"
+#include "common/cli/ArgumentParser.h"
 
 namespace stbmon {
 namespace {

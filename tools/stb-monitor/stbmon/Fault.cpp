@@ -1,4 +1,4 @@
-#include "stbmon/Fault.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
 
 #include <array>
 #include <cstdio>

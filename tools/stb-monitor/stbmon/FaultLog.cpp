@@ -1,4 +1,4 @@
-#include "stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
 
 #include <utility>
 

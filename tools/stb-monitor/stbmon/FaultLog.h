@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stbmon/Fault.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
 
 namespace stbmon {
 

@@ -1,10 +1,10 @@
-#include "stbmon/HtmlReport.h"
+#include "tools/stb-monitor/stbmon/HtmlReport.h"
 
 #include <algorithm>
 #include <array>
 
-#include "stbmon/Printf.h"
-#include "stbmon/TimingSummary.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "tools/stb-monitor/stbmon/TimingSummary.h"
 
 namespace stbmon {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "stbmon/ReportWriter.h"
+#include "tools/stb-monitor/stbmon/ReportWriter.h"
 
 namespace stbmon {
 

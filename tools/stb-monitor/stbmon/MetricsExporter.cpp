@@ -1,4 +1,4 @@
-#include "stbmon/MetricsExporter.h"
+#include "tools/stb-monitor/stbmon/MetricsExporter.h"
 
 #include <prometheus/counter.h>
 #include <prometheus/exposer.h>
@@ -10,7 +10,7 @@
 #include <exception>
 #include <limits>
 
-#include "stbmon/TimingSummary.h"
+#include "tools/stb-monitor/stbmon/TimingSummary.h"
 
 namespace stbmon {
 

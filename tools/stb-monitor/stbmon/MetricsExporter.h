@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
 
 namespace prometheus {
 class Exposer;

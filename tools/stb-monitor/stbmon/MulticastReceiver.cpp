@@ -1,4 +1,4 @@
-#include "stbmon/MulticastReceiver.h"
+#include "tools/stb-monitor/stbmon/MulticastReceiver.h"
 
 #include <netinet/in.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "files/UniqueFd.h"
+#include "common/files/UniqueFd.h"
 
 namespace stbmon {
 

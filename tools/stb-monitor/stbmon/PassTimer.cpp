@@ -1,4 +1,4 @@
-#include "stbmon/PassTimer.h"
+#include "tools/stb-monitor/stbmon/PassTimer.h"
 
 #include <algorithm>
 

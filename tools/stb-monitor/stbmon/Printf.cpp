@@ -1,4 +1,4 @@
-#include "stbmon/Printf.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
 
 #include <cstdarg>
 #include <cstdio>

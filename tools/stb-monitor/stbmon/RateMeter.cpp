@@ -1,4 +1,4 @@
-#include "stbmon/RateMeter.h"
+#include "tools/stb-monitor/stbmon/RateMeter.h"
 
 #include <algorithm>
 

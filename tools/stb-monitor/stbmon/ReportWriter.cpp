@@ -1,11 +1,11 @@
-#include "stbmon/ReportWriter.h"
+#include "tools/stb-monitor/stbmon/ReportWriter.h"
 
 #include <array>
 #include <ctime>
 
-#include "stbmon/Printf.h"
-#include "stbmon/TimingSummary.h"
-#include "ts/Crc32Mpeg2.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "tools/stb-monitor/stbmon/TimingSummary.h"
+#include "common/ts/Crc32Mpeg2.h"
 
 namespace stbmon {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stbmon/AdTable.h"
-#include "stbmon/StreamMonitor.h"
-#include "stbmon/TextDecoder.h"
+#include "tools/stb-monitor/stbmon/AdTable.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/TextDecoder.h"
 
 namespace stbmon {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stbmon/Fault.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
 
 namespace stbmon {
 

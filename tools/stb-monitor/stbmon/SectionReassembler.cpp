@@ -1,11 +1,11 @@
-#include "stbmon/SectionReassembler.h"
+#include "tools/stb-monitor/stbmon/SectionReassembler.h"
 
 #include <algorithm>
 #include <string>
 
-#include "stbmon/Printf.h"
-#include "ts/Section.h"
-#include "ts/SectionPacketizer.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "common/ts/Section.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace stbmon {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "stbmon/Fault.h"
-#include "stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
 
 namespace stbmon {
 

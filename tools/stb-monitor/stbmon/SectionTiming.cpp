@@ -1,4 +1,4 @@
-#include "stbmon/SectionTiming.h"
+#include "tools/stb-monitor/stbmon/SectionTiming.h"
 
 #include <algorithm>
 

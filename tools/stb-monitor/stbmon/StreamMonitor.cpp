@@ -1,14 +1,14 @@
-#include "stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
 
 #include <algorithm>
 #include <ctime>
 #include <utility>
 
-#include "stbmon/ChannelSection.h"
-#include "stbmon/Printf.h"
-#include "ts/Crc32Mpeg2.h"
-#include "ts/LongSectionHeader.h"
-#include "ts/Section.h"
+#include "tools/stb-monitor/stbmon/ChannelSection.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
+#include "common/ts/Section.h"
 
 namespace stbmon {
 namespace {

@@ -10,17 +10,17 @@
 #include <span>
 #include <utility>
 
-#include "stbmon/AdTableDecoder.h"
-#include "stbmon/ChannelTableDecoder.h"
-#include "stbmon/FaultLog.h"
-#include "stbmon/PassTimer.h"
-#include "stbmon/RateMeter.h"
-#include "stbmon/SectionReassembler.h"
-#include "stbmon/SectionTiming.h"
-#include "stbmon/SyncScanner.h"
-#include "stbmon/TextDecoder.h"
-#include "stbmon/VersionHistory.h"
-#include "ts/SectionPacketizer.h"
+#include "tools/stb-monitor/stbmon/AdTableDecoder.h"
+#include "tools/stb-monitor/stbmon/ChannelTableDecoder.h"
+#include "tools/stb-monitor/stbmon/FaultLog.h"
+#include "tools/stb-monitor/stbmon/PassTimer.h"
+#include "tools/stb-monitor/stbmon/RateMeter.h"
+#include "tools/stb-monitor/stbmon/SectionReassembler.h"
+#include "tools/stb-monitor/stbmon/SectionTiming.h"
+#include "tools/stb-monitor/stbmon/SyncScanner.h"
+#include "tools/stb-monitor/stbmon/TextDecoder.h"
+#include "tools/stb-monitor/stbmon/VersionHistory.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace stbmon {
 

@@ -1,4 +1,4 @@
-#include "stbmon/SyncScanner.h"
+#include "tools/stb-monitor/stbmon/SyncScanner.h"
 
 namespace stbmon {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "ts/SectionPacketizer.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace stbmon {
 

@@ -1,8 +1,8 @@
-#include "stbmon/TextDecoder.h"
+#include "tools/stb-monitor/stbmon/TextDecoder.h"
 
 #include <utility>
 
-#include "stbmon/Printf.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
 
 namespace stbmon {
 namespace {

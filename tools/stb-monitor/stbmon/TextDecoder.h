@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/GbkCodec.h"
+#include "common/text/GbkCodec.h"
 
 namespace stbmon {
 

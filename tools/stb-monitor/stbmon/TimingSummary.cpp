@@ -1,6 +1,6 @@
-#include "stbmon/TimingSummary.h"
+#include "tools/stb-monitor/stbmon/TimingSummary.h"
 
-#include "stbmon/Printf.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
 
 namespace stbmon {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "stbmon/StreamMonitor.h"
+#include "tools/stb-monitor/stbmon/StreamMonitor.h"
 
 namespace stbmon {
 

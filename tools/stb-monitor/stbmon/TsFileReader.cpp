@@ -1,4 +1,4 @@
-#include "stbmon/TsFileReader.h"
+#include "tools/stb-monitor/stbmon/TsFileReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ts/SectionPacketizer.h"
+#include "common/ts/SectionPacketizer.h"
 
 namespace stbmon {
 

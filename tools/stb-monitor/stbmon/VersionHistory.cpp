@@ -1,9 +1,9 @@
-#include "stbmon/VersionHistory.h"
+#include "tools/stb-monitor/stbmon/VersionHistory.h"
 
 #include <algorithm>
 
-#include "stbmon/Printf.h"
-#include "ts/Crc32Mpeg2.h"
+#include "tools/stb-monitor/stbmon/Printf.h"
+#include "common/ts/Crc32Mpeg2.h"
 
 namespace stbmon {
 namespace {

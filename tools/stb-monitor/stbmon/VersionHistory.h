@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stbmon/ChannelSection.h"
+#include "tools/stb-monitor/stbmon/ChannelSection.h"
 
 namespace stbmon {
 

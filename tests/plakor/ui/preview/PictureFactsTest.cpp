@@ -1,0 +1,81 @@
+#include "plakor/engine/PictureFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plakor {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression, std::size_t pixels) {
+  Bytes b(54 + pixels, 0);
+  const auto put32 = [&b](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<std::uint8_t>(bits);
+  put32(30, compression);
+  put32(34, static_cast<std::uint32_t>(pixels));
+  return b;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(PictureFacts, DetailsAndTheNoteOnTheAirLimit) {
+  EXPECT_EQ(DescribePicture({PictureFormat::kJpeg, 1920, 1080, 1, 245760}), "JPEG, 1920 x 1080, 1 frame, 245,760 bytes");
+  EXPECT_EQ(DescribePicture({PictureFormat::kGif, 8, 8, 12, 900}), "GIF, 8 x 8, 12 frames, 900 bytes");
+  EXPECT_EQ(DescribePicture({PictureFormat::kBmp, 300, 200, 1, 180054}), "BMP, 300 x 200, 1 frame, 180,054 bytes");
+  EXPECT_EQ(AirLimitNote(783360), std::nullopt);
+  EXPECT_EQ(AirLimitNote(783361), "Over 783,360 bytes: only 255 sections go out");
+}
+
+TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    PreviewRefusal refusal;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a whole BMP", Bmp(2, 2, 24, 0, 16), PreviewRefusal::kNone, ""},
+      {"a top-down BMP", Bmp(2, -2, 24, 0, 16), PreviewRefusal::kNone, ""},
+      {"an 8-bit run-length BMP", Bmp(4, 4, 8, 1, 16), PreviewRefusal::kNone, ""},
+      {"a BMP cut in its pixels", Bmp(2, 2, 24, 0, 15), PreviewRefusal::kCut,
+       "Not shown: the file is cut short"},
+      {"a BMP cut in its header", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2}, PreviewRefusal::kCut,
+       "Not shown: the file is cut short"},
+      {"a 2-bit BMP", Bmp(4, 4, 2, 0, 16), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 2 bits per pixel cannot be drawn"},
+      {"a 64-bit BMP", Bmp(1, 1, 64, 0, 8), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 64 bits per pixel cannot be drawn"},
+      {"a JPEG inside a BMP", Bmp(4, 4, 24, 4, 16), PreviewRefusal::kBmpDepth,
+       "Not shown: a BMP of 24 bits per pixel and compression 4 cannot be drawn"},
+      {"text named .jpg", Text("this is not a picture\n"), PreviewRefusal::kNotAPicture,
+       "Not shown: not a JPEG, GIF or BMP picture"},
+      {"PNG", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, PreviewRefusal::kNotAPicture,
+       "Not shown: not a JPEG, GIF or BMP picture"},
+      {"a GIF signature alone", Text("GIF89a"), PreviewRefusal::kCut,
+       "Not shown: the file is cut short"},
+      {"a JPEG start", Bytes{0xFF, 0xD8, 0xFF, 0xE0}, PreviewRefusal::kNone, ""},
+      {"nothing", Bytes{}, PreviewRefusal::kEmpty, "Not shown: the file is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckPictureBytes(c.bytes), c.refusal);
+    EXPECT_EQ(RefusalText(c.refusal, {}, 8388608, c.bytes), c.text);
+  }
+  EXPECT_EQ(RefusalText(PreviewRefusal::kOverPixelBound, {PictureFormat::kGif, 65535, 65535, 0, 100}, 8388608),
+            "Not shown: 65535 x 65535 is over the preview's bound of 8,388,608 pixels");
+  EXPECT_EQ(RefusalText(PreviewRefusal::kUnreadable, {}, 1), "Not shown: the file cannot be read");
+  EXPECT_TRUE(JpegEndsWhole(Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
+  EXPECT_FALSE(JpegEndsWhole(Bytes{0xFF, 0xD8, 0xFF, 0xDA, 1, 2}));
+}
+
+}  // namespace
+}  // namespace plakor

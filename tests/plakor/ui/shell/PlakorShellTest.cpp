@@ -1,0 +1,955 @@
+// The Plakor main frame, status pane, sending adapter setting and network
+// settings dialog, driven as an operator drives them, with the stream
+// received from the group.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "tests/plakor/ui/shell/ShellTestSupport.h"
+#include "plakor/config/AdConfigFile.h"
+#include "common/files/UniqueFd.h"
+#include "common/platform/SignalWaiter.h"
+#include "plakor/ui/catalogue/CClassView.h"
+#include "plakor/ui/editor/CPlakorView.h"
+#include "plakor/ui/preview/CPicturePreview.h"
+#include "plakor/ui/shell/CEthSetting.h"
+#include "plakor/ui/shell/CMainFrame.h"
+#include "plakor/ui/shell/COutputWnd.h"
+#include "plakor/ui/shell/CRegedit.h"
+#include "plakor/ui/shell/PlakorWindow.h"
+#include "plakor/ui/shell/PlakorWindowApp.h"
+#include "common/ui/uikit/BoxText.h"
+
+using namespace plakor::ui;
+using namespace plakor::ui::test;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kHangMs = static_cast<int>(kHangGuard.count());
+const std::vector<plakor::NetworkAdapter> kTwoAdapters = {{"192.168.1.20", "eth0"}, {"10.0.0.5", "eth1"}};
+
+AdapterLister FakeAdapters(std::vector<plakor::NetworkAdapter> adapters) {
+  return [adapters] { return adapters; };
+}
+
+std::uint32_t Inet(const char* text) { return ::inet_addr(text); }
+
+void ForgetSettings() { QSettings(kSettingsOrganisation, kSettingsApplication).clear(); }
+
+std::optional<std::string> StoredEth() { return CRegedit().ReadAdapterSetting(); }
+
+// The pane's lines without the engine's "Sending :" lines.
+QStringList ShellLines(const COutputWnd& pane) {
+  QStringList lines;
+  for (const QString& line : pane.Lines()) {
+    if (!line.startsWith("Sending :")) lines << line;
+  }
+  return lines;
+}
+
+bool HasLineStartingWith(const COutputWnd& pane, const QString& start) {
+  for (const QString& line : pane.Lines()) {
+    if (line.startsWith(start)) return true;
+  }
+  return false;
+}
+
+// The texts of every item below `item`, depth first.
+QStringList TextsBelow(const QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) {
+    texts << item->child(i)->text(0) << TextsBelow(item->child(i));
+  }
+  return texts;
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+  const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+// Answers the frame's offer to restart sending with `button` once it shows.
+// A Unix socket with a server listening on it while the object lives.
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_.Get(), 4) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
+    }
+  }
+
+ private:
+  files::UniqueFd fd_;
+};
+
+// A socket file whose server has gone: connecting to it is refused.
+void StaleSocket(const std::string& path) { ListeningSocket gone(path); }
+
+// Registered while another modal (the dialog) is still open.
+void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) {
+  auto* timer = new QTimer;
+  auto deadline = std::make_shared<QDeadlineTimer>(kHangGuard.count());
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline, button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr && !deadline->hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (box == nullptr) return;
+    if (text != nullptr) *text = box->text();
+    box->button(button)->click();
+  });
+  timer->start(10);
+}
+
+void ClickToolButton(CMainFrame& frame, QAction* action) {
+  QWidget* button = frame.StandardToolBar()->widgetForAction(action);
+  QVERIFY(button != nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace
+
+class PlakorShellTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { ForgetSettings(); }
+
+  void windowOpensAlreadySending() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    QCOMPARE(frame.OutputWnd()->Lines().value(0), QString("Start running advertise ..."));
+    QVERIFY(!frame.StartAction()->isEnabled());
+    QVERIFY(frame.StopAction()->isEnabled());
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+
+    QCOMPARE(frame.windowTitle(), QString("Ravendel_ADV V1.07"));
+    QStringList menus;
+    for (QAction* menu : frame.menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, QStringList({"System(&S)", "Setting(&T)", "View(&V)", "Help(&H)"}));
+    QStringList systemItems;
+    for (QAction* item : frame.menuBar()->actions().value(0)->menu()->actions()) {
+      systemItems << (item->isSeparator() ? QString("-") : item->text());
+    }
+    QCOMPARE(systemItems, QStringList({"Start(&A)", "Stop(&P)", "-", "Exit(&E)"}));
+    QCOMPARE(frame.StartAction()->toolTip(), QString(" Start running"));
+    QCOMPARE(frame.StopAction()->toolTip(), QString(" Stop running"));
+    QCOMPARE(frame.StandardToolBar()->iconSize(), QSize(48, 48));
+    QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
+    frame.statusBar()->showMessage("a prompt");
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.statusBar()->currentMessage(), QString("Ready"));
+
+    struct Pane {
+      QDockWidget* dock;
+      const char* caption;
+      Qt::DockWidgetArea area;
+    };
+    for (const Pane& pane : {Pane{frame.OutputWnd(), "Send Status", Qt::BottomDockWidgetArea},
+                             Pane{frame.CatalogueDock(), "Advertise Type", Qt::LeftDockWidgetArea},
+                             Pane{frame.ChannelDock(), "Program List", Qt::RightDockWidgetArea}}) {
+      QCOMPARE(pane.dock->windowTitle(), QString(pane.caption));
+      QCOMPARE(frame.dockWidgetArea(pane.dock), pane.area);
+      QCOMPARE(pane.dock->features(), QDockWidget::DockWidgetMovable);
+      QVERIFY(pane.dock->isVisible());
+      QVERIFY(!pane.dock->objectName().isEmpty());
+    }
+    QCOMPARE(frame.AdConfigPath(), data.File("adv_config.ini"));
+  }
+
+  void theWholeWindowShowsTheCatalogueTheChannelsAndTheEditor() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    WriteFile(data.File("config.txt"),
+              "IPTV multicast IP List\r\n@freq:200#\r\n@version:3#\r\n@index:1#\r\n"
+              "@mcast:101:News:239.1.1.5:5000:x:1:0#\r\n@mcast:205:Sport:239.1.1.6:5000:y#\r\n"
+              "@end#\r\n");
+    GroupListener listener;
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    QVERIFY(listener.WaitForDatagram() > 0);  // the panes' loading did not keep the run from sending
+
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    auto* channels = frame->ChannelDock()->findChild<QTreeWidget*>("channelTree");
+    QVERIFY(catalogue != nullptr);
+    QVERIFY(channels != nullptr);
+    QVERIFY(catalogue->isVisible());
+    const QStringList entries = TextsBelow(catalogue->invisibleRootItem());
+    for (const char* name : {"welcome.jpg", "channel.bmp", "osd.gif"}) {
+      QVERIFY2(entries.contains(name), name);
+    }
+    const QStringList shownChannels = TextsBelow(channels->invisibleRootItem());
+    QVERIFY2(shownChannels.contains("News") && shownChannels.contains("Sport"),
+             qPrintable(shownChannels.join(", ")));
+
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QVERIFY(editor != nullptr);
+    QTreeWidgetItem* welcome = FindItem(catalogue, "welcome.jpg");
+    QVERIFY(welcome != nullptr);
+    catalogue->scrollToItem(welcome);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {},
+                      catalogue->visualItemRect(welcome).center());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    QCOMPARE(editor->findChild<QLineEdit*>("pathField")->text(), QString("welcome.jpg"));
+    QCOMPARE(editor->findChild<QLineEdit*>("posXField")->text(), QString("100"));
+    QCOMPARE(editor->findChild<QLineEdit*>("text2Field")->text(), QString("Welcome"));
+
+    // The network settings dialog works on the catalogue pane's file.
+    WhenModalOpens([](QWidget* modal) {
+      if (auto* dialog = qobject_cast<CEthSetting*>(modal)) {
+        AnswerRestart(QMessageBox::No);
+        dialog->SpeedEdit()->setText("250");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+      }
+    });
+    frame->EthernetAction()->trigger();
+    plakor::AdConfigFile config;
+    config.SetFileName(frame->AdConfigPath());
+    QCOMPARE(config.GetBitrate(), 250);
+    QCOMPARE(config.GetTotalPic(), 3);
+    frame->Stop();
+  }
+
+  void aGbkNamedPictureIsShownByNameAndPicture() {
+    // "广告.jpg" as the boxes' workstations write it: GBK bytes, not UTF-8.
+    const std::string gbkName = "\xB9\xE3\xB8\xE6.jpg";
+    const QString shown = QString::fromUtf8("广告.jpg");
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::filesystem::copy_file(data.File("welcome.jpg"), data.File(gbkName));
+    WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=1\r\nad_version=1\r\n[pic-1]\r\npath=" +
+                                               gbkName + "\r\nname=" + gbkName + "\r\nadv_type=2\r\n");
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    QVERIFY(catalogue != nullptr);
+    QTreeWidgetItem* item = FindItem(catalogue, shown);
+    QVERIFY2(item != nullptr, qPrintable(TextsBelow(catalogue->invisibleRootItem()).join(", ")));
+    catalogue->scrollToItem(item);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, catalogue->visualItemRect(item).center());
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    QCOMPARE(editor->findChild<QLineEdit*>("pathField")->text(), shown);
+    auto* preview = editor->findChild<CPicturePreview*>();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->HasCanvas());
+    QVERIFY(!preview->PictureSize().isEmpty());
+    // The engine sent it under the same bytes, named as the tree names it.
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().contains("Sending :" + shown + " ..."), kHangMs);
+    frame->Stop();
+  }
+
+  void stopStartStopFromToolbarAndMenu() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+
+    ClickToolButton(frame, frame.StopAction());
+    QVERIFY(frame.StartAction()->isEnabled());
+    QVERIFY(!frame.StopAction()->isEnabled());
+
+    frame.StartAction()->trigger();
+    QVERIFY(!frame.StartAction()->isEnabled());
+    QVERIFY(frame.StopAction()->isEnabled());
+    listener.Drain();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Sending :"), kHangMs);
+
+    frame.StopAction()->trigger();
+    QCOMPARE(ShellLines(*frame.OutputWnd()),
+             QStringList({"Start running advertise ...", "Stop running advertise ...",
+                          "Start running advertise ...", "Stop running advertise ..."}));
+    QVERIFY(frame.StartAction()->isEnabled());
+    QVERIFY(!frame.StopAction()->isEnabled());
+  }
+
+  void theWindowStaysLiveWhileARunIsBuiltAndStopped() {
+    // The worker's build holds in its read of the configuration until the
+    // UI thread lets it go: only a UI thread that stays live while Stop
+    // waits can do that. The hold is bounded, so a dead window fails here.
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading{false};
+    FrameSetup setup{.adapters = FakeAdapters({}),
+                     .configReader = [&](const std::string& path, std::string& bytes) {
+                       reading = true;
+                       if (released.wait_for(kHangGuard) == std::future_status::timeout) return false;
+                       bytes = ReadFile(path);
+                       return true;
+                     }};
+    CMainFrame frame(data.Path(), std::move(setup));  // returns while the build waits
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY_WITH_TIMEOUT(reading.load(), kHangMs);
+    QCOMPARE(frame.OutputWnd()->Lines(), QStringList({"Start running advertise ..."}));
+
+    bool releasedDuringStop = false;
+    QTimer::singleShot(0, &frame, [&] {
+      releasedDuringStop = frame.IsWaitingForEngine();
+      release.set_value();
+    });
+    frame.Stop();
+    QVERIFY(releasedDuringStop);
+    // The build's own lines aside, the pane shows the run and its stop only.
+    QCOMPARE(ShellLines(*frame.OutputWnd()),
+             QStringList({"Start running advertise ...", "Stop running advertise ..."}));
+    QVERIFY(frame.StartAction()->isEnabled());
+  }
+
+  void stopAfterTheRunEndedByItselfReturnsAtOnce() {
+    TempDir data("plakor-shell");  // no adv_config.ini: the run ends at once
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Nothing is sent: "), kHangMs);
+    QVERIFY(frame.StopAction()->isEnabled());  // the running state stays until Stop
+
+    QElapsedTimer stopping;
+    stopping.start();
+    frame.Stop();
+    QVERIFY(stopping.elapsed() < kHangMs);
+    QCOMPARE(frame.OutputWnd()->Lines().last(), QString("Stop running advertise ..."));
+    QVERIFY(frame.StartAction()->isEnabled());
+  }
+
+  void closingWhileRunningWaitsWithoutAStopLine() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    auto frame = std::make_unique<CMainFrame>(data.Path(), FakeAdapters({}));
+    frame->show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    QVERIFY(frame->close());
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!frame->IsWaitingForEngine());
+    QVERIFY(!frame->OutputWnd()->Lines().contains("Stop running advertise ..."));
+    QVERIFY(frame->IsRunning());  // closing leaves the running flag as it was
+    frame.reset();
+    listener.Drain();
+  }
+
+  void statusPaneKeepsAtMost200Lines() {
+    COutputWnd pane;
+    for (int i = 1; i <= COutputWnd::kMaxLines; ++i) pane.AddStatusLine("same line");
+    QCOMPARE(pane.List()->count(), 200);
+    QCOMPARE(pane.List()->currentRow(), 199);
+    QVERIFY(pane.List()->item(199)->isSelected());
+
+    pane.AddStatusLine("line 201");
+    QCOMPARE(pane.List()->count(), 0);
+    QVERIFY(pane.List()->selectedItems().isEmpty());
+
+    pane.AddStatusLine("after");
+    QCOMPARE(pane.Lines(), QStringList({"after"}));
+    QVERIFY(pane.List()->item(0)->isSelected());
+  }
+
+  void warningsOutliveThe200LineRuleAndRepeatsAreCounted() {
+    COutputWnd pane;
+    QCOMPARE(pane.Tabs()->tabText(0), QString("Status"));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings"));
+    pane.AddStatusLine("Start running advertise ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address");
+    for (int i = 0; i < COutputWnd::kMaxLines; ++i) pane.AddStatusLine("Sending :welcome.jpg ...");
+    pane.AddStatusLine("fopen file error: 'missing.jpg'");
+    pane.AddStatusLine("The ads changed while ad_version stayed 3: ad_version raised to 4");
+    QCOMPARE(pane.Lines().size(), 4);  // the Status tab was emptied at 201 lines
+    QCOMPARE(pane.Warnings(),
+             QStringList({"fopen file error: 'missing.jpg' (2 times)",
+                          "Cannot bind the sending socket to 10.2.2.2: Cannot assign requested address",
+                          "The ads changed while ad_version stayed 3: ad_version raised to 4"}));
+    QCOMPARE(pane.Tabs()->tabText(1), QString("Warnings (3)"));
+  }
+
+  void theStatusTabKeepsTheOperatorsPlaceAndItsLinesCanBeCopiedAndSaved() {
+    COutputWnd pane;
+    pane.resize(400, 150);
+    pane.show();
+    for (int i = 0; i < 100; ++i) pane.AddStatusLine("line " + std::to_string(i));
+    QScrollBar* bar = pane.List()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kHangMs);
+    QCOMPARE(bar->value(), bar->maximum());  // following the newest
+    bar->setValue(10);                       // the operator scrolls up to read
+    pane.AddStatusLine("line 100");
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    pane.AddStatusLine("line 101");
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane.List()->currentRow(), 101);
+
+    pane.List()->clearSelection();
+    pane.List()->item(3)->setSelected(true);
+    pane.List()->item(5)->setSelected(true);
+    pane.List()->setFocus();
+    QTest::keySequence(pane.List(), QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("line 3\nline 5"));
+
+    TempDir dir("plakor-shell");
+    QCOMPARE(pane.List()->SaveTo(QString::fromStdString(dir.File("status.txt"))), QString());
+    const std::string saved = ReadFile(dir.File("status.txt"));
+    QVERIFY(saved.starts_with("line 0\nline 1\n"));
+    QVERIFY(saved.ends_with("line 101\n"));
+    QVERIFY(!pane.List()->SaveTo(QString::fromStdString(dir.File("no/such/folder/status.txt"))).isEmpty());
+  }
+
+  void linesOfAnotherThreadKeepTheirOrderWhileTheUiThreadWaits() {
+    constexpr int kWorkerLines = 150;
+    COutputWnd pane;
+    pane.AddStatusLine("ui first");
+    // The UI thread blocks until the worker is done: AddStatusLine must not
+    // need the UI thread.
+    std::thread worker([&pane] {
+      for (int i = 0; i < kWorkerLines; ++i) pane.AddStatusLine("worker " + std::to_string(i));
+    });
+    auto joined = std::async(std::launch::async, [&worker] { worker.join(); });
+    QCOMPARE(joined.wait_for(kHangGuard), std::future_status::ready);
+    pane.AddStatusLine("ui last");
+
+    QStringList expected{"ui first"};
+    for (int i = 0; i < kWorkerLines; ++i) expected << QString("worker %1").arg(i);
+    expected << "ui last";
+    QCOMPARE(pane.Lines(), expected);
+  }
+
+  void linesOfAnotherThreadArriveWhileStopWaitsForTheEngine() {
+    constexpr int kExtraLines = 100;
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    std::promise<void> go;
+    std::thread other([&frame, started = go.get_future().share()] {
+      started.wait();
+      for (int i = 0; i < kExtraLines; ++i) frame.OutputWnd()->AddStatusLine("extra " + std::to_string(i));
+    });
+    go.set_value();
+    frame.Stop();
+    other.join();
+    QStringList extras;
+    const auto collect = [&] {
+      extras.clear();
+      for (const QString& line : frame.OutputWnd()->Lines()) {
+        if (line.startsWith("extra ")) extras << line;
+      }
+      return extras.size() == kExtraLines;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(collect(), kHangMs);
+    for (int i = 0; i < kExtraLines; ++i) QCOMPARE(extras[i], QString("extra %1").arg(i));
+    QVERIFY(frame.OutputWnd()->Lines().contains("Stop running advertise ..."));
+  }
+
+  void statusLinesShowUtf8AndGbk() {
+    struct Row {
+      std::string bytes;
+      QString shown;
+    };
+    const Row rows[] = {
+        {"Sending :welcome.jpg ...", "Sending :welcome.jpg ..."},
+        {"Sending :\xE5\x9B\xBE\xE7\x89\x87.jpg ...", QString::fromUtf8("Sending :图片.jpg ...")},
+        {"Sending :\xBB\xB6\xD3\xAD.jpg ...", QString::fromUtf8("Sending :欢迎.jpg ...")},
+        {"bad \xFF end", QString::fromUtf8("bad \uFFFD end")},
+    };
+    COutputWnd pane;
+    for (const Row& row : rows) {
+      QCOMPARE(uikit::FromUtf8OrGbk(row.bytes), row.shown);
+      pane.AddStatusLine(row.bytes);
+      QCOMPARE(pane.Lines().last(), row.shown);
+    }
+  }
+
+  void adapterSettingRoundTrip() {
+    struct Row {
+      std::string stored;
+      std::optional<std::string> read;
+      std::uint32_t address;  // after the text rule, starting from 0
+    };
+    const Row rows[] = {
+        {"Default", "Default", 0},
+        {"192.168.1.20", "192.168.1.20", Inet("192.168.1.20")},
+        {"abc", "abc", 0},
+        {std::string(127, '1'), std::string(127, '1'), 0},
+        {std::string(128, '1'), std::nullopt, 0},  // does not fit the reader's buffer
+    };
+    QVERIFY(!StoredEth().has_value());
+    for (const Row& row : rows) {
+      QVERIFY(CRegedit().StoreAdapterSetting(row.stored));
+      QCOMPARE(StoredEth(), row.read);
+      SendingAdapter adapter;
+      if (row.read) adapter.ApplyText(*row.read);
+      QCOMPARE(adapter.Address(), row.address);
+    }
+    const QString file = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Kestrion/Plakor.conf";
+    QVERIFY(QFile::exists(file));
+  }
+
+  void frameBindsToTheStoredAdapterAndNamesABindFailure() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    GroupListener listener;
+    {
+      CRegedit().StoreAdapterSetting("127.0.0.1");
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QCOMPARE(frame.Adapter().Address(), Inet("127.0.0.1"));
+      QVERIFY(listener.WaitForDatagram() > 0);
+      QVERIFY(!HasLineStartingWith(*frame.OutputWnd(), "Cannot bind"));
+    }
+    {
+      CRegedit().StoreAdapterSetting("abc");
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QCOMPARE(frame.Adapter().Address(), 0u);
+    }
+    listener.Drain();
+    {
+      CRegedit().StoreAdapterSetting("10.9.9.9");  // not on this machine
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      QTRY_VERIFY_WITH_TIMEOUT(HasLineStartingWith(*frame.OutputWnd(), "Cannot bind the sending socket to 10.9.9.9: "),
+                               kHangMs);
+      QCOMPARE(frame.OutputWnd()->Warnings().filter("Cannot bind").size(), 1);  // said once
+      QVERIFY(listener.WaitForDatagram() > 0);  // sent all the same
+    }
+  }
+
+  void dialogListsTheAdaptersAndPreselectsTheStoredOne() {
+    struct Row {
+      std::vector<plakor::NetworkAdapter> adapters;
+      std::optional<std::string> stored;
+      QStringList shown;
+      int selected;
+      std::uint32_t address;  // starting from 1.2.3.4
+    };
+    const QStringList two = {"Default", "192.168.1.20 (eth0)", "10.0.0.5 (eth1)"};
+    const Row rows[] = {
+        {{}, std::nullopt, {"Default"}, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, std::nullopt, two, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, "10.0.0.5", two, 2, Inet("10.0.0.5")},
+        {kTwoAdapters, "192.168.1.20", two, 1, Inet("192.168.1.20")},
+        // No longer on the machine: shown as it is, and still the one the engine binds.
+        {kTwoAdapters, "10.2.2.2", two + QStringList{"10.2.2.2 (not present)"}, 3, Inet("10.2.2.2")},
+        {{}, "10.2.2.2", {"Default", "10.2.2.2 (not present)"}, 1, Inet("10.2.2.2")},
+        {kTwoAdapters, "Default", two, 0, Inet("1.2.3.4")},
+        {kTwoAdapters, "abc", two, 0, Inet("1.2.3.4")},
+        {{{"10.1.1.1", ""}}, std::nullopt, {"Default", "10.1.1.1"}, 0, Inet("1.2.3.4")},
+    };
+    for (const Row& row : rows) {
+      ForgetSettings();
+      if (row.stored) CRegedit().StoreAdapterSetting(*row.stored);
+      SendingAdapter adapter;
+      adapter.SetAddress(Inet("1.2.3.4"));
+      CEthSetting dialog(nullptr, adapter, FakeAdapters(row.adapters));
+      QStringList items;
+      for (int i = 0; i < dialog.AdapterBox()->count(); ++i) items << dialog.AdapterBox()->itemText(i);
+      QCOMPARE(items, row.shown);
+      QCOMPARE(dialog.AdapterBox()->currentIndex(), row.selected);
+      QCOMPARE(adapter.Address(), row.address);
+      QCOMPARE(dialog.windowTitle(), QString("Select Ethernet"));
+    }
+    // Confirming keeps the adapter that is not present, as stored.
+    ForgetSettings();
+    CRegedit().StoreAdapterSetting("10.2.2.2");
+    SendingAdapter adapter;
+    CEthSetting dialog(nullptr, adapter, FakeAdapters(kTwoAdapters));
+    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    QCOMPARE(StoredEth(), std::optional<std::string>("10.2.2.2"));
+    QCOMPARE(adapter.Address(), Inet("10.2.2.2"));
+    QVERIFY(!dialog.SendingChanged());
+  }
+
+  void dialogOkStoresAdapterAndSpeeds() {
+    struct Row {
+      const char* typed;
+      int bitrate;
+      const char* figures;
+    };
+    const Row rows[] = {{"250", 250, "250 KB/s = 453 datagrams/s"},
+                        {"1", 1, "1 KB/s = 1 datagrams/s"},
+                        {"10000", 10000, "10,000 KB/s = 18,156 datagrams/s"}};
+    for (const Row& row : rows) {
+      TempDir data("plakor-shell");
+      WriteFile(data.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n");
+      plakor::AdConfigFile config;
+      config.SetFileName(data.File("adv_config.ini"));
+      SendingAdapter adapter;
+      {
+        CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+        dialog.show();
+        QCOMPARE(dialog.SpeedEdit()->text(), QString("100"));
+        QCOMPARE(dialog.SpeedFigures()->text(), QString("100 KB/s = 181 datagrams/s"));
+        QVERIFY(!dialog.SendSpeedEdit()->isVisible());
+        QVERIFY(!dialog.TsSpeedEdit()->isVisible());
+        dialog.AdapterBox()->setCurrentIndex(1);
+        dialog.SpeedEdit()->clear();
+        QTest::keyClicks(dialog.SpeedEdit(), row.typed);
+        QCOMPARE(dialog.SpeedFigures()->text(), QString(row.figures));
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.SendingChanged());
+      }
+      QCOMPARE(config.GetBitrate(), row.bitrate);
+      QCOMPARE(config.GetSendSpeed(), 1);  // missing keys are written as shown: 1
+      QCOMPARE(config.GetTsSpeed(), 1);
+      QCOMPARE(config.GetTotalPic(), 0);   // the rest of the file is kept
+      QCOMPARE(StoredEth(), std::optional<std::string>("192.168.1.20"));
+      QCOMPARE(adapter.Address(), Inet("192.168.1.20"));
+
+      CEthSetting again(&config, adapter, FakeAdapters(kTwoAdapters));
+      QCOMPARE(again.SpeedEdit()->text(), QString::number(row.bitrate));
+      QCOMPARE(again.AdapterBox()->currentIndex(), 1);
+    }
+  }
+
+  void dialogRefusesSpeedsOutsideTheRangeAndAsksAboveTenThousand() {
+    TempDir data("plakor-shell");
+    const std::string before = "[system]\r\ntotal_pic=0\r\nbitrate=100\r\n";
+    WriteFile(data.File("adv_config.ini"), before);
+    plakor::AdConfigFile config;
+    config.SetFileName(data.File("adv_config.ini"));
+    SendingAdapter adapter;
+    struct Refused {
+      const char* typed;
+      const char* why;
+    };
+    const Refused refused[] = {
+        {"0", "The speed must be from 1 to 100,000 KB/s."},
+        {"100001", "The speed must be from 1 to 100,000 KB/s."},
+        {"2147483647", "The speed must be from 1 to 100,000 KB/s."},
+        {"abc", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+        {"-5", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+        {"", "The speed must be a whole number of KB/s, 1 to 100,000 KB/s."},
+    };
+    for (const Refused& row : refused) {
+      CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+      dialog.show();
+      dialog.SpeedEdit()->setText(row.typed);
+      QCOMPARE(dialog.SpeedFigures()->text(), QString(row.why));
+      QString said;
+      WhenModalOpens([&said](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          said = box->text();
+          box->accept();
+        }
+      });
+      QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), kHangMs);
+      QCOMPARE(said, QString(row.why));
+      QVERIFY(dialog.isVisible());  // still open for a good number
+      QCOMPARE(ReadFile(data.File("adv_config.ini")), before);
+    }
+
+    // Above 10,000 KB/s the operator is asked; No keeps the dialog open.
+    for (const bool yes : {false, true}) {
+      CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+      dialog.show();
+      dialog.SpeedEdit()->setText("20000");
+      QString asked;
+      WhenModalOpens([&asked, yes](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          asked = box->text();
+          box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+      });
+      QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), kHangMs);
+      QVERIFY2(asked.startsWith("Send at 20,000 KB/s = 36,312 datagrams/s?"), qPrintable(asked));
+      QCOMPARE(config.GetBitrate(), yes ? 20000 : 100);
+      QCOMPARE(dialog.result(), yes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    }
+  }
+
+  void dialogCancelStoresNothing() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    const std::string before = ReadFile(data.File("adv_config.ini"));
+    CRegedit().StoreAdapterSetting("10.0.0.5");
+    plakor::AdConfigFile config;
+    config.SetFileName(data.File("adv_config.ini"));
+    SendingAdapter adapter;
+    CEthSetting dialog(&config, adapter, FakeAdapters(kTwoAdapters));
+    dialog.show();
+    const std::uint32_t opened = adapter.Address();
+    dialog.AdapterBox()->setCurrentIndex(0);
+    dialog.SpeedEdit()->setText("999");
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(ReadFile(data.File("adv_config.ini")), before);
+    QCOMPARE(StoredEth(), std::optional<std::string>("10.0.0.5"));
+    QCOMPARE(adapter.Address(), opened);
+  }
+
+  void ethernetCommandOpensTheDialogOnTheFramesFile() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    CRegedit().StoreAdapterSetting("10.0.0.5");
+    CMainFrame frame(data.Path(), FakeAdapters(kTwoAdapters));
+    QCOMPARE(frame.Adapter().Address(), Inet("10.0.0.5"));
+    frame.show();
+    bool answered = false;
+    QString offered;
+    WhenModalOpens([&answered, &offered](QWidget* modal) {
+      auto* dialog = qobject_cast<CEthSetting*>(modal);
+      if (dialog == nullptr) return;
+      answered = true;
+      AnswerRestart(QMessageBox::Yes, &offered);
+      dialog->AdapterBox()->setCurrentIndex(0);  // "Default"
+      dialog->SpeedEdit()->setText("300");
+      QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    frame.EthernetAction()->trigger();
+    QVERIFY(answered);
+    // The change is offered to the air at once: Yes restarts the run.
+    QCOMPARE(offered, QString("The stream on the air still has the old speed and adapter. Restart sending now?"));
+    QCOMPARE(ShellLines(*frame.OutputWnd()).filter("running advertise"),
+             QStringList({"Start running advertise ...", "Stop running advertise ...", "Start running advertise ..."}));
+    QVERIFY(frame.IsRunning());
+    QCOMPARE(StoredEth(), std::optional<std::string>("Default"));
+    QCOMPARE(frame.Adapter().Address(), 0u);
+    plakor::AdConfigFile config;
+    config.SetFileName(frame.AdConfigPath());
+    QCOMPARE(config.GetBitrate(), 300);
+    QCOMPARE(config.GetTotalPic(), 3);
+
+    QString version;
+    WhenModalOpens([&version](QWidget* modal) {
+      if (auto* label = modal->findChild<QLabel*>("VersionLabel")) version = label->text();
+      modal->close();
+    });
+    frame.AboutAction()->trigger();
+    QCOMPARE(version, QString("V1.07"));
+    frame.Stop();
+  }
+
+  void displayIsCheckedBeforeQtStarts() {
+    TempDir runtime("plakor-shell-runtime");
+    TempDir x11("plakor-shell-x11");
+    // Servers that answer, and sockets left behind by servers that died.
+    const ListeningSocket wayland(runtime.File("wayland-7"));
+    const ListeningSocket x7(x11.File("X7"));
+    StaleSocket(runtime.File("wayland-8"));
+    StaleSocket(x11.File("X8"));
+    WriteFile(runtime.File("wayland-9"), "");  // not a socket at all
+    struct Row {
+      const char* platform;
+      const char* wayland;
+      const char* x11;
+      bool usable;
+    };
+    const Row rows[] = {
+        {"", "", "", false},
+        {"offscreen", "", "", true},
+        {"", "wayland-7", "", true},
+        {"", "wayland-8", "", false},  // refuses
+        {"", "wayland-9", "", false},
+        {"", "wayland-6", "", false},  // a stale name
+        {"", "", ":7", true},
+        {"", "", ":7.0", true},
+        {"", "", "unix:7", true},
+        {"", "", ":8", false},          // refuses
+        {"", "", ":987", false},        // no such local X server
+        {"xcb", "", ":8", false},       // Qt asked for X explicitly: still checked
+        {"xcb", "", ":7", true},
+        {"wayland", "wayland-8", ":7", false},
+        {"", "", "nonsense", false},
+        {"", "", "127.0.0.1:59", false},  // nothing listens on port 6059
+    };
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    for (const Row& row : rows) {
+      ::setenv("QT_QPA_PLATFORM", row.platform, 1);
+      ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
+      ::setenv("DISPLAY", row.x11, 1);
+      QVERIFY2(HasDisplay(x11.Path()) == row.usable, row.x11[0] != 0 ? row.x11 : row.wayland);
+    }
+
+    // The program says so in one line and ends with 1 instead of Qt's abort.
+    ::setenv("QT_QPA_PLATFORM", "", 1);
+    ::setenv("WAYLAND_DISPLAY", "", 1);
+    ::setenv("DISPLAY", ":987", 1);
+    std::FILE* err = std::tmpfile();
+    platform::SignalWaiter signalWaiter;
+    int argc = 1;
+    char name[] = "plakor";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(RunPlakorWindow(runtime.Path(), signalWaiter, argc, argv, err), 1);
+    std::rewind(err);
+    char said[512] = {};
+    QVERIFY(std::fgets(said, sizeof said, err) != nullptr);
+    std::fclose(err);
+    QVERIFY2(QString(said).contains("run plakor --headless"), said);
+    qputenv("QT_QPA_PLATFORM", platform);
+  }
+
+  void statusBarTellsWhatIsOnTheAir() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    std::string ini = ReadFile(data.File("adv_config.ini"));
+    ini.replace(ini.find("bitrate=100\r\n"), 13, "bitrate=5000\r\n");
+    ini.replace(ini.find("ad_version=1\r\n"), 14, "ad_version=5\r\n");
+    WriteFile(data.File("adv_config.ini"), ini);
+    CRegedit().StoreAdapterSetting("127.0.0.1");
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({{"127.0.0.1", "lo"}}));
+    frame.show();
+    QVERIFY(listener.WaitForDatagram() > 0);
+    const QString lead = "Sending 5000 KB/s to 224.1.1.1:10001 from 127.0.0.1, ad_version 5, pass ";
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith(lead) &&
+                                 frame.AirLabel()->text().endsWith(" s a pass"),
+                             kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+    // The pass number moves on as passes go out.
+    const QString pass = frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0).toInt() > pass.toInt(),
+                             kHangMs);
+
+    frame.Stop();
+    QCOMPARE(frame.AirLabel()->text(), QString("Nothing is being sent: stopped"));
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color"));
+  }
+
+  void statusBarSaysWhyAFailedRunSendsNothing() {
+    TempDir data("plakor-shell");  // no adv_config.ini
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    const QString expected =
+        QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") + " is missing or cannot be read");
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(), expected, kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color"));
+    WriteFile(data.File("adv_config.ini"), "[system]\r\nad_version=1\r\n");
+    frame.Stop();
+    frame.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") +
+                                                     " has no usable total_pic in [system]"),
+                              kHangMs);
+    frame.Stop();
+  }
+
+  void panesCannotBeTabbedAndTheLayoutCanBeReset() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      QVERIFY(!(frame.dockOptions() & QMainWindow::AllowTabbedDocks));
+      QVERIFY(!(frame.dockOptions() & QMainWindow::AllowNestedDocks));
+      // A layout with tabs, as an older window could save it.
+      frame.tabifyDockWidget(frame.CatalogueDock(), frame.ChannelDock());
+      QVERIFY(!frame.tabifiedDockWidgets(frame.CatalogueDock()).isEmpty());
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QVERIFY(again.tabifiedDockWidgets(again.CatalogueDock()).isEmpty());
+    QCOMPARE(again.dockWidgetArea(again.CatalogueDock()), Qt::LeftDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::RightDockWidgetArea);
+
+    // View, Reset layout puts moved panes back.
+    again.removeDockWidget(again.ChannelDock());
+    again.addDockWidget(Qt::BottomDockWidgetArea, again.ChannelDock());
+    again.ChannelDock()->show();
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::BottomDockWidgetArea);
+    QVERIFY(again.ResetLayoutAction()->isEnabled());
+    again.ResetLayoutAction()->trigger();
+    QCOMPARE(again.dockWidgetArea(again.ChannelDock()), Qt::RightDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.OutputWnd()), Qt::BottomDockWidgetArea);
+    QCOMPARE(again.dockWidgetArea(again.CatalogueDock()), Qt::LeftDockWidgetArea);
+    QVERIFY(again.ChannelDock()->isVisible());
+    again.Stop();
+  }
+
+  void aSqueezedLayoutIsNotKept() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    int defaultWidth = 0;
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      QTRY_VERIFY_WITH_TIMEOUT(frame.CatalogueDock()->width() > 0, kHangMs);
+      defaultWidth = frame.CatalogueDock()->width();
+      frame.resizeDocks({frame.CatalogueDock()}, {1}, Qt::Horizontal);
+      QTRY_VERIFY_WITH_TIMEOUT(frame.CatalogueDock()->width() < defaultWidth / 2, kHangMs);
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QTRY_COMPARE_WITH_TIMEOUT(again.CatalogueDock()->width(), defaultWidth, kHangMs);
+    again.Stop();
+  }
+
+  void windowPlaceAndPanesAreKeptPerUser() {
+    TempDir data("plakor-shell");  // no file: the runs end at once
+    {
+      CMainFrame frame(data.Path(), FakeAdapters({}));
+      frame.show();
+      frame.resize(900, 600);
+      frame.resizeDocks({frame.OutputWnd()}, {180}, Qt::Vertical);
+      QTRY_COMPARE_WITH_TIMEOUT(frame.OutputWnd()->height(), 180, kHangMs);
+      frame.Stop();
+      QVERIFY(frame.close());
+    }
+    CMainFrame again(data.Path(), FakeAdapters({}));
+    again.show();
+    QCOMPARE(again.size(), QSize(900, 600));
+    QTRY_COMPARE_WITH_TIMEOUT(again.OutputWnd()->height(), 180, kHangMs);
+    again.Stop();
+  }
+};
+
+int main(int argc, char** argv) {
+  // Settings go to a folder of the test's own, never to the user's.
+  TempDir config("plakor-shell-config");
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  QApplication application(argc, argv);
+  PlakorShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlakorShellTest.moc"

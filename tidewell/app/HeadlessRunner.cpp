@@ -1,0 +1,183 @@
+#include "tidewell/app/HeadlessRunner.h"
+
+#include <chrono>
+#include <algorithm>
+#include <optional>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/files/DataFolderLock.h"
+#include "common/platform/ConsoleLog.h"
+#include "common/platform/FileChangeFollower.h"
+#include "common/platform/SystemdNotifier.h"
+#include "common/sink/Ipv4Address.h"
+#include "common/sink/SendFailureReport.h"
+#include "tidewell/BroadcastLoop.h"
+#include "tidewell/ChannelListFile.h"
+#include "tidewell/ChannelTable.h"
+#include "tidewell/GroupSocket.h"
+#include "tidewell/SystemLocalClock.h"
+#include "tidewell/app/QuietLog.h"
+#include "tidewell/app/StderrMessages.h"
+
+namespace tidewell {
+namespace {
+
+constexpr auto kSignalPoll = std::chrono::milliseconds(500);
+
+void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
+                   const char* consequence) {
+  std::fprintf(stderr, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
+               consequence);
+  std::fflush(stderr);
+}
+
+// A file read only in part is never put on the air: the bad lines are named.
+void SayPartial(const std::string& configPath, const ChannelListRead& read,
+                const char* consequence) {
+  std::fprintf(stderr, "tidewell: %s\ntidewell: %s\n",
+               DescribePartialLoad(configPath, read).c_str(), consequence);
+  std::fflush(stderr);
+}
+
+// The group socket, with its first failed send (and its recovery) named
+// once, with the system's reason.
+class ReportedSocket final : public sink::DatagramSink {
+ public:
+  ReportedSocket(std::unique_ptr<sink::DatagramSink> socket, platform::LineSink& log)
+      : socket_(std::move(socket)),
+        report_(*socket_, std::string(kGroupAddress) + ":" + std::to_string(kGroupPort), &log) {}
+  int SendDatagram(std::span<const std::uint8_t> datagram) override {
+    return report_.SendDatagram(datagram);
+  }
+
+ private:
+  std::unique_ptr<sink::DatagramSink> socket_;
+  sink::SendFailureReport report_;
+};
+
+BroadcastSinkFactory ReportedSocketFactory(std::uint32_t adapterAddress, platform::LineSink& log) {
+  return [makeSocket = GroupSocketFactory(adapterAddress), &log] {
+    BroadcastSink socket = makeSocket();
+    socket.sink = std::make_unique<ReportedSocket>(std::move(socket.sink), log);
+    return socket;
+  };
+}
+
+void SayLoaded(platform::LineSink& log, const std::string& configPath,
+               const ChannelListLoad& load, const ChannelTable& table) {
+  log.AddLine("read " + configPath + ": " + std::to_string(load.count) +
+              " channel(s), a section every " + std::to_string(table.SendPeriodMs()) + " ms");
+}
+
+// On the loop's thread: the watchdog, and what is on the air for STATUS=.
+class SystemdOnCycle final : public CycleObserver {
+ public:
+  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table)
+      : systemd_(systemd), table_(table) {}
+  void AfterCycle(const BroadcastLoop& loop) override {
+    systemd_.WatchdogTick();
+    if (!systemd_.Enabled()) return;
+    const std::size_t channels = table_.Snapshot().Count();
+    const std::size_t sent = channels - std::min(channels, loop.LastBuild().channelsLeftOut);
+    systemd_.Status("on air: version " + std::to_string(loop.Version() & kSentVersionMask) + ", " +
+                    std::to_string(sent) + " of " + std::to_string(channels) + " channels, every " +
+                    std::to_string(table_.SendPeriodMs()) + " ms");
+  }
+
+ private:
+  static constexpr unsigned kSentVersionMask = 0x1F;  // the low 5 bits go out
+  platform::SystemdNotifier& systemd_;
+  const ChannelTable& table_;
+};
+
+}  // namespace
+
+int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
+                platform::SignalWaiter& signals, bool follow) {
+  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
+  if (!lock) return 1;
+
+  StderrMessages messages;
+  platform::ConsoleLog console("tidewell");
+  QuietLog quiet(console);
+  platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
+  SystemLocalClock clock;
+  ChannelTable table;
+  platform::SystemdNotifier systemd;
+  SystemdOnCycle onCycle(systemd, table);
+  BroadcastOptions options;
+  options.afterCycle = &onCycle;
+  BroadcastLoop loop(
+      table, ReportedSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), console),
+      clock, log, options);
+
+  // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched
+  // before the first reading, so a save during it is not missed.
+  std::optional<platform::FileChangeFollower> follower;
+  if (follow) {
+    follower.emplace();
+    follower->Follow({configPath});
+    if (!follower->Error().empty())
+      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
+  }
+
+  // A list that cannot be loaded is never put on the air as an empty table:
+  // that would clear the boxes' lists. Wait for a good file instead.
+  ChannelListRead read;
+  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
+  if (first.applied) {
+    SayLoaded(console, configPath, first, table);
+    loop.Start();
+    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+  } else if (first.partial) {
+    SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
+    systemd.Ready("nothing is sent: " + configPath + " was read only in part");
+  } else {
+    SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
+    systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
+  }
+
+  for (;;) {
+    platform::SignalRequest request =
+        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
+    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
+      console.AddLine(configPath + " changed; reading it again");
+      request = platform::SignalRequest::kReload;
+    }
+    if (request == platform::SignalRequest::kStop) break;
+    if (!loop.Running()) systemd.WatchdogTick();  // waiting for a good file, on purpose
+    if (request != platform::SignalRequest::kReload) continue;
+    systemd.Reloading("reloading " + configPath);
+    const char* const consequence =
+        loop.Running() ? "the table on the air stays" : "still nothing is sent";
+    // Once on the air the version goes on from there, as the window's reload.
+    const ChannelListLoad load =
+        ReloadChannelTable(configPath, table, messages, read,
+                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+    if (load.partial) {
+      SayPartial(configPath, read, consequence);
+      systemd.Ready(configPath + " was read only in part; " + consequence);
+      continue;
+    }
+    if (!load.Loaded()) {
+      SayCannotLoad(configPath, load, consequence);
+      systemd.Ready(DescribeLoadFailure(configPath, load) + "; " + consequence);
+      continue;
+    }
+    SayLoaded(console, configPath, load, table);
+    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+    if (loop.Running()) {
+      loop.Wake();  // a new send period takes effect at once
+    } else {
+      loop.Start();
+      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+    }
+  }
+  loop.Stop();
+  console.Flush(platform::QueuedLineWriter::kCloseBound);
+  return 0;
+}
+
+}  // namespace tidewell

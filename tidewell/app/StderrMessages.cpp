@@ -1,0 +1,11 @@
+#include "tidewell/app/StderrMessages.h"
+
+#include "common/platform/OperatorStreams.h"
+
+namespace tidewell {
+
+void StderrMessages::ShowMessage(std::string_view text) {
+  platform::WarnOnStderr("tidewell", text);
+}
+
+}  // namespace tidewell

@@ -73,8 +73,9 @@ int main() {
   std::printf("  floor: reading the same %.1f MB %.3f s; build / floor %.2f\n",
               static_cast<double>(readBytes) / (1024.0 * 1024.0), floorSeconds,
               seconds / floorSeconds);
-  std::printf("  fresh memory for the section bytes, filled once: %.3f s; build - read floor - fresh memory %.3f s\n",
-              freshSeconds, seconds - floorSeconds - freshSeconds);
+  std::printf("  for comparison, plain fresh heap memory for the section bytes, filled once: %.3f s "
+              "(the store's arena on huge pages does not pay it)\n",
+              freshSeconds);
   std::printf("  section bytes %.1f MB; peak RSS %.1f MB (%.1f MB before the build)\n", sectionMb,
               peak, rssBefore);
   std::printf("  peak / section bytes: %.3f; budget 1.1 x sections + 20 MB = %.1f MB\n",

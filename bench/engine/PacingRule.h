@@ -28,9 +28,9 @@ inline std::vector<std::int64_t> RuleTimes(std::size_t n, std::int64_t perPass,
           windowStart = t;
           sent = 0;
         }
-        const std::int64_t due = ((sent + 1) * kSecond + perSecond - 1) / perSecond;
+        // The window's first at once, then one every interval.
+        const std::int64_t due = (sent * kSecond + perSecond - 1) / perSecond;
         if (t - windowStart >= due) break;
-        if (sent == 0 && due >= kSecond) break;  // one a second: the window's first goes at once
         t = windowStart + std::min(due, kSecond);
       }
     }

@@ -39,26 +39,32 @@ std::int64_t MonotonicNanos() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Notes when each datagram went out.
+// Notes when each datagram went out, up to the stop request: the rest of
+// the repetition under way then goes out unpaced and says nothing of the pace.
 class TimingSink final : public sink::DatagramSink {
  public:
-  explicit TimingSink(sink::DatagramSink& to) : to_(to) { times.reserve(1 << 20); }
+  TimingSink(sink::DatagramSink& to, const std::atomic<bool>& stop) : to_(to), stop_(stop) {
+    times.reserve(1 << 20);
+  }
   int SendDatagram(std::span<const std::uint8_t> d) override {
-    const std::int64_t now = MonotonicNanos();  // when the sender let it go
-    if (times.empty()) first_ = now;
-    times.push_back(now - first_);
+    Note(1);
     return to_.SendDatagram(d);
   }
   std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> d) override {
-    const std::int64_t now = MonotonicNanos();  // all of them let go now
-    if (times.empty()) first_ = now;
-    for (std::size_t i = 0; i < d.size(); ++i) times.push_back(now - first_);
+    Note(d.size());  // all of them let go now
     return to_.SendDatagrams(d);
   }
   std::vector<std::int64_t> times;
 
  private:
+  void Note(std::size_t datagrams) {
+    if (stop_.load()) return;
+    const std::int64_t now = MonotonicNanos();  // when the sender let them go
+    if (times.empty()) first_ = now;
+    times.insert(times.end(), datagrams, now - first_);
+  }
   sink::DatagramSink& to_;
+  const std::atomic<bool>& stop_;
   std::int64_t first_ = 0;
 };
 
@@ -66,9 +72,9 @@ class TimingSink final : public sink::DatagramSink {
 Result RunPaced(const AdStream& stream, double seconds) {
   using namespace plakor;
   sink::UdpDatagramSink socket(bench::BenchUdpOptions());
-  TimingSink timing(socket);
   platform::SteadyStoppableWait clock;
   std::atomic<bool> stop{false};
+  TimingSink timing(socket, stop);
   ts::ContinuityCounter counter;
   Result result;
   std::thread sender([&] {

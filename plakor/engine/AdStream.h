@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plakor/engine/AdSection.h"
+#include "plakor/engine/SectionArena.h"
 
 namespace plakor {
 
@@ -30,13 +31,16 @@ struct RunSettings {
   std::uint16_t port = kDefaultPort;
 };
 
+// Section bytes of a slot: in the store's arena when it was built with one.
+using SectionByteVector = std::vector<std::uint8_t, SectionAllocator<std::uint8_t>>;
+
 // One ad of the run: its attributes and its ready-made sections.
 struct AdSlot {
   bool loaded = false;  // picture read and cut into sections: the ad is sent
   std::string path;     // as written in the file
   AdAttributes attributes;
   std::string statusLine;                    // "Sending :" path " ...", made once per run
-  std::vector<std::uint8_t> sectionBytes;    // the sections back to back, sized to the picture
+  SectionByteVector sectionBytes;            // the sections back to back, sized to the picture
   std::vector<std::uint32_t> sectionStarts;  // offset of each section in sectionBytes
 
   int SectionCount() const { return static_cast<int>(sectionStarts.size()); }

@@ -1,7 +1,11 @@
 #include "plakor/engine/CSendThread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <system_error>
@@ -23,6 +27,34 @@ namespace plakor {
 namespace {
 
 constexpr int kBuilderNice = 10;  // a reload's build yields to the sending
+
+// The sending thread sleeps most of the time and then has a few
+// microseconds of work that is due now. Asking the scheduler for short
+// slices (an unprivileged request since Linux 6.12; ignored before) lets
+// it take a processor from a busy thread as soon as it wakes, instead of
+// after that thread's slice of some milliseconds.
+void AskForShortSlices() {
+  struct SchedAttr {  // the kernel's struct sched_attr, first version
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+  };
+  constexpr std::uint64_t kSliceNs = 100'000;  // the least the kernel takes
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno != 0) return;
+  SchedAttr attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.nice = nice;
+  attr.runtime = kSliceNs;
+  ::syscall(SYS_sched_setattr, 0, &attr, 0);  // a refusal leaves the usual slices
+}
 
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
@@ -196,8 +228,8 @@ void CSendThread::BuildBeside() {
     std::string bytes;
     const IniSnapshot config =
         readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
-    StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
-    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh, built);
+    const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh);
     std::unique_lock lock(reloadMutex_);
     if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
     if (built != StreamBuildOutcome::kBuilt) builderRunning_ = false;
@@ -257,6 +289,7 @@ void CSendThread::TakeOfferedStore() {
 }
 
 int CSendThread::EngineThreadMain() {
+  AskForShortSlices();
   PublishReport({});
   const BuildResult build = BuildStream(ConfigPath());
   if (build.outcome == RunOutcome::kSending || build.outcome == RunOutcome::kNothingToSend) {
@@ -352,8 +385,7 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   return BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
 }
 
-void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
-                                              StreamBuildOutcome& built) {
+void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into) {
   const std::string folder = FolderOf(configPath);
   SentContent now{into.settings.version, ContentPrint(into)};
   // What went out last, also before a restart; this run's memory when the record is gone.
@@ -373,8 +405,9 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
       }
       return;
     }
-    built = BuildFromConfig(configPath, into);
-    if (built != StreamBuildOutcome::kBuilt) return;
+    // The ads as read, under the raised version: the files are not read
+    // twice, so what goes out is one reading of them.
+    RestampVersion(into, static_cast<std::uint8_t>(AdConfigFile::NextAdVersion(now.version)));
     if (status_ != nullptr) {
       status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(now.version) +
                          ": ad_version raised to " + std::to_string(into.settings.version));
@@ -395,8 +428,8 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
 
 CSendThread::BuildResult CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
-  StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
-  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_, built);
+  const StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
+  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_);
   switch (built) {
     case StreamBuildOutcome::kStopped:
       return {RunOutcome::kBuilding, kBuildStopped};

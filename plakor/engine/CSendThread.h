@@ -166,9 +166,8 @@ class CSendThread {
   // Ads that differ from the last ones sent (by this process or, through
   // the record in the folder, before a restart) under the same ad_version
   // would leave boxes with their cached copy: raise the version in the file
-  // and build again. Remembers what goes out.
-  void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into,
-                                   StreamBuildOutcome& built);
+  // and give the store the raised one. Remembers what goes out.
+  void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into);
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;

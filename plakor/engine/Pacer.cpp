@@ -34,8 +34,9 @@ void Pacer::StartPass() {
 }
 
 std::int64_t Pacer::DueOffsetOfNext() const {
-  // The least elapsed time with elapsed x (per second / 1e9 ns) - sent >= 1.
-  return ((sentInWindow_ + 1) * kNanosPerSecond + perSecond_ - 1) / perSecond_;
+  // The least elapsed time with elapsed x (per second / 1e9 ns) >= sent:
+  // the window's first at once, then one every interval.
+  return (sentInWindow_ * kNanosPerSecond + perSecond_ - 1) / perSecond_;
 }
 
 Pacer::Nanos Pacer::DueAt(std::int64_t dueOffset) const {
@@ -86,14 +87,12 @@ std::optional<Pacer::Nanos> Pacer::Evaluate(Nanos now) {
   const std::int64_t elapsed = (now - windowStart_).count();
   const std::int64_t due = DueOffsetOfNext();
   const Nanos dueAt = DueAt(due);
-  // At one datagram a second the rule would never open a fresh window
-  // (it rolls over before its first datagram is due): let that one go.
-  const bool emptyWindowNeverOpens = sentInWindow_ == 0 && due >= kNanosPerSecond;
-  if (elapsed >= due || emptyWindowNeverOpens) {
-    const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond;
+  if (elapsed >= due) {
+    // elapsed < 1 s here, so never more than the rate's datagrams in a window.
+    const std::int64_t allowedByNow = elapsed * perSecond_ / kNanosPerSecond + 1;
     credit_ = std::clamp(allowedByNow - sentInWindow_ - 1, std::int64_t{0}, kMaxCredit);
     // When the rule let it go; earlier than now when the sender is behind.
-    readyAt_ = emptyWindowNeverOpens ? now : std::min(now, dueAt);
+    readyAt_ = std::min(now, dueAt);
     return std::nullopt;
   }
   return dueAt;

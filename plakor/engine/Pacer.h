@@ -17,11 +17,12 @@ constexpr std::int64_t kMaxDatagramsPerSecond = 1'000'000'000;  // keeps the ari
 std::int64_t DatagramsPerSecond(std::int64_t rateKilobytes);
 
 // Holds a run to its rate with a one-second window that restarts at every
-// pass: once k datagrams are counted in a window, the next leaves when the
-// window is (k + 1) / (datagrams per millisecond) old; the count starts
-// afresh every second. A window that would otherwise stay empty (one
-// datagram a second) lets its first datagram leave at once, so any rate
-// above 0 keeps sending.
+// pass: a window lets its first datagram leave at once and the k-th after
+// it when the window is k / (datagrams per millisecond) old, so it carries
+// at most the rate's datagrams a second, evenly spaced, and the next window
+// opens one interval after its last (no silence of two intervals at a
+// window's start); the count starts afresh every second, and a sender that
+// fell behind catches up inside its window.
 //
 // It sleeps to absolute deadlines, and a sender that is a little late (a
 // sleep's overshoot, a busy machine) counts as on time: the new window of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <optional>
 
@@ -11,15 +12,21 @@
 #include "plakor/config/CIniFile.h"
 #include "plakor/config/IniSnapshot.h"
 #include "plakor/config/IniText.h"
+#include "plakor/engine/SectionArena.h"
 #include "plakor/engine/SendingSpeed.h"
 #include "common/platform/LineSink.h"
 #include "common/sink/Ipv4Address.h"
+#include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/LongSectionHeader.h"
 #include "common/ts/SectionPacketizer.h"
 
 namespace plakor {
 namespace {
 
 constexpr std::size_t kSectionOverheadBytes = 21;  // 14 header + 3 data element + 4 CRC
+// What one ad's sections take at most in the store's arena.
+constexpr std::size_t kMostSlotSectionBytes =
+    static_cast<std::size_t>(kMaxSectionsPerAd) * kSectionBufferBytes + SectionArena::kBlockAlignment;
 constexpr std::string_view kSendingLead = "Sending :";
 constexpr std::string_view kSendingTail = " ...";
 constexpr std::string_view kOversizeLead = "File :";
@@ -191,7 +198,7 @@ std::string SendingStatusLine(const std::string& path) {
 
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
                     PictureFile& scratch, platform::LineSink* status) {
-  slot.sectionBytes = {};
+  slot.sectionBytes = SectionByteVector(slot.sectionBytes.get_allocator());  // keeps its arena
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
     Say(status, "fopen file error: '" + slot.path + "' (" + scratch.problem + ")");
@@ -234,6 +241,23 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
   return sections;
 }
 
+void RestampVersion(AdStream& stream, std::uint8_t version) {
+  stream.settings.version = version;
+  for (AdSlot& slot : stream.ads) {
+    const std::span<std::uint8_t> bytes(slot.sectionBytes);
+    for (int k = 0; k < slot.SectionCount(); ++k) {
+      const std::span<const std::uint8_t> section = slot.Section(k);
+      const std::size_t begin = static_cast<std::size_t>(section.data() - bytes.data());
+      const std::span<std::uint8_t> writable = bytes.subspan(begin, section.size());
+      auto header = ts::LongSectionHeader::ReadFrom(writable);
+      if (!header || writable.size() < ts::kLongHeaderBytes + ts::kCrcBytes) continue;
+      header->version = version;
+      writable[5] = header->VersionByte();
+      ts::AppendSectionCrc(writable, writable.size() - ts::kCrcBytes);
+    }
+  }
+}
+
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
                                  AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop) {
@@ -257,11 +281,15 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
     if (!present[i]) stream.ads[i] = AdSlot{};
   }
 
+  // The sections of all ads in one arena sized for the most they can take.
+  const std::shared_ptr<SectionArena> arena =
+      SectionArena::Make(stream.ads.size() * kMostSlotSectionBytes);
   PictureFile scratch;
   for (std::size_t i = 0; i < stream.ads.size(); ++i) {
     if (stopped()) break;  // the stop request stays set: the check below ends the build
     if (!present[i]) continue;
     AdSlot& slot = stream.ads[i];
+    slot.sectionBytes = SectionByteVector(SectionAllocator<std::uint8_t>(arena));
     const int result =
         ReadPictureFile(slot, static_cast<int>(i), stream.settings, pictures, scratch, status);
     slot.loaded = result >= 0;

@@ -34,6 +34,11 @@ StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures
                                  AdStream& stream, platform::LineSink* status,
                                  const std::atomic<bool>* stop = nullptr);
 
+// Gives every section of a built store `version` (low 5 bits), its CRC
+// made anew: the same bytes a build under that version gives, without
+// reading the files again.
+void RestampVersion(AdStream& stream, std::uint8_t version);
+
 // Reads the picture of `slot` and cuts it into the ad's sections, measuring
 // it on the way. Returns the number of sections, kPictureUnreadable, or
 // kAttributesDoNotFit (section 0 would overflow its buffer). `scratch` is

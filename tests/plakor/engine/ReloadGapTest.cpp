@@ -28,9 +28,12 @@ constexpr int kAds = 60;
 constexpr std::size_t kPictureBytes = 150 * 1024;  // 50 sections an ad: a 9 MB store
 constexpr int kRate = 10;                          // KB/s: 18 datagrams a second
 // A busy machine (tests side by side, sanitizers) may wake any sender this
-// much late, reload or not; an air that went silent for the build would
-// show a gap of the whole hold below (over a second).
-constexpr std::chrono::milliseconds kSchedulingSlack{60};
+// much late, reload or not (tens of milliseconds are seen on a loaded
+// two-core machine); an air that went silent for the build would show a
+// gap of the whole hold below (over a second). The pace itself, one
+// interval apart also where windows and passes start, is checked exactly
+// on a fake clock; the bench shows the gaps a reload leaves here.
+constexpr std::chrono::milliseconds kSchedulingSlack{115};
 constexpr std::size_t kDatagramsDuringTheBuild = 20;
 
 // The files, but a build that is told to hold waits in its first picture
@@ -152,12 +155,10 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
     longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
   }
-  // The rule itself leaves two intervals between the last datagram of a
-  // one-second window and the first of the next (the count starts afresh
-  // and the first is due one interval into the window): the longest gap
-  // the pacing ever gives. The reload adds nothing to it.
+  // The rule spaces the datagrams one interval apart; the reload adds
+  // nothing to that but a busy machine's late wake-up.
   const std::int64_t intervalNs = 1'000'000'000 / DatagramsPerSecond(kRate);
-  EXPECT_LE(longest, 2 * intervalNs + std::chrono::nanoseconds(kSchedulingSlack).count())
+  EXPECT_LE(longest, intervalNs + std::chrono::nanoseconds(kSchedulingSlack).count())
       << "longest gap " << static_cast<double>(longest) / 1e6 << " ms against a pacing interval of "
       << static_cast<double>(intervalNs) / 1e6 << " ms";
   EXPECT_EQ(monitor.Faults().FaultCount(), 0u);

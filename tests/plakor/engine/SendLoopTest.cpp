@@ -148,12 +148,15 @@ TEST(PacingTest, OneSecondWindowOnAFakeClock) {
     SendStreamPass(stream, sink, counter, pacer, stop, nullptr);
     ASSERT_GE(sink.times.size(), total);
 
-    // The first datagram leaves at once; the k-th (k >= 1) when the window
-    // is (k + 1) / (datagrams per millisecond) old.
+    // The first datagram leaves at once; the k-th after it when the window
+    // is k / (datagrams per millisecond) old: evenly spaced, also across
+    // the windows' boundaries.
     EXPECT_EQ(sink.times[0], t0);
-    for (std::size_t k = 1; k + 1 < static_cast<std::size_t>(row.perSecond); ++k) {
-      const std::int64_t due =
-          (static_cast<std::int64_t>(k + 1) * 1'000'000'000 + row.perSecond - 1) / row.perSecond;
+    for (std::size_t k = 1; k < 3 * static_cast<std::size_t>(row.perSecond); ++k) {
+      const std::int64_t window = static_cast<std::int64_t>(k) / row.perSecond;
+      const std::int64_t inWindow = static_cast<std::int64_t>(k) % row.perSecond;
+      const std::int64_t due = window * 1'000'000'000 +
+                               (inWindow * 1'000'000'000 + row.perSecond - 1) / row.perSecond;
       ASSERT_EQ((sink.times[k] - t0).count(), due) << "datagram " << k;
     }
     // No one-second window ever carries more than the rate allows (up to
@@ -221,7 +224,7 @@ class LateClock final : public platform::StoppableWait {
 
 TEST(PacingTest, LateWakeUpsAreNotLostAtPassBoundaries) {
   // A pass of 18 datagrams at 1815 a second: the rule lets pass p start at
-  // p x 19 / 1815 s. Late wake-ups delay single datagrams but never the
+  // p x 18 / 1815 s. Late wake-ups delay single datagrams but never the
   // passes after them.
   constexpr std::int32_t kRate = 1000;
   const std::int64_t perSecond = DatagramsPerSecond(kRate);
@@ -242,12 +245,12 @@ TEST(PacingTest, LateWakeUpsAreNotLostAtPassBoundaries) {
   std::int64_t passStart = 0;
   for (int p = 0; p < kPasses; ++p) {
     for (int i = 0; i < 18; ++i) {
-      const std::int64_t rule = passStart + (i == 0 ? 0 : ruleAfter(i + 1));
+      const std::int64_t rule = passStart + ruleAfter(i);
       const std::int64_t real = (sink.times[static_cast<std::size_t>(p * 18 + i)] - t0).count();
       ASSERT_GE(real, rule) << "pass " << p << " datagram " << i;
       ASSERT_LE(real - rule, LateClock::kLate.count()) << "pass " << p << " datagram " << i;
     }
-    passStart += ruleAfter(19);
+    passStart += ruleAfter(18);
   }
 }
 
@@ -259,9 +262,9 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
   const Row rows[] = {
       // 1 datagram a second: one per window, for ever.
       {1, {0, 1000, 2000, 3000, 4000}},
-      // 3 a second: the window allows 2 (at 2/3 s, the third would be due at
-      // its end), the next window opens at 1 s and lets one go 1/3 s in.
-      {2, {0, 666, 1333, 1666, 2333, 2666}},
+      // 3 a second: the window's first at once, then one every third of a
+      // second; the next window opens at 1 s with its first at once.
+      {2, {0, 333, 666, 1000, 1333, 1666, 2000}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("rate " + std::to_string(row.rate));
@@ -329,7 +332,7 @@ TEST(PacingTest, DatagramsDueAtOnceGoInOneCallAndThePaceStaysTheRules) {
   SendStreamPass(FullSections(10, 100), sink, counter, pacer, stop, nullptr);
   ASSERT_GE(sink.calls.size(), 3u);
   EXPECT_EQ(sink.calls[0].datagrams, 1u) << "the first leaves alone, at once";
-  // Behind by 100 ms: the 17 datagrams (18 due, less the one sent) go out
+  // Behind by 100 ms: the 18 datagrams (19 due, less the one sent) go out
   // together, at most kMaxDatagramsPerCall to a call.
   EXPECT_EQ(sink.calls[1].datagrams, kMaxDatagramsPerCall);
   EXPECT_EQ(sink.calls[1].at, sink.calls[0].at + std::chrono::milliseconds(100));

@@ -319,3 +319,46 @@ TEST(StreamBuilderTest, AStopRequestEndsTheBuildBetweenPictures) {
 
 }  // namespace
 }  // namespace plakor
+
+namespace plakor {
+namespace {
+
+TEST(StreamBuilderTest, RestampingGivesTheBytesOfABuildUnderThatVersion) {
+  struct Row {
+    int from;
+    int to;
+  };
+  const Row rows[] = {{3, 4}, {31, 0}, {0, 17}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.from) + " to " + std::to_string(row.to));
+    const auto buildUnder = [](int version) {
+      TempDir dir;
+      test::WriteFile(dir.File("a.bin"), test::Noise(7'000, 1));
+      test::WriteFile(dir.File("b.bin"), test::Noise(100, 2));
+      test::WriteFile(dir.File("adv_config.ini"),
+                      "[system]\r\ntotal_pic=3\r\nad_version=" + std::to_string(version) +
+                          "\r\n[pic-1]\r\npath=a.bin\r\ntext1=one\r\nprogram_no=1,2\r\n"
+                          "[pic-2]\r\npath=missing.bin\r\n[pic-3]\r\npath=b.bin\r\n");
+      Built built = BuildIn(dir);
+      EXPECT_EQ(built.outcome, StreamBuildOutcome::kBuilt);
+      return std::move(built.stream);
+    };
+    AdStream restamped = buildUnder(row.from);
+    const AdStream expected = buildUnder(row.to);
+    RestampVersion(restamped, static_cast<std::uint8_t>(row.to));
+    EXPECT_EQ(restamped.settings.version, row.to);
+    ASSERT_EQ(restamped.ads.size(), expected.ads.size());
+    for (std::size_t i = 0; i < expected.ads.size(); ++i) {
+      ASSERT_EQ(restamped.ads[i].SectionCount(), expected.ads[i].SectionCount()) << "ad " << i;
+      for (int k = 0; k < expected.ads[i].SectionCount(); ++k) {
+        const auto got = restamped.ads[i].Section(k);
+        const auto want = expected.ads[i].Section(k);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()))
+            << "ad " << i << " section " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plakor

@@ -1,0 +1,117 @@
+// The section store's arena: blocks handed out inside it, the heap once it
+// is full or absent, and the memory alive as long as a container uses it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "tests/plakor/engine/EngineTestSupport.h"
+#include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/SectionArena.h"
+#include "plakor/engine/StreamBuilder.h"
+
+namespace plakor {
+namespace {
+
+TEST(SectionArenaTest, BlocksAreAlignedApartAndWritableUntilTheArenaIsFull) {
+  // Small pages below 16 MB, huge pages above.
+  for (const std::size_t capacity : {std::size_t{100'000}, std::size_t{40} << 20}) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    const auto arena = SectionArena::Make(capacity);
+    ASSERT_NE(arena, nullptr);
+    std::vector<std::pair<std::uint8_t*, std::size_t>> blocks;
+    std::size_t size = 3001;
+    while (std::uint8_t* block = arena->Take(size)) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % SectionArena::kBlockAlignment, 0u);
+      EXPECT_TRUE(arena->Holds(block));
+      EXPECT_TRUE(arena->Holds(block + size - 1));
+      std::memset(block, static_cast<int>(blocks.size()), size);
+      blocks.emplace_back(block, size);
+      size = size * 3 % 1'000'003 + 1;
+    }
+    ASSERT_GT(blocks.size(), 1u);
+    EXPECT_GE(arena->Capacity(), capacity);
+    EXPECT_GE(arena->Used() + size, arena->Capacity()) << "full only when the next block does not fit";
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const auto [block, bytes] = blocks[i];
+      EXPECT_EQ(block[0], static_cast<std::uint8_t>(i)) << "block " << i;
+      EXPECT_EQ(block[bytes - 1], static_cast<std::uint8_t>(i)) << "block " << i;
+      if (i > 0) {
+        EXPECT_GE(block, blocks[i - 1].first + blocks[i - 1].second) << "block " << i;
+      }
+    }
+    const auto heap = std::make_unique<std::uint8_t>(0);
+    EXPECT_FALSE(arena->Holds(heap.get()));
+  }
+  EXPECT_EQ(SectionArena::Make(0), nullptr);
+}
+
+TEST(SectionArenaTest, ContainersKeepTheirMemoryWhereverTheyMove) {
+  using Bytes = std::vector<std::uint8_t, SectionAllocator<std::uint8_t>>;
+  Bytes moved;
+  Bytes swapped;
+  Bytes copied;
+  Bytes grown;
+  std::weak_ptr<SectionArena> watch;
+  {
+    const auto arena = SectionArena::Make(64 * 1024);
+    watch = arena;
+    Bytes inArena{SectionAllocator<std::uint8_t>(arena)};
+    inArena.assign(1000, 0x5A);
+    EXPECT_TRUE(arena->Holds(inArena.data()));
+    copied = inArena;
+    EXPECT_FALSE(arena->Holds(copied.data())) << "a copy is a store of its own, on the heap";
+    Bytes other{SectionAllocator<std::uint8_t>(arena)};
+    other.assign(2000, 0xA5);
+    swapped.swap(other);
+    moved = std::move(inArena);
+    EXPECT_TRUE(arena->Holds(moved.data()));
+    EXPECT_TRUE(arena->Holds(swapped.data()));
+    grown = Bytes(SectionAllocator<std::uint8_t>(arena));
+    grown.assign(arena->Capacity() + 1, 1);  // more than the arena holds: the heap
+    EXPECT_FALSE(arena->Holds(grown.data()));
+  }
+  EXPECT_FALSE(watch.expired()) << "the containers keep the arena";
+  EXPECT_EQ(moved, Bytes(1000, 0x5A));
+  EXPECT_EQ(swapped, Bytes(2000, 0xA5));
+  EXPECT_EQ(copied, Bytes(1000, 0x5A));
+  EXPECT_GT(grown.size(), 64u * 1024);
+  moved = Bytes();
+  swapped = Bytes();
+  grown = Bytes();
+  EXPECT_TRUE(watch.expired()) << "the last container gives it back";
+  Bytes plain(10, 1);  // no arena: the heap, as any vector
+  EXPECT_EQ(plain.get_allocator().Arena(), nullptr);
+}
+
+TEST(SectionArenaTest, ABuildPutsEveryAdsSectionsInOneArena) {
+  testsupport::TempDir dir;
+  test::WriteFile(dir.File("a.bin"), test::Noise(10'000, 1));
+  test::WriteFile(dir.File("b.bin"), test::Noise(7'000, 2));
+  test::WriteFile(dir.File("adv_config.ini"),
+                  "[system]\r\ntotal_pic=3\r\n[pic-1]\r\npath=a.bin\r\n[pic-2]\r\npath=b.bin\r\n"
+                  "[pic-3]\r\npath=a.bin\r\n");
+  FilePictureReader pictures(dir.Path());
+  AdStream stream;
+  ASSERT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream, nullptr),
+            StreamBuildOutcome::kBuilt);
+  ASSERT_EQ(stream.ads.size(), 3u);
+  const std::shared_ptr<SectionArena> arena = stream.ads[0].sectionBytes.get_allocator().Arena();
+  ASSERT_NE(arena, nullptr);
+  for (const AdSlot& slot : stream.ads) {
+    ASSERT_TRUE(slot.loaded);
+    EXPECT_TRUE(arena->Holds(slot.sectionBytes.data()));
+    EXPECT_EQ(slot.sectionBytes.capacity(), slot.sectionBytes.size()) << "sized once, up front";
+  }
+  // The same sections as the ad's own build on the heap.
+  const AdStream first = stream;
+  EXPECT_EQ(first.ads[2].sectionBytes.get_allocator().Arena(), nullptr);
+  EXPECT_EQ(first.ads[2].SectionCount(), 4);
+  EXPECT_TRUE(std::equal(first.ads[1].sectionBytes.begin(), first.ads[1].sectionBytes.end(),
+                         stream.ads[1].sectionBytes.begin(), stream.ads[1].sectionBytes.end()));
+}
+
+}  // namespace
+}  // namespace plakor

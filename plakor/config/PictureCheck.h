@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "plakor/config/AdCodes.h"
+#include "plakor/config/PictureLimits.h"
 
 namespace plakor {
 
 // What the editor says about a chosen picture: problems the boxes would
 // meet, and its size in bytes, pixels and sections.
-
-inline constexpr std::size_t kPictureChunkBytes = 3072;  // picture bytes per section
-inline constexpr std::size_t kMaxPictureSections = 255;  // section_number is 8 bits
-inline constexpr std::uint64_t kMaxSentPictureBytes = kPictureChunkBytes * kMaxPictureSections;  // 783,360
 
 // The picture type its first bytes show; none for anything else.
 std::optional<PictureType> PictureTypeOfContent(std::span<const std::uint8_t> bytes);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "plakor/config/PictureLimits.h"
+
 namespace plakor {
 
-constexpr std::size_t kChunkBytes = 3072;           // picture bytes per section
+constexpr std::size_t kChunkBytes = kPictureChunkBytes;  // picture bytes per section
 constexpr std::size_t kSectionBufferBytes = 3572;   // largest ad section, CRC included
 constexpr int kMaxAds = 255;                        // ad slots; table_id is 8 bits
-constexpr int kMaxSectionsPerAd = 255;              // section_number is 8 bits
+constexpr int kMaxSectionsPerAd = static_cast<int>(kMaxPictureSections);
 constexpr std::size_t kMaxChannelPositions = 300;
 constexpr std::size_t kMaxTextBytes = 255;          // text1/text2/path as a slot keeps them
 

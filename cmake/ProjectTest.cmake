@@ -4,11 +4,16 @@ set(HEADEND_NETNS_RUN "${PROJECT_SOURCE_DIR}/scripts/netns-run")
 
 find_package(GTest REQUIRED)
 
+# Linked into every test and benchmark that may send: run outside a private
+# namespace (one with a default route), it refuses to start.
+add_library(private_network_guard OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetworkGuard.cpp)
+target_link_libraries(private_network_guard PUBLIC headend_options)
+
 # headend_add_test(NAME source... LIBS lib...)
 function(headend_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE headend_options ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE headend_options private_network_guard ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${HEADEND_NETNS_RUN} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()

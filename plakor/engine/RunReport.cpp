@@ -7,11 +7,11 @@
 #include "plakor/config/IniSnapshot.h"
 #include "common/files/BoundedFileReader.h"
 #include "common/sink/Ipv4Address.h"
+#include "common/ts/Section.h"
 
 namespace plakor {
 namespace {
 
-constexpr int kVersionBitsMask = 0x1F;  // the sections' 5-bit version
 constexpr std::int64_t kWholeSecondsFrom = 10'000;  // below, a tenth of a second is worth showing
 
 std::string PassLength(std::chrono::milliseconds length) {
@@ -112,7 +112,7 @@ std::string DescribeSending(const RunReport& report) {
   if (!report.adapterBound) from += " (cannot bind: default route)";
   std::string text = "Sending " + std::to_string(report.rate) + " KB/s to " +
                      sink::FormatIpv4(report.destination) + ":" + std::to_string(report.port) +
-                     " from " + from + ", ad_version " + std::to_string(report.version & kVersionBitsMask) +
+                     " from " + from + ", ad_version " + std::to_string(report.version & ts::kVersionMask) +
                      ", pass " + std::to_string(report.passesDone + 1);
   if (report.passesDone > 0) text += ", " + PassLength(report.lastPass) + " a pass";
   return text;

@@ -35,19 +35,18 @@ std::shared_ptr<SectionArena> SectionArena::Make(std::size_t capacity) {
   // A hint: where the system has no huge pages the arena still works. A
   // small store keeps small pages: a huge one would mostly stand empty.
   const bool huge = capacity >= kHugePagesWorthIt && ::madvise(start, capacity, MADV_HUGEPAGE) == 0;
-  return std::shared_ptr<SectionArena>(
-      new SectionArena(mapping, mapped, start, capacity, huge ? kHugePage : kSmallPage));
+  return std::make_shared<SectionArena>(
+      Mapping{mapping, mapped, start, capacity, huge ? kHugePage : kSmallPage});
 }
 
-SectionArena::SectionArena(void* mapping, std::size_t mappedBytes, std::uint8_t* start,
-                           std::size_t capacity, std::size_t pageBytes)
-    : mapping_(mapping),
-      mappedBytes_(mappedBytes),
-      start_(start),
-      end_(start + capacity),
-      next_(start),
-      populatedTo_(start),
-      pageBytes_(pageBytes) {}
+SectionArena::SectionArena(const Mapping& mapping)
+    : mapping_(mapping.address),
+      mappedBytes_(mapping.bytes),
+      start_(mapping.start),
+      end_(mapping.start + mapping.capacity),
+      next_(mapping.start),
+      populatedTo_(mapping.start),
+      pageBytes_(mapping.pageBytes) {}
 
 SectionArena::~SectionArena() { ::munmap(mapping_, mappedBytes_); }
 

@@ -34,8 +34,18 @@ class SectionArena {
   static constexpr std::size_t kBlockAlignment = 64;
 
  private:
-  SectionArena(void* mapping, std::size_t mappedBytes, std::uint8_t* start, std::size_t capacity,
-               std::size_t pageBytes);
+  struct Mapping {  // what Make mapped, for the constructor only
+    void* address;
+    std::size_t bytes;
+    std::uint8_t* start;
+    std::size_t capacity;
+    std::size_t pageBytes;
+  };
+
+ public:
+  explicit SectionArena(const Mapping& mapping);
+
+ private:
   // Fills in the pages up to `end` (rounded up to a whole page).
   void Populate(std::uint8_t* end);
 

@@ -252,7 +252,7 @@ void RestampVersion(AdStream& stream, std::uint8_t version) {
       auto header = ts::LongSectionHeader::ReadFrom(writable);
       if (!header || writable.size() < ts::kLongHeaderBytes + ts::kCrcBytes) continue;
       header->version = version;
-      writable[5] = header->VersionByte();
+      header->WriteTo(writable);
       ts::AppendSectionCrc(writable, writable.size() - ts::kCrcBytes);
     }
   }

@@ -7,12 +7,11 @@
 namespace tidewell::ui {
 namespace {
 
-constexpr const char* kOrganisation = "Kestrion";
 constexpr const char* kApplication = "IPTV";
 
 }  // namespace
 
-uikit::StoredAdapter StoredSendingAdapter() { return uikit::StoredAdapter(kOrganisation, kApplication); }
+uikit::StoredAdapter StoredSendingAdapter() { return uikit::StoredAdapter(uikit::kSettingsOrganisation, kApplication); }
 
 std::uint32_t FillAdapterBox(QComboBox* box, const QStringList& adapters) {
   box->addItem(QString::fromUtf8(sink::kDefaultAdapterText.data(),

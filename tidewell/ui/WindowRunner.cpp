@@ -11,6 +11,7 @@
 #include "common/platform/SignalWaiter.h"
 #include "tidewell/ui/TidewellDialog.h"
 #include "common/ui/uikit/SignalPoll.h"
+#include "common/ui/uikit/StoredAdapter.h"
 
 namespace tidewell::ui {
 namespace {
@@ -61,7 +62,7 @@ int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& sig
     return 1;
   }
   QApplication::setApplicationName(QLatin1String(kApplicationName));
-  QApplication::setOrganizationName(QStringLiteral("Kestrion"));
+  QApplication::setOrganizationName(QString::fromLatin1(uikit::kSettingsOrganisation));
 
   TidewellWindowSetup setup;
   setup.configPath = configPath;

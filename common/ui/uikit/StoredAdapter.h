@@ -7,6 +7,9 @@
 
 namespace uikit {
 
+// The organisation both windows keep their per-user settings under.
+inline constexpr const char* kSettingsOrganisation = "Kestrion";
+
 // The sending adapter a window keeps per user: the text "Default" or a
 // dotted-decimal address, as the value "eth" of the program's settings
 // (organisation and application name: ~/.config/<organisation>/<application>.conf).

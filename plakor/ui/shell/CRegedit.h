@@ -7,7 +7,7 @@
 namespace plakor::ui {
 
 // Per-user settings of the window: ~/.config/Kestrion/Plakor.conf on Linux.
-inline constexpr const char* kSettingsOrganisation = "Kestrion";
+inline constexpr const char* kSettingsOrganisation = uikit::kSettingsOrganisation;
 inline constexpr const char* kSettingsApplication = "Plakor";
 
 // The stored sending adapter of Plakor ("Default" or a dotted-decimal

@@ -26,6 +26,14 @@ PKG_BUILD   ?= build-package
 # Warnings fail the build in CI (CI set in the environment) and with WERROR=ON.
 WERROR      ?= $(if $(CI),ON,OFF)
 
+# A compiler cache: the second build of unchanged sources (the sanitized build
+# after a one-file change, a fresh clone on a machine that built before) takes
+# seconds. Paths are hashed relative to the clone, so any clone shares it.
+CCACHE      := $(shell command -v ccache)
+CACHE_FLAGS  = $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+
 .PHONY: all deps configure build test test-sanitize test-tsan bench demo install package screenshots demo-gui clean
 
 all: build
@@ -34,7 +42,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHEADEND_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHEADEND_WERROR=$(WERROR) $(CACHE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -45,12 +53,12 @@ test: build
 
 # The fuzz-style tests (and every other test) under ASan and UBSan.
 test-sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_SANITIZE=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_SANITIZE=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_WERROR=$(WERROR) $(CACHE_FLAGS) >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	scripts/netns-run ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF -DHEADEND_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHEADEND_TSAN=ON -DHEADEND_BUILD_BENCH=OFF -DHEADEND_BUILD_UI=OFF -DHEADEND_WERROR=$(WERROR) $(CACHE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/netns-run ctest --test-dir $(TSAN_BUILD) --output-on-failure -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
@@ -65,18 +73,17 @@ demo: configure
 # The programs compile the install folder in: installed there, they keep
 # their data per user (see README, "Install and run as a service").
 install: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CACHE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 # The package build carries Debian's hardening: dpkg-buildflags' fortify,
 # stack protector, relro and bind-now (PIE is the compiler's default).
 PKG_DPKG_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-PKG_CCACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 package: deps
 	@cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(PKG_CCACHE) \
+	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(CACHE_FLAGS) \
 	  -DCMAKE_C_FLAGS="$$($(PKG_DPKG_FLAGS) CFLAGS) $$($(PKG_DPKG_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$$($(PKG_DPKG_FLAGS) CXXFLAGS) $$($(PKG_DPKG_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PKG_DPKG_FLAGS) LDFLAGS)" \

@@ -2,7 +2,10 @@
 # nothing a test sends can leave this machine.
 set(HEADEND_NETNS_RUN "${PROJECT_SOURCE_DIR}/scripts/netns-run")
 
-find_package(GTest REQUIRED)
+# GoogleTest only where tests are built: a package build needs none.
+if(HEADEND_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 
 # Linked into every test and benchmark that may send: run outside a private
 # namespace (one with a default route), it refuses to start.

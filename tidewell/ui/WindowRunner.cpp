@@ -10,30 +10,17 @@
 #include "common/files/DataFolderLock.h"
 #include "common/platform/SignalWaiter.h"
 #include "tidewell/ui/TidewellDialog.h"
+#include "common/ui/uikit/DisplayProbe.h"
 #include "common/ui/uikit/SignalPoll.h"
 #include "common/ui/uikit/StoredAdapter.h"
 
 namespace tidewell::ui {
-namespace {
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
-bool HasDisplay() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
-
 int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
                       char** argv) {
-  if (!HasDisplay()) {
-    std::fputs(
-        "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
-        "use --headless to broadcast without a window\n",
-        stderr);
+  // Before Qt: Qt aborts on a display that refuses and hangs on one that never answers.
+  const uikit::DisplayCheck display = uikit::CheckDisplay();
+  if (display.state != uikit::DisplayState::kUsable) {
+    std::fprintf(stderr, "%s\n", uikit::DescribeUnusableDisplay("tidewell", display).c_str());
     return 1;
   }
   // Before the window, as the headless mode does. What the claim says goes to

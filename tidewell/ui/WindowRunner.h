@@ -8,13 +8,10 @@ class SignalWaiter;
 
 namespace tidewell::ui {
 
-// True when a window can be shown: DISPLAY, WAYLAND_DISPLAY or
-// QT_QPA_PLATFORM is set. Asked before any Qt object exists.
-bool HasDisplay();
-
 // Runs the channel list window on the file at `configPath` until it is
 // closed (Exit, Esc, the close box, SIGINT or SIGTERM; SIGHUP reloads the
-// file). Without a display says so in one line and returns 1.
+// file). Without a display that answers (see uikit::CheckDisplay) says so
+// in one line and returns 1.
 int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
                       char** argv);
 

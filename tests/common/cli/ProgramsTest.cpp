@@ -15,6 +15,7 @@
 
 #include "common/files/UniqueFd.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeXServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -438,18 +439,35 @@ TEST(ProgramsTest, ASecondInstanceOnTheSameDataFolderIsRefused) {
 }
 
 #ifdef PROGRAMS_HAVE_WINDOWS
+// No display, one that refuses (no cookie) and one that takes the connection
+// and never answers: one line with the hint and 1, never Qt's abort or a hang.
 TEST(ProgramsTest, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   TempDir dir("programs-cli");
   CopySample(dir);
-  const ScopedEnvironment noDisplay{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
+  const testsupport::FakeXServer refusing(6091, testsupport::FakeXServer::Answer::kRefuse,
+                                          "No protocol specified");
+  const testsupport::FakeXServer silent(6092, testsupport::FakeXServer::Answer::kNever);
+  struct Row {
+    const char* display;
+    const char* says;
+  };
+  const Row rows[] = {
+      {nullptr, "no display for the window"},
+      {"127.0.0.1:91", "the display 127.0.0.1:91 refused the window (No protocol specified)"},
+      {"127.0.0.1:92", "the display 127.0.0.1:92 did not answer within 5 s"},
+  };
+  for (const Row& row : rows) {
+    const ScopedEnvironment display{{"DISPLAY", row.display}, {"WAYLAND_DISPLAY", nullptr},
                                     {"QT_QPA_PLATFORM", nullptr}};
-  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
-    SCOPED_TRACE(p.name);
-    const ProgramRun run = RunProgram(p.binary, {"--data-dir", dir.Path()});
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
+    for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+      SCOPED_TRACE(std::string(p.name) + " " + (row.display ? row.display : "(unset)"));
+      const ProgramRun run = RunProgram(p.binary, {"--data-dir", dir.Path()});
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
   }
 }
 

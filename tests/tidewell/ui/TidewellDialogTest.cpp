@@ -976,8 +976,8 @@ TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(err,
-            "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); use "
-            "--headless to broadcast without a window\n");
+            "tidewell: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
+            "answers); run tidewell --headless to send without a window\n");
 }
 
 }  // namespace

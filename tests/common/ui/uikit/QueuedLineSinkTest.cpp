@@ -63,10 +63,19 @@ TEST(QueuedLineSinkTest, ALineOfTheWindowsThreadComesAtOnceAfterTheQueuedOnes) {
 }
 
 TEST(QueuedLineSinkTest, LinesStillQueuedGoWithTheWindow) {
-  auto window = std::make_unique<Receiver>();
+  // Counted outside the window, which is gone when a late delivery would come.
+  auto delivered = std::make_shared<int>(0);
+  struct CountingWindow {
+    QObject object;
+    QueuedLineSink sink;
+    explicit CountingWindow(std::shared_ptr<int> count)
+        : sink(&object, "status lines", [count](const QString&) { ++*count; }) {}
+  };
+  auto window = std::make_unique<CountingWindow>(delivered);
   std::async(std::launch::async, [&] { window->sink.AddLine("late"); }).wait();
   window.reset();  // a close with a line on its way
-  DeliverPosted();  // nothing is delivered to what is gone (ASan would see it)
+  DeliverPosted();
+  EXPECT_EQ(*delivered, 0) << "a line was delivered to a window that is gone";
 }
 
 }  // namespace

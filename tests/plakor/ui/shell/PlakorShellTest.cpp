@@ -3,7 +3,6 @@
 // received from the group.
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +37,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "tests/support/FakeXServer.h"
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
@@ -104,26 +104,6 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
 }
 
 // Answers the frame's offer to restart sending with `button` once it shows.
-// A Unix socket with a server listening on it while the object lives.
-class ListeningSocket {
- public:
-  explicit ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_.Get(), 4) != 0) {
-      throw std::runtime_error("cannot listen on " + path);
-    }
-  }
-
- private:
-  files::UniqueFd fd_;
-};
-
-// A socket file whose server has gone: connecting to it is refused.
-void StaleSocket(const std::string& path) { ListeningSocket gone(path); }
-
 // Registered while another modal (the dialog) is still open.
 void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) {
   auto* timer = new QTimer;
@@ -777,50 +757,14 @@ class PlakorShellTest : public QObject {
 
   void displayIsCheckedBeforeQtStarts() {
     TempDir runtime("plakor-shell-runtime");
-    TempDir x11("plakor-shell-x11");
-    // Servers that answer, and sockets left behind by servers that died.
-    const ListeningSocket wayland(runtime.File("wayland-7"));
-    const ListeningSocket x7(x11.File("X7"));
-    StaleSocket(runtime.File("wayland-8"));
-    StaleSocket(x11.File("X8"));
-    WriteFile(runtime.File("wayland-9"), "");  // not a socket at all
-    struct Row {
-      const char* platform;
-      const char* wayland;
-      const char* x11;
-      bool usable;
-    };
-    const Row rows[] = {
-        {"", "", "", false},
-        {"offscreen", "", "", true},
-        {"", "wayland-7", "", true},
-        {"", "wayland-8", "", false},  // refuses
-        {"", "wayland-9", "", false},
-        {"", "wayland-6", "", false},  // a stale name
-        {"", "", ":7", true},
-        {"", "", ":7.0", true},
-        {"", "", "unix:7", true},
-        {"", "", ":8", false},          // refuses
-        {"", "", ":987", false},        // no such local X server
-        {"xcb", "", ":8", false},       // Qt asked for X explicitly: still checked
-        {"xcb", "", ":7", true},
-        {"wayland", "wayland-8", ":7", false},
-        {"", "", "nonsense", false},
-        {"", "", "127.0.0.1:59", false},  // nothing listens on port 6059
-    };
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-    for (const Row& row : rows) {
-      ::setenv("QT_QPA_PLATFORM", row.platform, 1);
-      ::setenv("WAYLAND_DISPLAY", row.wayland, 1);
-      ::setenv("DISPLAY", row.x11, 1);
-      QVERIFY2(HasDisplay(x11.Path()) == row.usable, row.x11[0] != 0 ? row.x11 : row.wayland);
-    }
-
-    // The program says so in one line and ends with 1 instead of Qt's abort.
+    // A display that refuses (no cookie): the program says so in one line and
+    // ends with 1 instead of Qt's abort.
+    const testsupport::FakeXServer refusing(6081, testsupport::FakeXServer::Answer::kRefuse,
+                                            "No protocol specified");
     ::setenv("QT_QPA_PLATFORM", "", 1);
     ::setenv("WAYLAND_DISPLAY", "", 1);
-    ::setenv("DISPLAY", ":987", 1);
+    ::setenv("DISPLAY", "127.0.0.1:81", 1);
     std::FILE* err = std::tmpfile();
     platform::SignalWaiter signalWaiter;
     int argc = 1;
@@ -831,7 +775,8 @@ class PlakorShellTest : public QObject {
     char said[512] = {};
     QVERIFY(std::fgets(said, sizeof said, err) != nullptr);
     std::fclose(err);
-    QVERIFY2(QString(said).contains("run plakor --headless"), said);
+    QCOMPARE(QString(said), QString("plakor: the display 127.0.0.1:81 refused the window (No protocol "
+                                    "specified); run plakor --headless to send without a window\n"));
     qputenv("QT_QPA_PLATFORM", platform);
   }
 

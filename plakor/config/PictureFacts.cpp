@@ -94,6 +94,38 @@ bool JpegEndsWhole(std::span<const std::uint8_t> bytes) {
   return false;
 }
 
+bool EndsBeforeItsPicture(std::span<const std::uint8_t> bytes) {
+  switch (FormatOf(bytes)) {
+    case PictureFormat::kJpeg:
+      return !JpegEndsWhole(bytes);
+    case PictureFormat::kGif: {
+      const auto layout = picture::WalkGif(bytes);
+      return !layout || !layout->reachedTrailer;
+    }
+    case PictureFormat::kBmp: {
+      // The file header's own length, where the writer filled it in.
+      constexpr std::size_t kBmpFileSizeAt = 2;
+      const std::uint32_t stated = bytes.size() < kBmpFileSizeAt + 4 ? 0
+          : bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
+      return !picture::ReadBmpExtent(bytes) || !picture::BmpPixelsComplete(bytes) || stated > bytes.size();
+    }
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return false;
+}
+
+std::string CutShortText(std::uint64_t fileBytes) {
+  return "the file is cut short: " + text::GroupedThousands(fileBytes) + " bytes, the picture needs more";
+}
+
+std::optional<std::string> CutShortNote(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || !EndsBeforeItsPicture(bytes)) return std::nullopt;
+  std::string note = CutShortText(bytes.size());
+  note[0] = 'T';
+  return note;
+}
+
 std::string RefusalText(PreviewRefusal refusal, const PictureFacts& facts, std::uint64_t pixelBound,
                         std::span<const std::uint8_t> bytes) {
   std::string why;
@@ -122,7 +154,7 @@ std::string RefusalText(PreviewRefusal refusal, const PictureFacts& facts, std::
       break;
     }
     case PreviewRefusal::kCut:
-      why = "the file is cut short";
+      why = CutShortText(bytes.empty() ? facts.fileBytes : bytes.size());
       break;
     case PreviewRefusal::kUndecodable:
       why = "the picture cannot be decoded";

@@ -45,6 +45,14 @@ enum class PreviewRefusal {
 PreviewRefusal CheckPictureBytes(std::span<const std::uint8_t> bytes);
 // Whether the file ends as a whole JPEG does (with its end-of-image marker).
 bool JpegEndsWhole(std::span<const std::uint8_t> bytes);
+// Whether the file ends before its picture does: a JPEG without its end
+// marker, a GIF without its trailer (its last frames missing or cut), a BMP
+// shorter than its header says. What is there may still show.
+bool EndsBeforeItsPicture(std::span<const std::uint8_t> bytes);
+// "the file is cut short: 400,000 bytes, the picture needs more".
+std::string CutShortText(std::uint64_t fileBytes);
+// The note beside a picture shown as far as it goes; none for a whole one.
+std::optional<std::string> CutShortNote(std::span<const std::uint8_t> bytes);
 // "Not shown: <reason>"; `facts` gives the size and depth the reason names.
 std::string RefusalText(PreviewRefusal refusal, const PictureFacts& facts, std::uint64_t pixelBound,
                         std::span<const std::uint8_t> bytes = {});

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStringList>
 #include <cmath>
 #include <span>
 #include <string>
@@ -67,7 +68,7 @@ bool CPicturePreview::LoadPictureFile(const std::string& pathBytes) {
   if (!read.Ok() || bytes.empty()) {
     refusal_ = read.Ok() ? PreviewRefusal::kEmpty : PreviewRefusal::kUnreadable;
     details_ = QString::fromStdString(plakor::RefusalText(refusal_, {}, kMaxDecodedPixels));
-    airNote_.clear();
+    note_.clear();
     update();
     return false;
   }
@@ -81,7 +82,7 @@ bool CPicturePreview::LoadPictureData(const QByteArray& data) {
   ReleasePicture();
   refusal_ = PreviewRefusal::kNone;
   details_.clear();
-  airNote_.clear();
+  note_.clear();
   facts_ = {};
   facts_.format = plakor::FormatOf(Bytes(data));
   facts_.fileBytes = pendingFileBytes_ != 0 ? pendingFileBytes_ : static_cast<std::uint64_t>(data.size());
@@ -105,7 +106,11 @@ bool CPicturePreview::LoadPictureData(const QByteArray& data) {
   facts_.width = static_cast<std::uint32_t>(pictureSize_.width());
   facts_.height = static_cast<std::uint32_t>(pictureSize_.height());
   details_ = QString::fromStdString(plakor::DescribePicture(facts_));
-  if (const auto note = plakor::AirLimitNote(facts_.fileBytes)) airNote_ = QString::fromStdString(*note);
+  // A picture cut short shows as far as it goes, and says so.
+  QStringList notes;
+  if (const auto cut = plakor::CutShortNote(Bytes(data))) notes << QString::fromStdString(*cut);
+  if (const auto air = plakor::AirLimitNote(facts_.fileBytes)) notes << QString::fromStdString(*air);
+  note_ = notes.join(QStringLiteral("; "));
   update();
   return true;
 }
@@ -114,7 +119,7 @@ bool CPicturePreview::Refuse(PreviewRefusal refusal, const QByteArray& data) {
   ReleasePicture();
   refusal_ = refusal;
   details_ = QString::fromStdString(plakor::RefusalText(refusal, facts_, kMaxDecodedPixels, Bytes(data)));
-  if (const auto note = plakor::AirLimitNote(facts_.fileBytes)) airNote_ = QString::fromStdString(*note);
+  if (const auto note = plakor::AirLimitNote(facts_.fileBytes)) note_ = QString::fromStdString(*note);
   update();
   return false;
 }
@@ -376,7 +381,7 @@ void CPicturePreview::ReleasePicture() {
   // A reason stays for the operator to read; details of a picture go with it.
   if (refusal_ == PreviewRefusal::kNone) {
     details_.clear();
-    airNote_.clear();
+    note_.clear();
   }
   update();
 }
@@ -422,16 +427,16 @@ void CPicturePreview::paintEvent(QPaintEvent*) {
     }
   }
   // The whole text where the line is too narrow for it.
-  const QString tip = airNote_.isEmpty() ? details_ : details_ + '\n' + airNote_;
+  const QString tip = note_.isEmpty() ? details_ : details_ + '\n' + note_;
   if (toolTip() != tip) setToolTip(tip);
-  if (details_.isEmpty() && airNote_.isEmpty()) return;
+  if (details_.isEmpty() && note_.isEmpty()) return;
   const int line = fontMetrics().height();
   const int top = height() - DetailsHeight() + kDetailsMargin;
   const QRect first(kDetailsMargin, top, width() - 2 * kDetailsMargin, line);
   painter.setPen(refusal_ == PreviewRefusal::kNone ? palette().color(QPalette::WindowText) : kWarningColour);
   painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(details_, Qt::ElideRight, first.width()));
-  if (airNote_.isEmpty()) return;
+  if (note_.isEmpty()) return;
   const QRect second = first.translated(0, line);
   painter.setPen(kWarningColour);
-  painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(airNote_, Qt::ElideRight, second.width()));
+  painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(note_, Qt::ElideRight, second.width()));
 }

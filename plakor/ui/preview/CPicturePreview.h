@@ -90,8 +90,9 @@ class CPicturePreview : public QWidget {
   int CurrentFrame() const { return currentFrame_; }
   // The line under the picture: its details, or why nothing is shown.
   QString Details() const { return details_; }
-  // The note about the file's length on the air; empty when it fits.
-  QString AirNote() const { return airNote_; }
+  // The second line: a file cut short, or longer than goes on the air; empty
+  // for a whole picture that fits.
+  QString Note() const { return note_; }
   plakor::PreviewRefusal Refusal() const { return refusal_; }
   // Frames decoded so far for the current shown size (tests, benchmarks).
   int DecodedFrames() const { return decodedFrames_; }
@@ -142,5 +143,5 @@ class CPicturePreview : public QWidget {
   plakor::PictureFacts facts_;
   plakor::PreviewRefusal refusal_ = plakor::PreviewRefusal::kNone;
   QString details_;
-  QString airNote_;
+  QString note_;
 };

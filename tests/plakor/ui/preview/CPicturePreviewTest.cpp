@@ -418,11 +418,13 @@ TEST_F(PreviewTest, SaysWhyItShowsNothing) {
     plakor::PreviewRefusal refusal;
     QString said;
   };
-  const QString cut = "Not shown: the file is cut short";
+  const auto cut = [](int bytes) {
+    return QString("Not shown: the file is cut short: %1 bytes, the picture needs more").arg(bytes);
+  };
   const std::vector<std::uint8_t> twoFrames = RedThenBlue().Bytes();
   const Case cases[] = {
-      {"JPEG cut after its header", jpeg.left(20), plakor::PreviewRefusal::kCut, cut},
-      {"BMP without its pixels", bmp.left(60), plakor::PreviewRefusal::kCut, cut},
+      {"JPEG cut after its header", jpeg.left(20), plakor::PreviewRefusal::kCut, cut(20)},
+      {"BMP without its pixels", bmp.left(60), plakor::PreviewRefusal::kCut, cut(60)},
       {"2-bit BMP", twoBitBmp, plakor::PreviewRefusal::kBmpDepth, "Not shown: a BMP of 2 bits per pixel cannot be drawn"},
       {"text named .jpg", QByteArray("this is not a picture\n"), plakor::PreviewRefusal::kNotAPicture,
        "Not shown: not a JPEG, GIF or BMP picture"},
@@ -431,7 +433,7 @@ TEST_F(PreviewTest, SaysWhyItShowsNothing) {
       {"GIF with a huge screen", FromBytes(GifBuilder(65535, 65535, kPalette).Fill(0, 0, 1, 1, 1).Bytes()),
        plakor::PreviewRefusal::kOverPixelBound, "Not shown: 65535 x 65535 is over the preview's bound of 8,388,608 pixels"},
       {"GIF cut inside its first picture", FromBytes(std::vector<std::uint8_t>(twoFrames.begin(), twoFrames.begin() + 40)),
-       plakor::PreviewRefusal::kCut, cut},
+       plakor::PreviewRefusal::kCut, cut(40)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,11 +450,31 @@ TEST_F(PreviewTest, SaysWhyItShowsNothing) {
   EXPECT_EQ(preview_->Details(), QString("Not shown: the file is empty"));
 }
 
+// A file that ends early shows as far as it goes, and the second line says it is cut.
+TEST_F(PreviewTest, APictureCutShortShowsWhatThereIsAndSaysSo) {
+  const QByteArray jpeg = SolidPicture({320, 240}, kGreen, "jpeg");
+  const QByteArray half = jpeg.left(jpeg.size() / 2);
+  ASSERT_TRUE(LoadFile(WriteFile("half.jpg", half)));
+  EXPECT_EQ(preview_->Details(), QString("JPEG, 320 x 240, 1 frame, %1 bytes").arg(half.size()));
+  EXPECT_EQ(preview_->Note(), QString("The file is cut short: %1 bytes, the picture needs more").arg(half.size()));
+
+  // Three frames, the file ending inside the third: two play, and the note says why.
+  const std::vector<std::uint8_t> gif = GifBuilder(8, 8, kPalette).Control(10, 1).Fill(0, 0, 8, 8, kRedIndex)
+      .Control(10, 1).Fill(0, 0, 8, 8, kGreenIndex).Control(10, 1).Fill(0, 0, 8, 8, kBlueIndex).Bytes();
+  const QByteArray cut = FromBytes(std::vector<std::uint8_t>(gif.begin(), gif.end() - 6));
+  ASSERT_TRUE(LoadFile(WriteFile("cut.gif", cut)));
+  EXPECT_EQ(preview_->Details(), QString("GIF, 8 x 8, 2 frames, %1 bytes").arg(cut.size()));
+  EXPECT_EQ(preview_->Note(), QString("The file is cut short: %1 bytes, the picture needs more").arg(cut.size()));
+
+  ASSERT_TRUE(LoadFile(WriteFile("whole.jpg", jpeg)));
+  EXPECT_TRUE(preview_->Note().isEmpty());
+}
+
 TEST_F(PreviewTest, ShowsTheDetailsBesideThePicture) {
   const QByteArray jpeg = SolidPicture({40, 30}, kRed, "jpeg");
   ASSERT_TRUE(LoadFile(WriteFile("a.jpg", jpeg)));
   EXPECT_EQ(preview_->Details(), QString("JPEG, 40 x 30, 1 frame, %1 bytes").arg(jpeg.size()));
-  EXPECT_TRUE(preview_->AirNote().isEmpty());
+  EXPECT_TRUE(preview_->Note().isEmpty());
   EXPECT_EQ(preview_->Refusal(), plakor::PreviewRefusal::kNone);
 
   const std::vector<std::uint8_t> gif = GifBuilder(8, 8, kPalette).Control(10, 1).Fill(0, 0, 8, 8, kRedIndex)
@@ -465,7 +487,7 @@ TEST_F(PreviewTest, ShowsTheDetailsBesideThePicture) {
   ASSERT_GT(big.size(), 783360);
   ASSERT_TRUE(LoadFile(WriteFile("big.bmp", big)));
   EXPECT_EQ(preview_->Details(), QString("BMP, 512 x 512, 1 frame, 786,486 bytes"));
-  EXPECT_EQ(preview_->AirNote(), QString("Over 783,360 bytes: only 255 sections go out"));
+  EXPECT_EQ(preview_->Note(), QString("Over 783,360 bytes: only 255 sections go out"));
   preview_->ShowPicture();
   // Drawn under the picture.
   const QImage shown = preview_->grab().toImage();

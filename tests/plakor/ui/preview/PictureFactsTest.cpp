@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,9 @@ TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
       {"a top-down BMP", Bmp(2, -2, 24, 0, 16), PreviewRefusal::kNone, ""},
       {"an 8-bit run-length BMP", Bmp(4, 4, 8, 1, 16), PreviewRefusal::kNone, ""},
       {"a BMP cut in its pixels", Bmp(2, 2, 24, 0, 15), PreviewRefusal::kCut,
-       "Not shown: the file is cut short"},
+       "Not shown: the file is cut short: 69 bytes, the picture needs more"},
       {"a BMP cut in its header", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2}, PreviewRefusal::kCut,
-       "Not shown: the file is cut short"},
+       "Not shown: the file is cut short: 19 bytes, the picture needs more"},
       {"a 2-bit BMP", Bmp(4, 4, 2, 0, 16), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 2 bits per pixel cannot be drawn"},
       {"a 64-bit BMP", Bmp(1, 1, 64, 0, 8), PreviewRefusal::kBmpDepth, "Not shown: a BMP of 64 bits per pixel cannot be drawn"},
       {"a JPEG inside a BMP", Bmp(4, 4, 24, 4, 16), PreviewRefusal::kBmpDepth,
@@ -61,7 +62,7 @@ TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
       {"PNG", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, PreviewRefusal::kNotAPicture,
        "Not shown: not a JPEG, GIF or BMP picture"},
       {"a GIF signature alone", Text("GIF89a"), PreviewRefusal::kCut,
-       "Not shown: the file is cut short"},
+       "Not shown: the file is cut short: 6 bytes, the picture needs more"},
       {"a JPEG start", Bytes{0xFF, 0xD8, 0xFF, 0xE0}, PreviewRefusal::kNone, ""},
       {"nothing", Bytes{}, PreviewRefusal::kEmpty, "Not shown: the file is empty"},
   };
@@ -75,6 +76,46 @@ TEST(PictureFacts, WhatTheBytesTellBeforeDecoding) {
   EXPECT_EQ(RefusalText(PreviewRefusal::kUnreadable, {}, 1), "Not shown: the file cannot be read");
   EXPECT_TRUE(JpegEndsWhole(Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
   EXPECT_FALSE(JpegEndsWhole(Bytes{0xFF, 0xD8, 0xFF, 0xDA, 1, 2}));
+}
+
+// A picture that ends early may still show as far as it goes: it is named.
+TEST(PictureFacts, APictureCutShortIsNamedWithItsLength) {
+  Bytes statedLonger = Bmp(2, 2, 24, 0, 16);
+  statedLonger[2] = 200;  // the file header says 200 bytes; 70 are there
+  Bytes jpegCut(400000, 0x11);
+  jpegCut[0] = 0xFF, jpegCut[1] = 0xD8, jpegCut[2] = 0xFF;
+  Bytes jpegWhole = jpegCut;
+  jpegWhole.push_back(0xFF);
+  jpegWhole.push_back(0xD9);
+  // A GIF with its picture whole but no trailer, and the same with it.
+  const Bytes gifScreen{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+  const Bytes gifImage{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+  Bytes gifNoTrailer = gifScreen;
+  gifNoTrailer.insert(gifNoTrailer.end(), gifImage.begin(), gifImage.end());
+  Bytes gifWhole = gifNoTrailer;
+  gifWhole.push_back(0x3B);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {"a whole BMP", Bmp(2, 2, 24, 0, 16), std::nullopt},
+      {"a BMP shorter than its header says", statedLonger,
+       "The file is cut short: 70 bytes, the picture needs more"},
+      {"a JPEG without its end marker", jpegCut,
+       "The file is cut short: 400,000 bytes, the picture needs more"},
+      {"a whole JPEG", jpegWhole, std::nullopt},
+      {"a GIF without its trailer", gifNoTrailer,
+       "The file is cut short: 28 bytes, the picture needs more"},
+      {"a whole GIF", gifWhole, std::nullopt},
+      {"not a picture", Text("hello"), std::nullopt},
+      {"nothing", Bytes{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CutShortNote(c.bytes), c.note);
+  }
 }
 
 }  // namespace

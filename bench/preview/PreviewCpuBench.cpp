@@ -19,10 +19,11 @@
 namespace {
 
 constexpr int kFrames = 10;
+constexpr int kLongFrames = 500;  // far past what the frame cache holds at the shown size
 constexpr std::uint16_t kDelay = 10;  // hundredths: 100 ms a frame
 constexpr QSize kPreviewSize(640, 420);  // about the editor's picture area
 constexpr int kPollMs = 20;  // well under a frame
-constexpr qint64 kFirstLoopBoundMs = 60'000;
+constexpr qint64 kFirstLoopBoundMs = 120'000;
 
 double CpuSeconds() {
   timespec now{};
@@ -31,13 +32,19 @@ double CpuSeconds() {
 }
 
 // Frames of coarse noise, so the decoder has real work: 8 x 8 blocks of random colours.
-QByteArray NoisyGif(std::uint16_t width, std::uint16_t height) {
+QByteArray NoisyGif(std::uint16_t width, std::uint16_t height, int frames = kFrames) {
   // The builder writes four-colour images.
   testsupport::GifBuilder gif(width, height, {0x204080, 0xE0C020, 0x30A050, 0xC03030});
   gif.Loop();
   std::mt19937 random(7);
   std::vector<std::uint8_t> pixels(std::size_t{width} * height);
-  for (int frame = 0; frame < kFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
+    // A long animation changes a corner after its first frame: the file
+    // stays small, and every frame still decodes to the whole screen.
+    if (frame > 0 && frames > kFrames) {
+      gif.Control(kDelay, 1).Fill(0, 0, 64, 64, static_cast<std::uint8_t>(frame % 4));
+      continue;
+    }
     for (std::uint32_t y = 0; y < height; ++y)
       for (std::uint32_t x = 0; x < width; ++x) {
         if (x % 8 == 0 && y % 8 == 0) pixels[std::size_t{y} * width + x] = static_cast<std::uint8_t>(random() % 4);
@@ -78,7 +85,7 @@ Span Measure(CPicturePreview& preview, int seconds) {
   return {100.0 * cpu / elapsed, steps, steps > 0 ? 1000.0 * elapsed / steps : 0.0};
 }
 
-void Run(const char* name, const QByteArray& gif, int seconds) {
+void Run(const char* name, const QByteArray& gif, int seconds, int frames = kFrames) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* preview = new CPicturePreview(&window);
@@ -97,7 +104,7 @@ void Run(const char* name, const QByteArray& gif, int seconds) {
   // The first loop decodes each frame once; measure the steady state after it.
   QElapsedTimer firstLoop;
   firstLoop.start();
-  while (preview->DecodedFrames() < kFrames && firstLoop.elapsed() < kFirstLoopBoundMs)
+  while (preview->DecodedFrames() < frames && firstLoop.elapsed() < kFirstLoopBoundMs)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 firstLoopMs = firstLoop.elapsed();
   Measure(*preview, 1);
@@ -105,10 +112,11 @@ void Run(const char* name, const QByteArray& gif, int seconds) {
   window.setWindowState(Qt::WindowMinimized);
   QApplication::processEvents();
   const Span minimised = Measure(*preview, seconds);
-  std::printf("%-16s load %4lld ms, first loop %5lld ms | shown: %5.2f %% of a core, a frame every %5.1f ms "
-              "(the file says 100) | minimised: %5.2f %% of a core, %d frames\n",
-              name, static_cast<long long>(loadMs), static_cast<long long>(firstLoopMs), shown.cpuPercent,
-              shown.msPerStep, minimised.cpuPercent, minimised.steps);
+  const QSize kept = preview->KeptFrameSize();
+  std::printf("%-20s load %4lld ms, first loop %6lld ms, frames kept at %d x %d | shown: %5.2f %% of a core, "
+              "a frame every %5.1f ms (the file says 100) | minimised: %5.2f %% of a core, %d frames\n",
+              name, static_cast<long long>(loadMs), static_cast<long long>(firstLoopMs), kept.width(),
+              kept.height(), shown.cpuPercent, shown.msPerStep, minimised.cpuPercent, minimised.steps);
 }
 
 }  // namespace
@@ -118,8 +126,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const char* secondsText = std::getenv("BENCH_SECONDS");
   const int seconds = secondsText != nullptr && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 5;
-  std::printf("Picture preview CPU, %d-frame animated GIFs at 100 ms a frame, in a %d x %d preview (%s)\n",
-              kFrames, kPreviewSize.width(), kPreviewSize.height(), qPrintable(QApplication::platformName()));
+  std::printf("Picture preview CPU, %d- and %d-frame animated GIFs at 100 ms a frame, in a %d x %d preview (%s)\n",
+              kFrames, kLongFrames, kPreviewSize.width(), kPreviewSize.height(), qPrintable(QApplication::platformName()));
   {
     // What the measuring itself costs: the same window and poll, no picture.
     QWidget window;
@@ -127,9 +135,10 @@ int main(int argc, char** argv) {
     window.resize(kPreviewSize);
     window.show();
     const Span idle = Measure(*preview, seconds);
-    std::printf("%-16s %5.2f %% of a core (the figures below include it)\n", "no picture", idle.cpuPercent);
+    std::printf("%-20s %5.2f %% of a core (the figures below include it)\n", "no picture", idle.cpuPercent);
   }
   Run("1920 x 1080 GIF", NoisyGif(1920, 1080), seconds);
   Run("2800 x 2800 GIF", NoisyGif(2800, 2800), seconds);
+  Run("1920 x 1080, 500 fr", NoisyGif(1920, 1080, kLongFrames), seconds, kLongFrames);
   return 0;
 }

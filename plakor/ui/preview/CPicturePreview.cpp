@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -41,6 +42,16 @@ QSize Bounded(QSize size) {
 
 std::span<const std::uint8_t> Bytes(const QByteArray& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+// The size every frame of an animation fits the cache at: `shown`, or
+// scaled down alike in both directions until they all fit.
+QSize FrameSizeWithinCache(QSize shown, std::size_t frames) {
+  const qint64 wanted = Pixels(shown) * kBytesPerPixel * static_cast<qint64>(std::max<std::size_t>(frames, 1));
+  if (wanted <= CPicturePreview::kMaxFrameCacheBytes) return shown;
+  const double factor = std::sqrt(double(CPicturePreview::kMaxFrameCacheBytes) / double(wanted));
+  return QSize(std::max(1, static_cast<int>(shown.width() * factor)),
+               std::max(1, static_cast<int>(shown.height() * factor)));
 }
 
 }  // namespace
@@ -218,12 +229,10 @@ void CPicturePreview::DrawOnCanvas(const QImage& picture) {
 }
 
 void CPicturePreview::StartFrames() {
-  shownFrameSize_ = canvas_.size();
+  shownFrameSize_ = FrameSizeWithinCache(canvas_.size(), frameDurations_.size());
   frames_ = std::make_unique<GifFrameSource>(gifData_, shownFrameSize_ != pictureSize_ ? shownFrameSize_ : QSize(),
                                              kAllocationLimitMegabytes);
   shownFrames_.clear();
-  const qint64 frameBytes = Pixels(shownFrameSize_) * kBytesPerPixel;
-  cacheFrames_ = frameBytes * static_cast<qint64>(frameDurations_.size()) <= kMaxFrameCacheBytes;
   decodedFrames_ = 0;
   currentFrame_ = -1;
 }
@@ -292,7 +301,7 @@ bool CPicturePreview::AdvanceFrame() {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(composed.rect(), decoded);
   }
-  if (cacheFrames_ && next == static_cast<int>(shownFrames_.size())) shownFrames_.push_back(composed);
+  if (next == static_cast<int>(shownFrames_.size())) shownFrames_.push_back(composed);
   currentFrame_ = next;
   DrawOnCanvas(composed);
   return true;

@@ -26,8 +26,9 @@ class GifFrameSource;
 //
 // Everything runs on the UI thread. The canvas is kept at the size it is
 // shown, so a paint is one plain copy; an animation's frames are decoded
-// once at that size and kept (within kMaxFrameCacheBytes), and a timer only
-// picks the next one. The animation pauses while the control cannot be
+// once and kept, at that size or, for an animation too long for
+// kMaxFrameCacheBytes, smaller (drawn stretched), and a timer only picks the
+// next one. The animation pauses while the control cannot be
 // seen (hidden, or its window minimised) and goes on when it can.
 class CPicturePreview : public QWidget {
   Q_OBJECT
@@ -40,8 +41,8 @@ class CPicturePreview : public QWidget {
   // The canvas holds at most this many pixels; larger pictures are kept
   // scaled down (the preview shows them shrunk anyway).
   static constexpr qint64 kMaxCanvasPixels = 2048 * 2048;
-  // Frames kept decoded at the shown size; a longer animation decodes each
-  // frame as it comes, at the shown size.
+  // Every frame is kept decoded within this; a long animation keeps its
+  // frames smaller than shown instead of decoding them again every loop.
   static constexpr qint64 kMaxFrameCacheBytes = 96 * 1024 * 1024;
   // Frame delays in hundredths of a second below this play as kShortDelay.
   static constexpr unsigned kShortestDelay = 5;
@@ -96,6 +97,9 @@ class CPicturePreview : public QWidget {
   plakor::PreviewRefusal Refusal() const { return refusal_; }
   // Frames decoded so far for the current shown size (tests, benchmarks).
   int DecodedFrames() const { return decodedFrames_; }
+  // The size an animation's frames are kept at: the shown size, or smaller
+  // where all of them would not fit kMaxFrameCacheBytes.
+  QSize KeptFrameSize() const { return shownFrameSize_; }
   // How long a frame of this delay (hundredths of a second) stays on screen.
   static std::chrono::milliseconds FrameDuration(std::uint32_t delay);
 
@@ -130,9 +134,8 @@ class CPicturePreview : public QWidget {
   QByteArray gifData_;
   std::unique_ptr<GifFrameSource> frames_;
   std::vector<std::chrono::milliseconds> frameDurations_;  // of the playable frames, in file order
-  std::vector<QImage> shownFrames_;  // decoded at shownFrameSize_, composed on the background
+  std::vector<QImage> shownFrames_;  // decoded at shownFrameSize_, composed on the background; all of them fit
   QSize shownFrameSize_;
-  bool cacheFrames_ = true;
   bool stillDrawn_ = false;
   std::uint64_t pendingFileBytes_ = 0;  // length of the file being loaded; 0: from memory
   int decodedFrames_ = 0;

@@ -515,6 +515,29 @@ TEST_F(PreviewTest, FramesAreDecodedOnceAtTheShownSize) {
   EXPECT_EQ(preview_->PictureTarget(), QRect(0, 0, 150, 100));
 }
 
+// An animation too long to keep at the shown size keeps every frame smaller
+// (drawn stretched) instead of decoding them all again on every loop.
+TEST_F(PreviewTest, ALongAnimationIsDecodedOnceWithinTheCache) {
+  constexpr int kFrames = 60;
+  GifBuilder gif(1200, 800, kPalette);
+  gif.Control(10, 1).Fill(0, 0, 1200, 800, kRedIndex);
+  for (int i = 1; i < kFrames; ++i) gif.Control(10, 1).Fill(0, 0, 1200, 800, i % 2 ? kGreenIndex : kBlueIndex);
+  preview_->resize(1000, 700 + preview_->DetailsHeight());
+  ASSERT_TRUE(LoadGif(gif));
+  const QSize shown = preview_->Canvas().size();
+  ASSERT_GT(qint64{shown.width()} * shown.height() * 4 * kFrames, CPicturePreview::kMaxFrameCacheBytes);
+  preview_->ShowPicture();
+  for (int i = 0; i < 2 * kFrames + 3; ++i) Tick();  // two loops and a bit
+  EXPECT_EQ(preview_->DecodedFrames(), kFrames);
+  const QSize kept = preview_->KeptFrameSize();
+  EXPECT_LE(qint64{kept.width()} * kept.height() * 4 * kFrames, CPicturePreview::kMaxFrameCacheBytes);
+  EXPECT_NEAR(double(kept.width()) / kept.height(), 1.5, 0.02);
+  // Still drawn over the whole canvas, in the frame's colour.
+  EXPECT_EQ(preview_->Canvas().size(), shown);
+  const QColor middle = CanvasAt(shown.width() / 2, shown.height() / 2);
+  EXPECT_TRUE(Near(middle, kGreen) || Near(middle, kBlue) || Near(middle, kRed));
+}
+
 TEST_F(PreviewTest, PausesWhileItCannotBeSeen) {
   ASSERT_TRUE(LoadGif(RedThenBlue()));
   preview_->ShowPicture();

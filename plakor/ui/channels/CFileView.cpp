@@ -16,6 +16,7 @@
 #include "plakor/config/AdFieldRules.h"
 #include "plakor/config/FileBytes.h"
 #include "plakor/ui/channels/ChannelPaneReader.h"
+#include "common/ui/uikit/BoundedMessage.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "common/ui/uikit/BoxText.h"
 #include "plakor/ui/editor/CPlakorView.h"
@@ -96,7 +97,8 @@ CFileView::CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* p
 }
 
 void CFileView::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, kTitle, QString(), QMessageBox::Ok, this);
+  uikit::SetBoundedText(box, text);  // a file with hundreds of bad lines still fits the screen
   box.exec();
 }
 

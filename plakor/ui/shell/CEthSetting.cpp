@@ -63,6 +63,7 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
   bitrateEdit_->setMaxLength(kSpeedEditMaxLength);
   speedFigures_ = new QLabel(this);
   speedFigures_->setObjectName("SpeedFigures");
+  speedFigures_->setWordWrap(true);  // a reason longer than the line wraps instead of being cut
   connect(bitrateEdit_, &QLineEdit::textChanged, this, &CEthSetting::ShowSpeedFigures);
   sendSpeedEdit_ = HiddenField("SendSpeedEdit", this);
   tsSpeedEdit_ = HiddenField("TsSpeedEdit", this);

@@ -659,6 +659,13 @@ class PlakorShellTest : public QObject {
       dialog.show();
       dialog.SpeedEdit()->setText(row.typed);
       QCOMPARE(dialog.SpeedFigures()->text(), QString(row.why));
+      // The whole reason is readable inside the dialog, wrapped rather than cut.
+      QLabel* figures = dialog.SpeedFigures();
+      QTRY_VERIFY_WITH_TIMEOUT(
+          figures->fontMetrics().boundingRect(figures->contentsRect(), Qt::TextWordWrap, figures->text()).height() <=
+              figures->contentsRect().height(),
+          kHangMs);
+      QVERIFY(figures->geometry().right() < dialog.width());
       QString said;
       WhenModalOpens([&said](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {

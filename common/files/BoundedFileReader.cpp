@@ -88,6 +88,7 @@ ReadOutcome ReadSteadily(const std::string& path, std::size_t limit, const Stead
   ReadOutcome changing;
   changing.limit = limit;
   changing.fault = ReadFault::kChanging;
+  changing.error = EBUSY;
   return changing;
 }
 

@@ -25,7 +25,7 @@ enum class ReadFault {
 
 struct ReadOutcome {
   ReadFault fault = ReadFault::kNone;
-  int error = 0;                // errno for kOpenFailed and kReadFailed
+  int error = 0;                // errno for kOpenFailed and kReadFailed (EBUSY, ELOOP for the others)
   std::uint64_t fileBytes = 0;  // the file's length when it was opened
   std::uint64_t limit = 0;      // the bound that applied
 

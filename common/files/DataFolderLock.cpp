@@ -214,6 +214,19 @@ std::optional<DataFolderLock> ClaimDataFolder(const std::string& dataFile,
   return lock;
 }
 
+bool MoveWithDataFolder(DataFolderLock& held, const std::string& dataFile,
+                        const std::string& program, std::FILE* err) {
+  if (held.Covers(FolderOf(dataFile))) return true;
+  std::optional<DataFolderLock> moved = ClaimDataFolder(dataFile, program, err);
+  if (!moved) {
+    std::fprintf(err, "%s: %s now names another folder, which this %s cannot hold; it goes on "
+                 "with what it sends\n", program.c_str(), FolderOf(dataFile).c_str(), program.c_str());
+    return false;
+  }
+  held = std::move(*moved);
+  return true;
+}
+
 std::optional<EditorClaim> ClaimDataFolderForEditing(const std::string& dataFile,
                                                      const std::string& program, std::FILE* err) {
   const std::string folder = FolderOf(dataFile);

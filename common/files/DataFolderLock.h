@@ -72,6 +72,14 @@ class DataFolderLock {
 std::optional<DataFolderLock> ClaimDataFolder(const std::string& dataFile,
                                               const std::string& program, std::FILE* err);
 
+// A data folder named through a link that now points elsewhere (a release
+// switch), or removed and made anew: moves the sender role `held` to the
+// folder of `dataFile` as named now, the new one taken before the old one is
+// let go. False, said on `err`, when the new folder cannot be held (another
+// sender has it): the caller keeps what it sends from the folder it holds.
+bool MoveWithDataFolder(DataFolderLock& held, const std::string& dataFile,
+                        const std::string& program, std::FILE* err);
+
 // What a window holds: always the editor role; the sender role too unless
 // another process sends the folder's stream, which the window then leaves
 // to it.

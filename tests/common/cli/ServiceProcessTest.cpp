@@ -251,6 +251,56 @@ TEST(ServiceProcessTest, AFollowedEditGoesOnTheAirUnderANewVersion) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
 }
 
+// `--data-dir current` with `current` switched to a new release folder: both
+// senders follow it, the new release goes on the air, and the guard moves
+// with it, so no second sender can start on the new folder.
+TEST(ServiceProcessTest, FollowingSendersGoWithAReleaseSwitchOfTheirFolder) {
+  TempDir dir("service-process");
+  for (const char* release : {"rel-1", "rel-2"}) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File(release)));
+    for (const char* part : {"plakor", "tidewell"})
+      std::filesystem::copy(kSample + "/" + part, dir.File(release), std::filesystem::copy_options::recursive);
+  }
+  std::string channels = ReadText(dir.File("rel-2/config.txt"));
+  const std::size_t at = channels.find("CCTV-1");
+  ASSERT_NE(at, std::string::npos);
+  channels.replace(at, 6, "NEWS-1");
+  testsupport::WriteFile(dir.File("rel-2/config.txt"), channels);
+  ASSERT_EQ(::symlink("rel-1", dir.File("current").c_str()), 0);
+
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
+  ASSERT_TRUE(receiver.Ready());
+  ChildProcess plakor(kPlakor, {"--headless", "--follow", "--data-dir", dir.File("current")});
+  ChildProcess tidewell(kTidewell, {"--headless", "--follow", "--data-dir", dir.File("current")});
+  ASSERT_TRUE(ChannelTableNaming(receiver, "CCTV-1 \xD7\xDB\xBA\xCF").has_value()) << tidewell.Err();
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+
+  // As `ln -sfn rel-2 current` does it: a new link renamed over the old.
+  ASSERT_EQ(::symlink("rel-2", dir.File(".current.new").c_str()), 0);
+  ASSERT_EQ(::rename(dir.File(".current.new").c_str(), dir.File("current").c_str()), 0);
+
+  EXPECT_TRUE(ChannelTableNaming(receiver, "NEWS-1 \xD7\xDB\xBA\xCF").has_value())
+      << tidewell.Out() << tidewell.Err();
+  EXPECT_TRUE(plakor.WaitForLine("The data files changed; reading them again")) << plakor.Err();
+  EXPECT_TRUE(plakor.WaitForLine("Reloading: the ads on the air stay until the new ones are built"))
+      << plakor.Err();
+  for (const std::string program : {"plakor", "tidewell"}) {
+    SCOPED_TRACE(program);
+    std::string err;
+    const std::optional<int> second = testsupport::RunToEnd(
+        program == "plakor" ? kPlakor : kTidewell, {"--headless", "--data-dir", dir.File("rel-2")},
+        nullptr, &err);
+    EXPECT_EQ(second, 1) << err;
+    EXPECT_NE(err.find("another " + program + " already uses the data folder " + dir.File("rel-2")),
+              std::string::npos)
+        << err;
+  }
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0) << plakor.Err();
+  EXPECT_EQ(tidewell.WaitExit(), 0) << tidewell.Err();
+}
+
 #ifdef PROGRAMS_HAVE_WINDOWS
 // A window opened while a service sends the folder only edits: it runs
 // beside the service; a second window is refused.

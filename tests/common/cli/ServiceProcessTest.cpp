@@ -301,6 +301,52 @@ TEST(ServiceProcessTest, FollowingSendersGoWithAReleaseSwitchOfTheirFolder) {
   EXPECT_EQ(tidewell.WaitExit(), 0) << tidewell.Err();
 }
 
+// Whoever may write the data folder may plant links where the senders keep
+// their own files; a sender run as root must never write their targets
+// (private stand-ins for system files here). It names each link, still
+// guards the folder (locked whole, which keeps the other program out too,
+// with the reason), and sends.
+TEST(ServiceProcessTest, ASenderNeverWritesThroughALinkPlantedInItsFolder) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> links;
+    std::string other;
+  };
+  const Case cases[] = {{"plakor", {".plakor.sent", ".plakor.lock"}, "tidewell"},
+                        {"tidewell", {".tidewell.lock"}, "plakor"}};
+  const std::string original = "root:x:0:0:root:/root:/bin/bash\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir("service-process");
+    TempDir system("service-process-system");
+    CopySample(dir);
+    for (const std::string& own : c.links) {
+      testsupport::WriteFile(system.File(own), original);
+      ASSERT_EQ(::symlink(system.File(own).c_str(), dir.File(own).c_str()), 0);
+    }
+    const auto binary = [](const std::string& program) { return program == "plakor" ? kPlakor : kTidewell; };
+    ChildProcess sender(binary(c.program), {"--headless", "--data-dir", dir.Path()});
+    ASSERT_TRUE(sender.ReadLine()) << sender.Err();
+    for (const std::string& own : c.links)
+      EXPECT_TRUE(sender.WaitForErr(dir.File(own) + " is a symbolic link")) << sender.Err();
+
+    for (const std::string& second : {c.program, c.other}) {
+      std::string err;
+      EXPECT_EQ(testsupport::RunToEnd(binary(second), {"--headless", "--data-dir", dir.Path()},
+                                      nullptr, &err),
+                1)
+          << second << ": " << err;
+      EXPECT_NE(err.find("data folder " + dir.Path()), std::string::npos) << err;
+    }
+    sender.Signal(SIGTERM);
+    EXPECT_EQ(sender.WaitExit(), 0) << sender.Err();
+    for (const std::string& own : c.links) {
+      EXPECT_EQ(ReadText(system.File(own)), original) << own;
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.File(own))) << own;
+    }
+  }
+}
+
 #ifdef PROGRAMS_HAVE_WINDOWS
 // A window opened while a service sends the folder only edits: it runs
 // beside the service; a second window is refused.

@@ -54,15 +54,6 @@ UniqueFd OpenLockFile(int folder, const std::string& name, int& error) {
   return fd;
 }
 
-// For a holder that cannot be named otherwise; best effort (a read-only lock
-// file keeps none). HolderProcess does not trust it: a stale id may stay.
-void WriteProcessId(int fd) {
-  const std::string text = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
-  }
-}
-
 std::string FolderOf(const std::string& dataFile) {
   const std::size_t slash = dataFile.find_last_of('/');
   return slash == std::string::npos ? "." : dataFile.substr(0, slash + 1);
@@ -112,9 +103,10 @@ DataFolderLock::DataFolderLock(const std::string& folder, const std::string& pro
     fd_.Close();
     return;
   }
+  // Nothing is written into the file: the kernel's lock table names the
+  // holder (HolderProcess), and a file never written cannot be abused.
   if (Flock(fd_.Get(), LOCK_EX) == 0) {
     state_ = State::kHeld;
-    if (role_ == Role::kSender) WriteProcessId(fd_.Get());
     return;
   }
   if (errno == EWOULDBLOCK) {

@@ -236,45 +236,45 @@ void CSendThread::BuildBeside() {
     const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = Pictures().TakeUnsteady();
-    const bool usable = built == StreamBuildOutcome::kBuilt && unsteady.empty();
-    if (usable) BumpVersionIfContentChanged(configPath, *fresh);
+    if (built == StreamBuildOutcome::kBuilt && unsteady.empty()) BumpVersionIfContentChanged(configPath, *fresh);
     std::unique_lock lock(reloadMutex_);
-    if (built == StreamBuildOutcome::kStopped) return;
-    if (usable) {
-      reloadProblem_.clear();
-      offered_ = std::move(fresh);
-      handOver_.store(true, std::memory_order_release);
-      // The old store is freed here, not on the sending thread: giving
-      // back a large store's memory takes long enough to leave a gap.
-      storeTaken_.wait(lock, [this] { return retired_ != nullptr || stopRequest_.load(); });
-      std::unique_ptr<AdStream> old = std::move(retired_);
-      lock.unlock();
-      old.reset();
-      lock.lock();
-      // Counted as done once it is on the air (TakeOfferedStore).
-    } else {
-      switch (built) {
-        case StreamBuildOutcome::kBuilt:
-          reloadProblem_ = unsteady;
-          break;
-        case StreamBuildOutcome::kConfigUnreadable:
-          reloadProblem_ = configPath + " cannot be read";
-          break;
-        case StreamBuildOutcome::kNoAdCount:
-          reloadProblem_ = configPath + " has no usable total_pic in [system]";
-          break;
-        case StreamBuildOutcome::kStopped:
-          break;
-      }
-      if (status_ != nullptr) {
-        status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
-      }
-      loadsDone_.fetch_add(1);
-    }
     // A build is never thrown away for a newer request: it goes on the air
     // first, then the latest request asked for meanwhile (at most one waits)
     // is built, so a storm of reloads still brings new ads on the air.
-    if (reloadAgain_ && !stopRequest_.load()) continue;
+    switch (built) {
+      case StreamBuildOutcome::kBuilt: {
+        if (!unsteady.empty()) {
+          reloadProblem_ = unsteady;
+          break;
+        }
+        reloadProblem_.clear();
+        offered_ = std::move(fresh);
+        handOver_.store(true, std::memory_order_release);
+        // The old store is freed here, not on the sending thread: giving
+        // back a large store's memory takes long enough to leave a gap.
+        storeTaken_.wait(lock, [this] { return retired_ != nullptr || stopRequest_.load(); });
+        std::unique_ptr<AdStream> old = std::move(retired_);
+        lock.unlock();
+        old.reset();
+        lock.lock();
+        if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for during the build
+        builderRunning_ = false;
+        return;  // counted as done once it is on the air
+      }
+      case StreamBuildOutcome::kStopped:
+        return;
+      case StreamBuildOutcome::kConfigUnreadable:
+        reloadProblem_ = configPath + " cannot be read";
+        break;
+      case StreamBuildOutcome::kNoAdCount:
+        reloadProblem_ = configPath + " has no usable total_pic in [system]";
+        break;
+    }
+    if (status_ != nullptr) {
+      status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
+    }
+    loadsDone_.fetch_add(1);
+    if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for during the refused one
     builderRunning_ = false;
     return;
   }

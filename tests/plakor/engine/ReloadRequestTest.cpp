@@ -22,6 +22,7 @@ namespace {
 using test::Bytes;
 
 constexpr std::size_t kPictureBytes = 12000;  // four sections
+constexpr std::size_t kTwoPasses = 200;       // datagrams: each section three times, twice over
 
 std::string Catalogue(const std::string& text) {
   return test::IniText({"[system]", "total_pic=1", "ad_version=3", "bitrate=500", "[pic-1]",
@@ -187,14 +188,14 @@ TEST_F(ReloadRequestTest, APictureWrittenInPiecesDuringAReloadNeverGoesOutTorn) 
   engine.SetPictureReader(&pictures);
   engine.SetStatusLineTarget(&status_);
   ASSERT_TRUE(engine.Start());
-  ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= 40; }));
+  ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= kTwoPasses; }));
 
   ASSERT_TRUE(writer.WriteNextPiece());  // the reload comes after the first quarter
   clock.AtChangeOf(dir_.File("pic.bin"));
   ASSERT_TRUE(engine.Reload());
   ASSERT_TRUE(test::WaitFor([&] { return engine.LoadsDone() == 2; }));
   const std::size_t switched = recorder_.Datagrams().size();
-  ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= switched + 200; }));
+  ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= switched + kTwoPasses; }));
   engine.Stop();
   EXPECT_EQ(engine.ReloadProblem(), "");
 

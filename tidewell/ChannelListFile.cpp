@@ -35,7 +35,8 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
                                     MessageSink& messages) {
   out = {};
   std::string bytes;
-  const files::ReadOutcome read = files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes);
+  // Read whole: never a file half rewritten by an editor at work.
+  const files::ReadOutcome read = files::ReadWholeFileSteady(path, files::kMaxDataFileBytes, bytes);
   // A missing file is said by the caller; what is there but cannot be read
   // (a FIFO, a device, a huge file) is named here, as the other readers do.
   if (!read.Ok() && read.fault != files::ReadFault::kOpenFailed)
@@ -50,6 +51,8 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
     case files::ReadFault::kTooLarge:
       return {LoadStatus::kTooLarge, 0, 0};
     case files::ReadFault::kReadFailed:
+    case files::ReadFault::kChanging:
+    case files::ReadFault::kIsLink:
       return {LoadStatus::kReadFailed, 0, read.error};
   }
   const ParseOutcome outcome = ParseChannelList(bytes, path, out, messages);

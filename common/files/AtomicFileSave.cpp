@@ -83,6 +83,8 @@ std::string SaveOutcome::Describe(const std::string& path) const {
       return "cannot replace " + shown + ": " + std::strerror(error);
     case SaveFault::kNotWritable:
       return "cannot save " + shown + ": the file may not be written: " + std::strerror(error);
+    case SaveFault::kIsLink:
+      return "not saved: " + LinkRefusedText(path);
   }
   return {};
 }
@@ -99,6 +101,15 @@ std::string ResolveSaveTarget(const std::string& path) {
     current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
   }
   return current;  // a loop: the rename below fails on it and says so
+}
+
+std::string SaveTempName(std::string_view fileName) {
+  return "." + std::string(fileName) + std::string(kTempMarker) + TempSuffix();
+}
+
+std::string LinkRefusedText(const std::string& path) {
+  return path + " is a symbolic link: a file the program keeps for itself is never followed; "
+         "remove the link";
 }
 
 bool IsSaveTempName(std::string_view name, std::string_view fileName) {
@@ -124,7 +135,7 @@ SaveOutcome SaveFileAtomically(const std::string& path, std::string_view bytes,
   std::string tempPath;
   UniqueFd fd;
   for (int attempt = 0; attempt < kTempNameAttempts && !fd.Valid(); ++attempt) {
-    tempPath = folder + "/." + NameOf(target) + std::string(kTempMarker) + TempSuffix();
+    tempPath = folder + "/" + SaveTempName(NameOf(target));
     fd = UniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode));
     if (!fd.Valid() && errno != EEXIST) return Failed(SaveFault::kCreateFailed, errno, target);
   }

@@ -13,6 +13,7 @@ enum class SaveFault {
   kWriteFailed,   // writing, syncing or closing the temporary file failed
   kRenameFailed,  // the old file could not be replaced
   kNotWritable,   // the old file is one this process may not write: left as it is
+  kIsLink,        // a program's own file found as a symbolic link: never followed
 };
 
 struct SaveOutcome {
@@ -50,5 +51,11 @@ int RemoveStaleSaveFiles(const std::string& path);
 
 // Whether `name` (a bare file name) is a temporary file of a save of `fileName`.
 bool IsSaveTempName(std::string_view name, std::string_view fileName);
+
+// A fresh name of that pattern (".NAME.save-XXXXXX") for a save of `fileName`.
+std::string SaveTempName(std::string_view fileName);
+
+// The one wording for a program's own file found as a symbolic link.
+std::string LinkRefusedText(const std::string& path);
 
 }  // namespace files

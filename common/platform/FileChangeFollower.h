@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -13,7 +14,11 @@ namespace platform {
 // Follows a set of files (inotify on their folders, so a file replaced by
 // a rename, deleted or made anew is still seen) and tells when they have
 // changed and then stayed quiet for a while: a burst of saves gives one
-// answer. Poll it from the thread that acts on the change; it never blocks.
+// answer. The paths are followed as named: every folder on the way is
+// watched too, so a link on the way switched to a new release folder, or a
+// folder removed and made anew, counts as a change, and the watches are
+// laid afresh where the names lead now before that change is reported.
+// Poll it from the thread that acts on the change; it never blocks.
 class FileChangeFollower {
  public:
   // How long the files must stay unchanged before a change counts.
@@ -39,9 +44,12 @@ class FileChangeFollower {
  private:
   using Clock = std::chrono::steady_clock;
   void ReadEvents();
+  // Watches `folder` for `name`; the watch, or -1 (errno set).
+  int Watch(const std::string& folder, const std::string& name, std::uint32_t events);
 
   std::chrono::milliseconds quietTime_;
   files::UniqueFd inotify_;
+  std::vector<std::string> paths_;
   std::map<int, std::set<std::string>> namesByWatch_;
   bool pending_ = false;
   Clock::time_point lastChange_{};

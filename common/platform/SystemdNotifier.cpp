@@ -4,6 +4,7 @@
 #include <systemd/sd-daemon.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform {
@@ -48,6 +49,10 @@ const Libsystemd& TheLibsystemd() {
 
 }  // namespace
 
+std::uint64_t WatchdogSpacingMicros(std::uint64_t watchdogMicros) {
+  return std::max(watchdogMicros / 2, kWatchdogFloorMicros);
+}
+
 SystemdNotifier::SystemdNotifier() {
   const char* socket = std::getenv("NOTIFY_SOCKET");
   enabled_ = socket != nullptr && socket[0] != '\0' && TheLibsystemd().notify != nullptr;
@@ -89,7 +94,7 @@ void SystemdNotifier::WatchdogTick() {
   if (!enabled_ || watchdogMicros_ == 0) return;
   const std::uint64_t now = MonotonicMicros();
   std::uint64_t last = lastTickMicros_.load(std::memory_order_relaxed);
-  if (now - last < watchdogMicros_ / 2) return;
+  if (now - last < WatchdogSpacingMicros(watchdogMicros_)) return;
   if (!lastTickMicros_.compare_exchange_strong(last, now)) return;  // another thread just sent it
   Send("WATCHDOG=1");
 }

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+// However short a watchdog period the unit sets, WATCHDOG=1 goes out no more
+// often than this: a message per send batch would cost more than the sending.
+inline constexpr std::uint64_t kWatchdogFloorMicros = 100'000;
+
+// The least time between two WATCHDOG=1: half the period, at least the floor.
+std::uint64_t WatchdogSpacingMicros(std::uint64_t watchdogMicros);
+
 // Tells systemd how a service stands through sd_notify: READY=1 once it
 // sends, RELOADING=1 (with MONOTONIC_USEC) while it reloads, a STATUS= line
 // with what is on the air or what fails, and WATCHDOG=1 while the sending
@@ -24,8 +31,9 @@ class SystemdNotifier {
   void Reloading(std::string_view status);
   // STATUS=, sent only when it differs from the last one.
   void Status(std::string_view status);
-  // WATCHDOG=1, at most twice per watchdog period however often it is
-  // called; call it from the thread whose progress it vouches for.
+  // WATCHDOG=1, at most twice per watchdog period (WatchdogSpacingMicros)
+  // however often it is called; call it from the thread whose progress it
+  // vouches for.
   void WatchdogTick();
   // The watchdog period the unit set; 0 when none.
   std::uint64_t WatchdogMicros() const { return watchdogMicros_; }

@@ -45,8 +45,8 @@ std::string DataFolderOf(const CommandLine& options) {
 
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
-  const auto lock =
-      files::ClaimDataFolder(platform::JoinPath(folder, std::string(kConfigFileName)), "plakor", err);
+  const std::string configFile = platform::JoinPath(folder, std::string(kConfigFileName));
+  auto lock = files::ClaimDataFolder(configFile, "plakor", err);
   if (!lock) return 1;
 
   platform::ConsoleLog status("plakor");
@@ -112,8 +112,10 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
+        follow();  // the pictures named may have changed, the folder's name may lead elsewhere
+        // A release switch of the folder: the guard goes with it, or nothing is read there.
+        if (!files::MoveWithDataFolder(*lock, configFile, "plakor", err)) break;
         systemd.Reloading("reloading " + engine.ConfigPath());
-        follow();  // the pictures named may have changed
         if (engine.Outcome() == RunOutcome::kSending) {
           // The ads on the air stay until the new ones are built.
           status.AddLine(kReloadLine);

@@ -12,7 +12,7 @@
 
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/config/AdConfigKeys.h"
-#include "plakor/config/FileBytes.h"
+#include "common/files/BoundedFileReader.h"
 #include "plakor/config/IniSnapshot.h"
 #include "plakor/engine/Pacer.h"
 #include "plakor/engine/GroupWatch.h"
@@ -56,6 +56,11 @@ void AskForShortSlices() {
   ::syscall(SYS_sched_setattr, 0, &attr, 0);  // a refusal leaves the usual slices
 }
 
+// The configuration read whole: never a file half rewritten by an editor at work.
+bool ReadConfigWhole(const std::string& path, std::string& bytes) {
+  return files::ReadWholeFileSteady(path, files::kMaxDataFileBytes, bytes).Ok();
+}
+
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
@@ -67,7 +72,7 @@ CSendThread::CSendThread(std::string dataFolder)
       ownClock_(std::make_unique<platform::SteadyStoppableWait>()),
       clock_(*ownClock_),
       sinkFactory_(sink::MakeUdpSocket),
-      readConfig_(ReadFileBytes),
+      readConfig_(ReadConfigWhole),
       pictures_(dataFolder_),
       watchGroup_(true) {}
 
@@ -76,7 +81,7 @@ CSendThread::CSendThread(std::string dataFolder, platform::StoppableWait& clock,
     : dataFolder_(std::move(dataFolder)),
       clock_(clock),
       sinkFactory_(std::move(sinkFactory)),
-      readConfig_(ReadFileBytes),
+      readConfig_(ReadConfigWhole),
       pictures_(dataFolder_) {}
 
 CSendThread::~CSendThread() { Stop(); }
@@ -229,12 +234,19 @@ void CSendThread::BuildBeside() {
     const IniSnapshot config =
         readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
     const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
-    if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, *fresh);
+    // A picture caught while being rewritten: its ad stays on the air as it is.
+    const std::string unsteady = Pictures().TakeUnsteady();
+    if (built == StreamBuildOutcome::kBuilt && unsteady.empty()) BumpVersionIfContentChanged(configPath, *fresh);
     std::unique_lock lock(reloadMutex_);
-    if (reloadAgain_ && !stopRequest_.load()) continue;  // the files changed again meanwhile
-    if (built != StreamBuildOutcome::kBuilt) builderRunning_ = false;
+    // A build is never thrown away for a newer request: it goes on the air
+    // first, then the latest request asked for meanwhile (at most one waits)
+    // is built, so a storm of reloads still brings new ads on the air.
     switch (built) {
       case StreamBuildOutcome::kBuilt: {
+        if (!unsteady.empty()) {
+          reloadProblem_ = unsteady;
+          break;
+        }
         reloadProblem_.clear();
         offered_ = std::move(fresh);
         handOver_.store(true, std::memory_order_release);
@@ -245,7 +257,7 @@ void CSendThread::BuildBeside() {
         lock.unlock();
         old.reset();
         lock.lock();
-        if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for while switching
+        if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for during the build
         builderRunning_ = false;
         return;  // counted as done once it is on the air
       }
@@ -262,6 +274,8 @@ void CSendThread::BuildBeside() {
       status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
     }
     loadsDone_.fetch_add(1);
+    if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for during the refused one
+    builderRunning_ = false;
     return;
   }
 }
@@ -382,7 +396,9 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   const IniSnapshot config =
       readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  return BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
+  const StreamBuildOutcome built = BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
+  Pictures().TakeUnsteady();  // with nothing on the air to keep, that ad was skipped and named
+  return built;
 }
 
 void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into) {

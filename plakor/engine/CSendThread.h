@@ -72,7 +72,8 @@ class CSendThread {
   // switches to it between two sections, the continuity counter running
   // on; a reload that finds the configuration unreadable keeps the ads on
   // the air and says so. With nothing on the air it is Start. A reload
-  // asked for during a build is done once that build is over.
+  // asked for during a build is done once that build is on the air (at most
+  // one waits, the latest), so a storm of reloads still brings new ads.
   bool Reload();
 
   RunOutcome Outcome() const { return outcome_.load(); }

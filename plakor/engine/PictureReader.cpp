@@ -16,9 +16,10 @@ bool FilePictureReader::ReadPicture(const std::string& path, std::size_t limit, 
   }
   // Never blocks on a FIFO, never reads a device: a regular file or nothing.
   const std::string resolved = Resolve(path);
-  const files::ReadOutcome read = files::ReadFilePrefix(resolved, limit, out.bytes);
+  const files::ReadOutcome read = files::ReadFilePrefixSteady(resolved, limit, out.bytes, steady_);
   out.fileBytes = read.fileBytes;
   if (!read.Ok()) out.problem = read.Describe(resolved);
+  if (read.fault == files::ReadFault::kChanging) unsteady_ = out.problem;
   return read.Ok();
 }
 

@@ -4,17 +4,13 @@
 #include <cstdio>
 
 #include "common/files/BoundedFileReader.h"
-#include "common/platform/ExecutableDirectory.h"
+#include "common/files/OwnFolder.h"
 
 namespace plakor {
 namespace {
 
 constexpr std::size_t kMaxRecordBytes = 256;  // two short lines
 constexpr int kMaxVersion = 31;
-
-std::string RecordPath(const std::string& folder) {
-  return platform::JoinPath(folder, std::string(kSentRecordName));
-}
 
 }  // namespace
 
@@ -41,8 +37,9 @@ std::uint64_t ContentPrint(const AdStream& stream) {
 }
 
 std::optional<SentContent> ReadSentContent(const std::string& folder) {
+  // The sender's own file: a link planted in its place is not followed.
   std::string text;
-  if (!files::ReadWholeFile(RecordPath(folder), kMaxRecordBytes, text).Ok()) return std::nullopt;
+  if (!files::OwnFolder(folder).Read(kSentRecordName, kMaxRecordBytes, text).Ok()) return std::nullopt;
   int version = -1;
   std::uint64_t print = 0;
   if (std::sscanf(text.c_str(), "ad_version=%d\ncontent=%" SCNx64, &version, &print) != 2 ||
@@ -56,8 +53,8 @@ files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent
   char text[64];
   const int n = std::snprintf(text, sizeof text, "ad_version=%d\ncontent=%016" PRIx64 "\n",
                               int{content.version}, content.print);
-  return files::SaveFileAtomically(RecordPath(folder), std::string_view(text, static_cast<std::size_t>(n)),
-                                   0644);
+  return files::OwnFolder(folder).Save(kSentRecordName,
+                                       std::string_view(text, static_cast<std::size_t>(n)), 0644);
 }
 
 }  // namespace plakor

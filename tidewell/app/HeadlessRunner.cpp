@@ -71,7 +71,7 @@ class SystemdOnCycle final : public CycleObserver {
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
                 platform::SignalWaiter& signals, bool follow) {
-  const auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
+  auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
   if (!lock) return 1;
 
   StderrMessages messages;
@@ -91,12 +91,14 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched
   // before the first reading, so a save during it is not missed.
   std::optional<platform::FileChangeFollower> follower;
-  if (follow) {
-    follower.emplace();
+  const auto followFile = [&] {
+    if (!follower) return;
     follower->Follow({configPath});
     if (!follower->Error().empty())
       std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
-  }
+  };
+  if (follow) follower.emplace();
+  followFile();
 
   // A list that cannot be loaded is never put on the air as an empty table:
   // that would clear the boxes' lists. Wait for a good file instead.
@@ -124,6 +126,9 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
     if (request == platform::SignalRequest::kStop) break;
     if (!loop.Running()) systemd.WatchdogTick();  // waiting for a good file, on purpose
     if (request != platform::SignalRequest::kReload) continue;
+    followFile();  // where the name leads now, also after a SIGHUP
+    // A release switch of the folder: the guard goes with it, or nothing is read there.
+    if (!files::MoveWithDataFolder(*lock, configPath, "tidewell", stderr)) continue;
     systemd.Reloading("reloading " + configPath);
     const char* const consequence =
         loop.Running() ? "the table on the air stays" : "still nothing is sent";

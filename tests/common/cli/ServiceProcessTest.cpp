@@ -251,6 +251,102 @@ TEST(ServiceProcessTest, AFollowedEditGoesOnTheAirUnderANewVersion) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
 }
 
+// `--data-dir current` with `current` switched to a new release folder: both
+// senders follow it, the new release goes on the air, and the guard moves
+// with it, so no second sender can start on the new folder.
+TEST(ServiceProcessTest, FollowingSendersGoWithAReleaseSwitchOfTheirFolder) {
+  TempDir dir("service-process");
+  for (const char* release : {"rel-1", "rel-2"}) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File(release)));
+    for (const char* part : {"plakor", "tidewell"})
+      std::filesystem::copy(kSample + "/" + part, dir.File(release), std::filesystem::copy_options::recursive);
+  }
+  std::string channels = ReadText(dir.File("rel-2/config.txt"));
+  const std::size_t at = channels.find("CCTV-1");
+  ASSERT_NE(at, std::string::npos);
+  channels.replace(at, 6, "NEWS-1");
+  testsupport::WriteFile(dir.File("rel-2/config.txt"), channels);
+  ASSERT_EQ(::symlink("rel-1", dir.File("current").c_str()), 0);
+
+  testsupport::GroupReceiver receiver("224.1.1.1", 10001);
+  ASSERT_TRUE(receiver.Ready());
+  ChildProcess plakor(kPlakor, {"--headless", "--follow", "--data-dir", dir.File("current")});
+  ChildProcess tidewell(kTidewell, {"--headless", "--follow", "--data-dir", dir.File("current")});
+  ASSERT_TRUE(ChannelTableNaming(receiver, "CCTV-1 \xD7\xDB\xBA\xCF").has_value()) << tidewell.Err();
+  ASSERT_TRUE(plakor.WaitForLine("Start running advertise ...")) << plakor.Err();
+
+  // As `ln -sfn rel-2 current` does it: a new link renamed over the old.
+  ASSERT_EQ(::symlink("rel-2", dir.File(".current.new").c_str()), 0);
+  ASSERT_EQ(::rename(dir.File(".current.new").c_str(), dir.File("current").c_str()), 0);
+
+  EXPECT_TRUE(ChannelTableNaming(receiver, "NEWS-1 \xD7\xDB\xBA\xCF").has_value())
+      << tidewell.Out() << tidewell.Err();
+  EXPECT_TRUE(plakor.WaitForLine("The data files changed; reading them again")) << plakor.Err();
+  EXPECT_TRUE(plakor.WaitForLine("Reloading: the ads on the air stay until the new ones are built"))
+      << plakor.Err();
+  for (const std::string program : {"plakor", "tidewell"}) {
+    SCOPED_TRACE(program);
+    std::string err;
+    const std::optional<int> second = testsupport::RunToEnd(
+        program == "plakor" ? kPlakor : kTidewell, {"--headless", "--data-dir", dir.File("rel-2")},
+        nullptr, &err);
+    EXPECT_EQ(second, 1) << err;
+    EXPECT_NE(err.find("another " + program + " already uses the data folder " + dir.File("rel-2")),
+              std::string::npos)
+        << err;
+  }
+  plakor.Signal(SIGTERM);
+  tidewell.Signal(SIGTERM);
+  EXPECT_EQ(plakor.WaitExit(), 0) << plakor.Err();
+  EXPECT_EQ(tidewell.WaitExit(), 0) << tidewell.Err();
+}
+
+// Whoever may write the data folder may plant links where the senders keep
+// their own files; a sender run as root must never write their targets
+// (private stand-ins for system files here). It names each link, still
+// guards the folder (locked whole, which keeps the other program out too,
+// with the reason), and sends.
+TEST(ServiceProcessTest, ASenderNeverWritesThroughALinkPlantedInItsFolder) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> links;
+    std::string other;
+  };
+  const Case cases[] = {{"plakor", {".plakor.sent", ".plakor.lock"}, "tidewell"},
+                        {"tidewell", {".tidewell.lock"}, "plakor"}};
+  const std::string original = "root:x:0:0:root:/root:/bin/bash\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir("service-process");
+    TempDir system("service-process-system");
+    CopySample(dir);
+    for (const std::string& own : c.links) {
+      testsupport::WriteFile(system.File(own), original);
+      ASSERT_EQ(::symlink(system.File(own).c_str(), dir.File(own).c_str()), 0);
+    }
+    const auto binary = [](const std::string& program) { return program == "plakor" ? kPlakor : kTidewell; };
+    ChildProcess sender(binary(c.program), {"--headless", "--data-dir", dir.Path()});
+    ASSERT_TRUE(sender.ReadLine()) << sender.Err();
+    for (const std::string& own : c.links)
+      EXPECT_TRUE(sender.WaitForErr(dir.File(own) + " is a symbolic link")) << sender.Err();
+
+    for (const std::string& second : {c.program, c.other}) {
+      std::string err;
+      EXPECT_EQ(testsupport::RunToEnd(binary(second), {"--headless", "--data-dir", dir.Path()},
+                                      nullptr, &err),
+                1)
+          << second << ": " << err;
+      EXPECT_NE(err.find("data folder " + dir.Path()), std::string::npos) << err;
+    }
+    sender.Signal(SIGTERM);
+    EXPECT_EQ(sender.WaitExit(), 0) << sender.Err();
+    for (const std::string& own : c.links) {
+      EXPECT_EQ(ReadText(system.File(own)), original) << own;
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.File(own))) << own;
+    }
+  }
+}
+
 #ifdef PROGRAMS_HAVE_WINDOWS
 // A window opened while a service sends the folder only edits: it runs
 // beside the service; a second window is refused.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/files/AtomicFileSave.h"
 #include "tests/support/TempDir.h"
@@ -102,6 +103,48 @@ TEST(FileChangeFollowerTest, ALinkedFileIsFollowedWhereItLives) {
   FileChangeFollower follower(kQuiet);
   follower.Follow({dir.File("config.txt")});
   files::SaveFileAtomically(dir.File("config.txt"), "y");  // replaces the link's target
+  EXPECT_TRUE(Pending(follower));
+}
+
+// `--data-dir current` with `current` switched to a new release folder, as
+// `ln -sfn rel-2 current` does it (a new link renamed over the old): the
+// switch counts, and from then on the new folder is followed, the old one no more.
+TEST(FileChangeFollowerTest, AFolderLinkSwitchedToANewReleaseIsFollowedThere) {
+  TempDir dir("follower");
+  for (const char* release : {"rel-1", "rel-2"}) {
+    ASSERT_EQ(::mkdir(dir.File(release).c_str(), 0755), 0);
+    testsupport::WriteFile(dir.File(std::string(release) + "/config.txt"), release);
+  }
+  ASSERT_EQ(::symlink("rel-1", dir.File("current").c_str()), 0);
+  FileChangeFollower follower(kQuiet);
+  follower.Follow({dir.File("current/config.txt")});
+  ASSERT_EQ(follower.Error(), "");
+
+  ASSERT_EQ(::symlink("rel-2", dir.File(".current.new").c_str()), 0);
+  ASSERT_EQ(::rename(dir.File(".current.new").c_str(), dir.File("current").c_str()), 0);
+  EXPECT_TRUE(Pending(follower));
+  ASSERT_TRUE(WaitUntil([&] { return follower.ChangedAndQuiet(); }, kBound));
+
+  testsupport::WriteFile(dir.File("rel-1/config.txt"), "old release, edited");
+  EXPECT_FALSE(Pending(follower));
+  testsupport::WriteFile(dir.File("rel-2/config.txt"), "new release, edited");
+  EXPECT_TRUE(Pending(follower));
+}
+
+// The data folder removed and made anew: followed in the new folder.
+TEST(FileChangeFollowerTest, AFolderRemovedAndMadeAnewIsFollowedAgain) {
+  TempDir dir("follower");
+  const std::string data = dir.File("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+  testsupport::WriteFile(data + "/config.txt", "x");
+  FileChangeFollower follower(kQuiet);
+  follower.Follow({data + "/config.txt"});
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+  testsupport::WriteFile(data + "/config.txt", "y");
+  ASSERT_TRUE(WaitUntil([&] { return follower.ChangedAndQuiet(); }, kBound));
+  EXPECT_FALSE(Pending(follower));
+  testsupport::WriteFile(data + "/config.txt", "z");
   EXPECT_TRUE(Pending(follower));
 }
 

@@ -56,6 +56,16 @@ std::string JoinLines(const std::vector<std::string>& lines, const char* end) {
   return bytes;
 }
 
+std::string Sectioned(const std::string& bytes) {
+  std::string section = "[]";
+  std::string out;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (line.starts_with("[") && line.ends_with("]")) section = line;
+    out += section + line + "\n";
+  }
+  return out;
+}
+
 std::vector<std::string> LostLines(const std::string& before, const std::string& after,
                                    const std::function<bool(const std::string& line)>& mayChange) {
   std::map<std::string, int> kept;

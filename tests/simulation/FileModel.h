@@ -22,6 +22,10 @@ bool WriteReplacing(const std::string& path, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& bytes);
 std::string JoinLines(const std::vector<std::string>& lines, const char* end = "\r\n");
 
+// Each line prefixed with the INI section it is in ("[pic-2]text1=x"; "[]"
+// before the first header), so a line moved to another section counts as lost.
+std::string Sectioned(const std::string& bytes);
+
 // Lines of `before` not in `after` (as a multiset), except those `mayChange`
 // accepts: what a save lost that it was not asked to change.
 std::vector<std::string> LostLines(const std::string& before, const std::string& after,

@@ -164,14 +164,6 @@ WriteResult FromProgramNo(plakor::ProgramNoResult result) {
   return WriteResult::kFailed;
 }
 
-// The window's view of entry n, read now: the identity its writes check.
-std::optional<plakor::EntryIdentity> IdentityOf(plakor::AdConfigFile& config, int n) {
-  plakor::AdCatalogue catalogue(config);
-  const plakor::CatalogueView view = catalogue.Read();
-  if (const plakor::CatalogueEntry* entry = view.Find(n)) return entry->Identity();
-  return std::nullopt;
-}
-
 }  // namespace
 
 PlakorAdapter::PlakorAdapter(std::string folder)
@@ -197,39 +189,55 @@ WriteResult PlakorAdapter::AddAd(int adType, const std::string& path, const std:
 WriteResult PlakorAdapter::EditKey(int n, const std::string& key, const std::string& value) {
   plakor::AdConfigFile config;
   config.SetFileName(ConfigPath());
-  const auto identity = IdentityOf(config, n);
+  const auto identity = WindowIdentity(n);
   if (!identity) return WriteResult::kRefused;
   // The name is not sent: the catalogue stores it without a new version.
   const bool bump = key != plakor::adkey::kName;
   const plakor::KeyEdit edit{plakor::adkey::AdSectionName(n), key, value};
-  return FromStore(config.StoreEdits(std::span(&edit, 1), plakor::EditRule::kOnlyDifferent, bump,
-                                     &*identity));
+  const plakor::EntryIdentity expect{n, identity->path, identity->name};
+  return FromStore(config.StoreEdits(std::span(&edit, 1), plakor::EditRule::kOnlyDifferent, bump, &expect));
 }
 
 WriteResult PlakorAdapter::DeleteAd(int n) {
   plakor::AdConfigFile config;
   config.SetFileName(ConfigPath());
-  const auto identity = IdentityOf(config, n);
+  const auto identity = WindowIdentity(n);
   if (!identity) return WriteResult::kRefused;
-  return config.DeleteAd(n, &*identity) ? WriteResult::kWritten : WriteResult::kFailed;
+  const plakor::EntryIdentity expect{n, identity->path, identity->name};
+  if (config.DeleteAd(n, &expect)) return WriteResult::kWritten;
+  return config.LinesHoldEntry(expect) ? WriteResult::kFailed : WriteResult::kRefused;
 }
 
 WriteResult PlakorAdapter::TickChannel(int n, int position, bool on) {
   plakor::AdConfigFile config;
   config.SetFileName(ConfigPath());
-  const auto identity = IdentityOf(config, n);
+  const auto identity = WindowIdentity(n);
   if (!identity) return WriteResult::kRefused;
-  return FromProgramNo(on ? config.AddProgramNo(n, position, &*identity, true)
-                          : config.RemoveProgramNo(n, position, &*identity, true));
+  const plakor::EntryIdentity expect{n, identity->path, identity->name};
+  return FromProgramNo(on ? config.AddProgramNo(n, position, &expect, true)
+                          : config.RemoveProgramNo(n, position, &expect, true));
 }
 
-std::vector<int> PlakorAdapter::Entries() {
+void PlakorAdapter::RefreshWindow() {
   plakor::AdConfigFile config;
   config.SetFileName(ConfigPath());
   plakor::AdCatalogue catalogue(config);
+  window_.clear();
+  for (const plakor::CatalogueEntry& entry : catalogue.Read().entries) {
+    window_[entry.number] = {entry.path, entry.name};
+  }
+}
+
+std::vector<int> PlakorAdapter::Entries() const {
   std::vector<int> numbers;
-  for (const plakor::CatalogueEntry& entry : catalogue.Read().entries) numbers.push_back(entry.number);
+  for (const auto& [number, entry] : window_) numbers.push_back(number);
   return numbers;
+}
+
+std::optional<WindowEntry> PlakorAdapter::WindowIdentity(int n) const {
+  const auto it = window_.find(n);
+  if (it == window_.end()) return std::nullopt;
+  return it->second;
 }
 
 bool PlakorAdapter::StartEngine() {

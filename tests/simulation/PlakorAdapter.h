@@ -82,6 +82,12 @@ struct AirAd {
 // The complete ads in `datagrams`, by table_id.
 std::map<int, AirAd> DecodeAds(const std::vector<Bytes>& datagrams);
 
+// An entry as the window shows it: what its writes expect [pic-N] to hold.
+struct WindowEntry {
+  std::string path;
+  std::string name;
+};
+
 // What a catalogue write gave.
 enum class WriteResult { kWritten, kRefused, kFailed };
 
@@ -92,14 +98,19 @@ class PlakorAdapter {
 
   std::string ConfigPath() const;
 
-  // The operator, through the catalogue and the editor's calls.
+  // The operator, through the catalogue and the editor's calls. Writes to
+  // an entry expect what the window showed at its last refresh.
   WriteResult AddAd(int adType, const std::string& path, const std::string& name);
   // One key of [pic-n], with the version raised in the same save.
   WriteResult EditKey(int n, const std::string& key, const std::string& value);
   WriteResult DeleteAd(int n);
   WriteResult TickChannel(int n, int position, bool on);
-  // The numbers of the entries the catalogue shows.
-  std::vector<int> Entries();
+  // The window reads the catalogue again (after its own writes, or when it
+  // notices the file changed).
+  void RefreshWindow();
+  // The numbers of the entries the window shows.
+  std::vector<int> Entries() const;
+  std::optional<WindowEntry> WindowIdentity(int n) const;
 
   // The sender process.
   bool StartEngine();  // a run, as Start in the window or a first start
@@ -122,6 +133,7 @@ class PlakorAdapter {
   GatedAir air_;
   std::unique_ptr<plakor::CSendThread> engine_;
   std::unique_ptr<platform::LineSink> status_;
+  std::map<int, WindowEntry> window_;
 };
 
 }  // namespace sim

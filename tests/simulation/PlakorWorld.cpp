@@ -84,6 +84,7 @@ enum Action : std::size_t {
   kRestart,
   kKillMidSave,
   kAir,
+  kWindowRefresh,
   kActionCount,
 };
 
@@ -100,6 +101,7 @@ class PlakorWorld final : public World {
     }
     WriteReplacing(plakor_.ConfigPath(), JoinLines(lines));
     known_ = ReadWhole(plakor_.ConfigPath());
+    plakor_.RefreshWindow();
     Start(false);
     checkAir_ = true;
   }
@@ -107,8 +109,7 @@ class PlakorWorld final : public World {
   std::string Do(std::size_t action, Rng& rng) override {
     switch (static_cast<Action>(action)) {
       case kAddAd: return AddAd(rng);
-      case kDeleteAd: return OnEntry(rng, "delete", [this](int n) { return plakor_.DeleteAd(n); },
-                                     [](const std::string&) { return true; });
+      case kDeleteAd: return DeleteAd(rng);
       case kRenameAd: return EditKey(rng, "name", RandomText(rng, 20));
       case kChangeField: return ChangeField(rng);
       case kTickChannel: return TickChannel(rng);
@@ -132,6 +133,9 @@ class PlakorWorld final : public World {
         const std::size_t sent = PumpPasses(1);
         return std::to_string(sent) + " datagrams on the air";
       }
+      case kWindowRefresh:
+        plakor_.RefreshWindow();
+        return "the window reads the catalogue again";
       case kActionCount: break;
     }
     return "?";
@@ -157,7 +161,7 @@ class PlakorWorld final : public World {
       if (save.result != WriteResult::kWritten && after != save.before) {
         return fail("save-keeps-lines", save.what + " was not saved, yet the file changed");
       }
-      const auto lost = LostLines(save.before, after, save.mayChange);
+      const auto lost = LostLines(Sectioned(save.before), Sectioned(after), save.mayChange);
       if (!lost.empty()) {
         return fail("save-keeps-lines", save.what + " lost the line '" + lost.front() + "'");
       }
@@ -307,7 +311,39 @@ class PlakorWorld final : public World {
   }
 
   static bool IsVersionOrCount(const std::string& line) {
-    return line.starts_with("ad_version=") || line.starts_with("total_pic=");
+    return line.starts_with("[system]ad_version=") || line.starts_with("[system]total_pic=");
+  }
+
+  // The section of `bytes` that holds the entry the window shows as number
+  // n: where its writes may land; none when no section holds it any more.
+  std::optional<std::string> SectionHolding(const std::string& bytes, int n) const {
+    const auto shown = plakor_.WindowIdentity(n);
+    if (!shown) return std::nullopt;
+    const std::string header = "[pic-" + std::to_string(n) + "]";
+    std::string path;
+    std::string name;
+    bool pathSeen = false;
+    bool nameSeen = false;
+    bool in = false;
+    for (const std::string& line : SplitLines(bytes)) {
+      if (line.starts_with("[")) {
+        if (in) break;
+        in = line == header;
+        continue;
+      }
+      if (!in) continue;
+      if (!pathSeen && line.starts_with("path=")) {
+        path = line.substr(5);
+        pathSeen = true;
+      }
+      if (!nameSeen && line.starts_with("name=")) {
+        name = line.substr(5);
+        nameSeen = true;
+      }
+    }
+    if (!in && path.empty()) return std::nullopt;
+    if (path != shown->path || name != shown->name) return std::nullopt;
+    return header;
   }
 
   std::string AddAd(Rng& rng) {
@@ -319,25 +355,46 @@ class PlakorWorld final : public World {
     const WriteResult result = plakor_.AddAd(type, picture, name);
     // Only the new section's lines and the two [system] counters may change.
     ExpectSave(before, result, "Add", IsVersionOrCount);
+    plakor_.RefreshWindow();
     return "Add type " + std::to_string(type) + " " + picture + ": " + Describe(result);
   }
 
+  // A write to one entry the window shows; only `key` of the section that
+  // still holds that entry (and the version) may change.
   std::string OnEntry(Rng& rng, const std::string& what, const std::function<WriteResult(int)>& write,
-                      std::function<bool(const std::string&)> mayChange) {
+                      const std::string& key) {
     const std::vector<int> entries = plakor_.Entries();
     if (entries.empty()) return what + ": no entry";
     const int n = entries[static_cast<std::size_t>(rng.Below(static_cast<int>(entries.size())))];
     const std::string before = ReadWhole(plakor_.ConfigPath()).value_or("");
+    const std::optional<std::string> section = SectionHolding(before, n);
     const WriteResult result = write(n);
-    ExpectSave(before, result, what + " ad " + std::to_string(n), std::move(mayChange));
+    ExpectSave(before, result, what + " ad " + std::to_string(n), [section, key](const std::string& line) {
+      return line.starts_with("[system]ad_version=") || (section && line.starts_with(*section + key + "="));
+    });
+    plakor_.RefreshWindow();
     return what + " ad " + std::to_string(n) + ": " + Describe(result);
   }
 
   std::string EditKey(Rng& rng, const std::string& key, const std::string& value) {
-    return OnEntry(
-        rng, "set " + key + "=" + value,
-        [&](int n) { return plakor_.EditKey(n, key, value); },
-        [key](const std::string& line) { return line.starts_with(key + "=") || line.starts_with("ad_version="); });
+    return OnEntry(rng, "set " + key + "=" + value, [&](int n) { return plakor_.EditKey(n, key, value); }, key);
+  }
+
+  // A delete renumbers the later entries: their sections may all change.
+  std::string DeleteAd(Rng& rng) {
+    const std::vector<int> entries = plakor_.Entries();
+    if (entries.empty()) return "delete: no entry";
+    const int n = entries[static_cast<std::size_t>(rng.Below(static_cast<int>(entries.size())))];
+    const std::string before = ReadWhole(plakor_.ConfigPath()).value_or("");
+    const bool held = SectionHolding(before, n).has_value();
+    const WriteResult result = plakor_.DeleteAd(n);
+    ExpectSave(before, result, "delete ad " + std::to_string(n), [held, n](const std::string& line) {
+      if (IsVersionOrCount(line)) return true;
+      if (!held || !line.starts_with("[pic-")) return false;
+      return std::atoi(line.c_str() + 5) >= n;
+    });
+    plakor_.RefreshWindow();
+    return "delete ad " + std::to_string(n) + ": " + Describe(result);
   }
 
   std::string ChangeField(Rng& rng) {
@@ -357,10 +414,8 @@ class PlakorWorld final : public World {
   std::string TickChannel(Rng& rng) {
     const int position = rng.Below(kChannelPositions);
     const bool on = rng.Percent(60);
-    return OnEntry(
-        rng, std::string(on ? "tick" : "untick") + " channel " + std::to_string(position),
-        [&](int n) { return plakor_.TickChannel(n, position, on); },
-        [](const std::string& line) { return line.starts_with("program_no=") || line.starts_with("ad_version="); });
+    return OnEntry(rng, std::string(on ? "tick" : "untick") + " channel " + std::to_string(position),
+                   [&](int n) { return plakor_.TickChannel(n, position, on); }, "program_no");
   }
 
   std::string ReplacePicture(Rng& rng) {
@@ -490,11 +545,15 @@ class PlakorWorld final : public World {
     testsupport::TempDir copy("sim-plakor-copy");
     PlakorAdapter other(copy.Path());
     WriteReplacing(other.ConfigPath(), *before);
+    other.RefreshWindow();
     other.EditKey(n, "text1", value);
     const std::string whole = ReadWhole(other.ConfigPath()).value_or("");
     SaveKilledMidway([&] { plakor_.EditKey(n, "text1", value); }, rng.Below(kKillHeadStartMax));
     killed_ = std::make_pair(*before, whole);
-    return "a save of ad " + std::to_string(n) + "'s text1 killed midway";
+    plakor_.RefreshWindow();  // the window is opened again
+    const bool landed = ReadWhole(plakor_.ConfigPath()) != before;
+    return "a save of ad " + std::to_string(n) + "'s text1 killed midway (" +
+           (landed ? "it landed" : "the old file stayed") + ")";
   }
 
   // The ads the files say, compared with one fresh reception of the air.
@@ -599,6 +658,7 @@ Program PlakorProgram() {
       {"hand-renumber", 1},   {"slow-writer", 2},      {"file-away", 1},
       {"sighup", 4},          {"reload-storm", 1},     {"stop-start", 1},
       {"restart", 2},         {"kill-mid-save", 1},    {"air", 3},
+      {"window-refresh", 2},
   };
   program.makeWorld = [] { return std::make_unique<PlakorWorld>(); };
   return program;

@@ -2,6 +2,7 @@
 // test does, or replaying a seed.
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: headend_simulation [--program plakor|tidewell|both] [--seed N] [--sequences N]\n"
-    "                          [--steps N] [--seconds N] [--all-actions] [--enable ACTION]...\n"
+    "                          [--sequence FIRST] [--steps N] [--seconds N] [--all-actions]\n"
+    "                          [--enable ACTION]...\n"
     "                          [--disable ACTION]... [--no-shrink] [--list]\n"
     "Plays random operator sequences against the cores and checks the invariants after\n"
     "every step. Without --seed the seed comes from the clock; the same seed replays\n"
@@ -22,6 +24,16 @@ bool ReadCount(const char* text, std::uint64_t& out) {
   char* end = nullptr;
   out = std::strtoull(text, &end, 10);
   return end != text && *end == '\0';
+}
+
+// VmHWM of this process: the simulation's memory stays bounded over a long run.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -47,6 +59,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--sequences") {
       value(number);
       options.sequences = number;
+    } else if (arg == "--sequence") {
+      value(number);
+      options.firstSequence = number;
     } else if (arg == "--steps") {
       value(number);
       options.stepsPerSequence = number;
@@ -93,6 +108,7 @@ int main(int argc, char** argv) {
   sim::Figures figures;
   for (const sim::Program& p : programs) passed = sim::RunProgram(p, options, figures, std::cout) && passed;
   std::cout << "simulation: " << figures.sequences << " sequences, " << figures.steps << " steps, "
-            << figures.checks << " checks, " << figures.failures << " failed (seed " << options.seed << ")\n";
+            << figures.checks << " checks, " << figures.failures << " failed (seed " << options.seed
+            << "), peak memory " << PeakResidentKb() << " KB\n";
   return passed ? 0 : 1;
 }

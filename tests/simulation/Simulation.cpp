@@ -165,7 +165,7 @@ bool RunProgram(const Program& program, const RunOptions& options, Figures& figu
   out.flush();
   const auto start = std::chrono::steady_clock::now();
   bool passed = true;
-  for (std::size_t index = 0; index < options.sequences; ++index) {
+  for (std::size_t index = options.firstSequence; index < options.firstSequence + options.sequences; ++index) {
     if (options.timeBudget.count() > 0 &&
         std::chrono::steady_clock::now() - start >= options.timeBudget) {
       break;
@@ -191,9 +191,11 @@ bool RunProgram(const Program& program, const RunOptions& options, Figures& figu
     if (replay.failure) out << ", " << replay.failure->check << ": " << Printable(replay.failure->message);
     out << "\n";
     PrintSequence(program, shortest, replay, out);
-    out << "  replay: headend_simulation --program " << program.name << " --seed "
-        << options.seed << " --sequences " << (index + 1) << " --steps "
-        << options.stepsPerSequence << (options.allActions ? " --all-actions" : "") << "\n";
+    out << "  replay: headend_simulation --program " << program.name << " --seed " << options.seed
+        << " --sequence " << index << " --sequences 1 --steps " << options.stepsPerSequence;
+    for (const std::string& name : options.enable) out << " --enable " << name;
+    for (const std::string& name : options.disable) out << " --disable " << name;
+    out << (options.allActions ? " --all-actions" : "") << "\n";
     out.flush();
     break;  // one failure is enough to read
   }

@@ -89,6 +89,7 @@ struct RunOptions {
   std::uint64_t seed = 0;
   std::size_t stepsPerSequence = 40;
   std::size_t sequences = 10;
+  std::size_t firstSequence = 0;       // replays start at the failing one
   std::chrono::seconds timeBudget{0};  // 0: no bound but the counts
   bool allActions = false;             // the known faults' actions too
   std::set<std::string> enable;        // besides the default set

@@ -221,7 +221,9 @@ class TidewellWorld final : public World {
         tidewell_.AddKilledMidway(c, rng.Below(kKillHeadStartMax));
         killedBefore_ = before.value_or("<none>");
         // The process died with its save: it is started again on the file.
-        return "an Add's save killed midway, then " +
+        const bool landed = ReadWhole(tidewell_.ConfigPath()) != before;
+        return std::string("an Add's save killed midway (") + (landed ? "it landed" : "the old file stayed") +
+               "), then " +
                Reload("restart", [&] { return tidewell_.Restart(false); });
       }
       case kAir: {

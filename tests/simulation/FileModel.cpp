@@ -36,6 +36,14 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+std::string PlantLink(const std::string& path, const std::string& victim) {
+  const std::string bytes = ReadWhole(path).value_or("not the data folder's\n");
+  WriteInPlace(victim, bytes);
+  std::remove(path.c_str());
+  if (::symlink(victim.c_str(), path.c_str()) != 0) return ReadWhole(victim).value_or("");
+  return bytes;
+}
+
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t from = 0;

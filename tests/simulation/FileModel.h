@@ -18,6 +18,11 @@ bool WriteInPlace(const std::string& path, const std::string& bytes);
 // Writes a temporary file and renames it over, as a careful editor does.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
 
+// Puts a symlink at `path` to `victim` outside the data folder, the victim
+// holding what `path` held (or a line of its own when there was nothing).
+// Returns what the victim holds.
+std::string PlantLink(const std::string& path, const std::string& victim);
+
 // Lines without their CR LF or LF.
 std::vector<std::string> SplitLines(const std::string& bytes);
 std::string JoinLines(const std::vector<std::string>& lines, const char* end = "\r\n");

@@ -21,6 +21,10 @@ const std::vector<KnownFault>& KnownFaults() {
       {"plakor", "slow-writer",
        "air-kept-on-bad-reload: a reload during an in-place write puts the half-read "
        "catalogue on the air"},
+      {"plakor", "plant-link",
+       "nothing-written-outside: a save writes through a link planted in the data folder"},
+      {"tidewell", "plant-link",
+       "nothing-written-outside: a save writes through a link planted in the data folder"},
       {"tidewell", "hand-unknown-key", "save-keeps-lines: a save drops the lines the reader skipped"},
       {"tidewell", "hand-bad-line", "save-keeps-lines: a save drops the lines the reader refused"},
       {"tidewell", "hand-after-end", "save-keeps-lines: a save drops the records after @end#"},

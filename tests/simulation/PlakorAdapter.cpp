@@ -1,6 +1,7 @@
 #include "tests/simulation/PlakorAdapter.h"
 
 #include <span>
+#include <utility>
 
 #include "plakor/config/AdCatalogue.h"
 #include "plakor/config/AdConfigFile.h"
@@ -88,9 +89,10 @@ void GatedAir::Mark() {
   captured_.clear();
 }
 
-std::vector<Bytes> GatedAir::Captured() const {
+std::vector<Bytes> GatedAir::TakeCaptured() {
   std::lock_guard lock(mutex_);
-  return captured_;
+  capturing_ = false;
+  return std::exchange(captured_, {});
 }
 
 std::map<int, std::uint64_t> GatedAir::LastSeen() const {

@@ -44,7 +44,8 @@ class GatedAir final : public sink::DatagramSink {
   std::uint64_t Sent() const;
   // Starts a capture of what follows.
   void Mark();
-  std::vector<Bytes> Captured() const;
+  // What came since the mark; the capture ends.
+  std::vector<Bytes> TakeCaptured();
   // Datagram index of the last section 0 of each table since the last reset.
   std::map<int, std::uint64_t> LastSeen() const;
   void ResetLastSeen();

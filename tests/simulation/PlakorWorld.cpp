@@ -85,6 +85,7 @@ enum Action : std::size_t {
   kKillMidSave,
   kAir,
   kWindowRefresh,
+  kPlantLink,
   kActionCount,
 };
 
@@ -136,6 +137,14 @@ class PlakorWorld final : public World {
       case kWindowRefresh:
         plakor_.RefreshWindow();
         return "the window reads the catalogue again";
+      case kPlantLink: {
+        // Someone with write access to the folder links a file the program
+        // writes to a file elsewhere.
+        const std::string name = rng.Percent(50) ? "adv_config.ini" : ".plakor.sent";
+        const std::string victim = outside_.File("victim-" + std::to_string(victims_.size()));
+        victims_.emplace_back(victim, PlantLink(dir_.Path() + "/" + name, victim));
+        return name + " made a link to " + victim;
+      }
       case kActionCount: break;
     }
     return "?";
@@ -145,6 +154,10 @@ class PlakorWorld final : public World {
     const auto fail = [](std::string check, std::string message) {
       return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
     };
+    for (const auto& [victim, bytes] : victims_) {  // 4. nothing written outside the data folder
+      ++checks;
+      if (ReadWhole(victim) != bytes) return fail("nothing-written-outside", victim + " was written through a link");
+    }
     ++checks;
     if (hang_) return fail("no-hang", *hang_);
 
@@ -603,7 +616,7 @@ class PlakorWorld final : public World {
     if (!plakor_.Sending()) return "the files list " + std::to_string(expected.size()) + " ads, nothing is sent";
     plakor_.Air().Mark();
     PumpPasses(2);
-    const std::map<int, AirAd> air = DecodeAds(plakor_.Air().Captured());
+    const std::map<int, AirAd> air = DecodeAds(plakor_.Air().TakeCaptured());
     for (const auto& [table, ad] : expected) {
       const auto it = air.find(table);
       const std::string which = "ad " + std::to_string(table + 1);
@@ -633,6 +646,8 @@ class PlakorWorld final : public World {
     return "same lines, other bytes";
   }
 
+  testsupport::TempDir outside_{"sim-outside"};
+  std::vector<std::pair<std::string, std::string>> victims_;  // a file elsewhere and what it held
   testsupport::TempDir dir_{"sim-plakor"};
   std::vector<std::string> pictures_;
   PlakorAdapter plakor_{dir_.Path()};
@@ -658,7 +673,7 @@ Program PlakorProgram() {
       {"hand-renumber", 1},   {"slow-writer", 2},      {"file-away", 1},
       {"sighup", 4},          {"reload-storm", 1},     {"stop-start", 1},
       {"restart", 2},         {"kill-mid-save", 1},    {"air", 3},
-      {"window-refresh", 2},
+      {"window-refresh", 2},  {"plant-link", 1},
   };
   program.makeWorld = [] { return std::make_unique<PlakorWorld>(); };
   return program;

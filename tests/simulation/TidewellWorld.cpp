@@ -101,6 +101,7 @@ enum Action : std::size_t {
   kRestart,
   kKillMidSave,
   kAir,
+  kPlantLink,
   kActionCount,
 };
 
@@ -230,6 +231,14 @@ class TidewellWorld final : public World {
         tidewell_.RunCycles(tidewell_.SectionsPerTable() * static_cast<std::size_t>(rng.Between(1, 3)));
         return "the air goes on";
       }
+      case kPlantLink: {
+        // Someone with write access to the folder links a file the program
+        // writes to a file elsewhere.
+        const std::string name = rng.Percent(50) ? "config.txt" : "config.txt.bak";
+        const std::string victim = outside_.File("victim-" + std::to_string(victims_.size()));
+        victims_.emplace_back(victim, PlantLink(dir_.Path() + "/" + name, victim));
+        return name + " made a link to " + victim;
+      }
       case kActionCount: break;
     }
     return "?";
@@ -239,6 +248,10 @@ class TidewellWorld final : public World {
     const auto fail = [](std::string check, std::string message) {
       return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
     };
+    for (const auto& [victim, bytes] : victims_) {  // 4. nothing written outside the data folder
+      ++checks;
+      if (ReadWhole(victim) != bytes) return fail("nothing-written-outside", victim + " was written through a link");
+    }
     // Every step lets the table go round once, so the boxes see each change.
     tidewell_.RunCycles(tidewell_.SectionsPerTable() + 1);
 
@@ -363,6 +376,8 @@ class TidewellWorld final : public World {
     return std::nullopt;
   }
 
+  testsupport::TempDir outside_{"sim-outside"};
+  std::vector<std::pair<std::string, std::string>> victims_;  // a file elsewhere and what it held
   testsupport::TempDir dir_{"sim-tidewell"};
   TidewellAdapter tidewell_{dir_.Path()};
   std::optional<std::string> known_;
@@ -381,7 +396,7 @@ Program TidewellProgram() {
       {"add", 4},          {"modify", 3},          {"delete", 2},         {"order", 1},
       {"period", 1},       {"hand-edit", 2},       {"hand-edit-reloaded", 2}, {"hand-bad-line", 1},  {"hand-unknown-key", 1},
       {"hand-after-end", 1}, {"hand-cut-short", 1}, {"slow-writer", 2}, {"reload-config", 3}, {"sighup", 2},
-      {"restart", 2},      {"kill-mid-save", 1},   {"air", 2},
+      {"restart", 2},      {"kill-mid-save", 1},   {"air", 2},            {"plant-link", 1},
   };
   program.makeWorld = [] { return std::make_unique<TidewellWorld>(); };
   return program;

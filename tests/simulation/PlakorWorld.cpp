@@ -210,7 +210,9 @@ class PlakorWorld final : public World {
     if (plakor_.Sending()) {
       const std::uint64_t pass = plakor_.DatagramsPerPass();
       const std::uint64_t now = plakor_.Air().Sent();
-      const std::uint64_t bound = pass + pass / 2 + 30;
+      // A reload may land just before an ad's turn and the new store may
+      // start its pass elsewhere: two passes is the most an ad may wait.
+      const std::uint64_t bound = 2 * pass + 30;
       for (const auto& [table, seen] : plakor_.Air().LastSeen()) {
         if (now - seen > bound) {
           return fail("ads-come-round", "ad " + std::to_string(table + 1) + " not sent for " +
@@ -538,14 +540,14 @@ class PlakorWorld final : public World {
   }
 
   std::string ReloadStorm(Rng& rng) {
-    const int reloads = rng.Between(6, 10);
+    const int reloads = rng.Between(8, 12);
     for (int i = 0; i < reloads; ++i) {
       const std::uint64_t target = plakor_.LoadsDone() + 1;
       plakor_.Reload();
       if (!SettleLoads(target, "reload storm")) break;
-      if (plakor_.Sending()) plakor_.Air().Pump(plakor_.DatagramsPerPass() / 3 + 1, kHangBound);
+      if (plakor_.Sending()) plakor_.Air().Pump(plakor_.DatagramsPerPass() / 2 + 1, kHangBound);
     }
-    return std::to_string(reloads) + " reloads, a third of a pass apart";
+    return std::to_string(reloads) + " reloads, half a pass apart";
   }
 
   std::string KillMidSave(Rng& rng) {

@@ -97,8 +97,10 @@ void SaveKilledMidway(const std::function<void()>& save, int headStart) {
     ::_exit(0);
   }
   if (child < 0) return;
-  for (volatile int i = 0; i < headStart; i = i + 1) {
-  }
+  // A count the optimiser cannot drop: how far the child gets before the kill.
+  volatile int counted = 0;
+  for (int i = 0; i < headStart; ++i) counted = i;
+  static_cast<void>(counted);
   ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

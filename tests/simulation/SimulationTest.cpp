@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
 
 #include "tests/simulation/Simulation.h"
 
@@ -27,11 +26,11 @@ void RunBounded(const Program& program) {
   options.stepsPerSequence = kSteps;
   options.timeBudget = kBudget;
   Figures figures;
-  std::ostringstream out;
-  const bool passed = RunProgram(program, options, figures, out);
-  std::cout << out.str() << "simulation " << program.name << ": " << figures.sequences << " sequences, "
-            << figures.steps << " steps, " << figures.checks << " checks\n";
-  EXPECT_TRUE(passed) << out.str();
+  // Straight to the output, so that the seed is there even if a step hangs.
+  const bool passed = RunProgram(program, options, figures, std::cout);
+  std::cout << "simulation " << program.name << ": " << figures.sequences << " sequences, "
+            << figures.steps << " steps, " << figures.checks << " checks" << std::endl;
+  EXPECT_TRUE(passed) << "the failing sequence, its seed and its replay are printed above";
   EXPECT_GT(figures.steps, 0U);
 }
 

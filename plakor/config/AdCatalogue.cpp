@@ -120,14 +120,6 @@ CatalogueView ViewOfLines(const std::vector<std::string>& lines) {
     entry.name = TextOf(lines, header, adkey::kName);
     entry.label = entry.name.empty() ? FileNameOf(entry.path) : entry.name;
     const std::string section = AdSectionName(n);
-    if (entry.name.empty() && !entry.label.empty()) {
-      view.settled.push_back({section, std::string(adkey::kName), entry.label});
-      entry.name = entry.label;
-    }
-    if (!entry.path.empty()) {
-      view.settled.push_back(
-          {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(entry.path)))});
-    }
     if (entry.label.empty()) entry.label = section;  // neither name nor path: still shown, to be deleted
     view.entries.push_back(std::move(entry));
   }

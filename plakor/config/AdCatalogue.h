@@ -44,7 +44,6 @@ struct CatalogueView {
   std::vector<CatalogueEntry> entries;  // by ad number
   int total = 0;                        // total_pic as read (0 when missing)
   int nextNumber = 1;                   // the number an Add would take now
-  std::vector<KeyEdit> settled;         // keys a load stores: a name taken from the path, pic_type
 
   bool Writable() const { return state != CatalogueState::kUnreadable; }
   const CatalogueEntry* Find(int number) const;
@@ -81,8 +80,8 @@ std::string FileNameOf(std::string_view path);
 
 // The entries of a parsed file. Entry N is shown when N <= total_pic, its
 // section exists and its adv_type is 0..4; an empty name shows the file name
-// of its path (and is stored back), so an entry in the file never vanishes
-// from the tree.
+// of its path (the file keeps its empty name), so an entry in the file never
+// vanishes from the tree.
 CatalogueView ViewOfLines(const std::vector<std::string>& lines);
 // The number a new entry takes: past total_pic and past every [pic-N]
 // section, so it never inherits an existing section's keys.

@@ -276,29 +276,7 @@ void CPlakorView::ShowEntry(int n) {
   ShowPicture(path);
   CheckPicture(path);
 
-  int posX = config_.GetPosX(n);
-  int posY = config_.GetPosY(n);
-  if (posX < 0 || posY < 0) posX = posY = 0;
-  const std::string text1 = config_.GetAdText1(n);
-  const std::string text2 = config_.GetAdText2(n);
-  const int duration = std::max(config_.GetDuration(n), 0);
-
-  // The file's keys end as if every shown field had been written, but only
-  // what differs is written, and the boxes hear of it once.
-  const std::string section = adkey::AdSectionName(n);
-  const std::vector<KeyEdit> edits = {
-      {section, std::string(adkey::kPath), path},
-      {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))},
-      {section, std::string(adkey::kPosX), std::to_string(posX)},
-      {section, std::string(adkey::kPosY), std::to_string(posY)},
-      {section, std::string(adkey::kText1), text1},
-      {section, std::string(adkey::kText2), text2},
-      {section, std::string(adkey::kDuration), std::to_string(duration)},
-  };
-  if (writable_) {
-    const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
-    if (result == StoreResult::kSaveFailed) SetNote(kSaveFailedNote);
-  }
+  // Showing writes nothing: only what the operator changes is stored.
   UpdateEnabled();
 }
 
@@ -360,7 +338,8 @@ void CPlakorView::OnStoreResult(StoreResult result) {
 
 bool CPlakorView::StoreForBound(std::vector<KeyEdit> edits) {
   if (boundEntry_ <= 0 || !writable_) return false;
-  const StoreResult result = config_.StoreEdits(edits, EditRule::kAlways, true, &identity_);
+  // A keystroke that leaves the stored text as it is writes nothing.
+  const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
   OnStoreResult(result);
   return result == StoreResult::kWritten || result == StoreResult::kUnchanged;
 }

@@ -24,7 +24,8 @@ class EntryCatalogue;
 
 // The ad editor form: shows one ad entry (picture, path, position,
 // duration, two text lines, STB type) and writes every change the operator
-// makes straight into that entry's keys, advancing ad_version.
+// makes straight into that entry's keys, advancing ad_version. Nothing else
+// writes: showing, following the file and refusals store nothing.
 class CPlakorView : public QWidget {
   Q_OBJECT
 
@@ -51,9 +52,9 @@ class CPlakorView : public QWidget {
   // The bound entry was renamed in the tree.
   void SetBoundName(const std::string& name) { identity_.name = name; }
 
-  // Binds entry n and fills the form and the preview from the file. Keys
-  // whose stored text differs from what is shown (a missing position,
-  // duration or text) are stored, with one version bump, in one save.
+  // Binds entry n and fills the form and the preview from the file. Writes
+  // nothing: a key the file lacks is shown as its default until the
+  // operator changes it.
   void ShowEntry(int n);
   // After the file changed elsewhere: the bound entry is now `entry` (its
   // number may have moved); the form shows the file's values, writing

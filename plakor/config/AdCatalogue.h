@@ -26,9 +26,14 @@ struct CatalogueEntry {
   std::string path;   // as stored
   std::string name;   // as stored (GBK); may be empty
   std::string label;  // the name, or the picture's file name when the name is empty
+  std::vector<std::string> keys;  // the section's lines as read
 
-  EntryIdentity Identity() const { return {number, path, name}; }
-  bool operator==(const CatalogueEntry&) const = default;
+  EntryIdentity Identity() const { return {number, path, name, keys}; }
+  // What the tree shows: the keys it does not show leave an entry the same.
+  bool operator==(const CatalogueEntry& other) const {
+    return number == other.number && adType == other.adType && path == other.path && name == other.name &&
+           label == other.label;
+  }
 };
 
 enum class CatalogueState {
@@ -48,7 +53,10 @@ struct CatalogueView {
   bool Writable() const { return state != CatalogueState::kUnreadable; }
   const CatalogueEntry* Find(int number) const;
   // The entry with this path and stored name, preferring `number`; for
-  // keeping a selection across a renumbering made elsewhere.
+  // keeping a selection across a renumbering made elsewhere. An identity
+  // with keys prefers the entry whose lines are those very keys, so of two
+  // entries that share a picture and a name the one it was stays found.
+  // Last, the entry at `number` with the same picture: renamed where it stands.
   const CatalogueEntry* FindLike(const EntryIdentity& identity) const;
   int CountOfType(AdType type) const;
 };

@@ -261,6 +261,7 @@ void CClassView::Reload() {
     // (and a label being edited) stays; the form follows the file.
     view_.total = fresh.total;
     view_.nextNumber = fresh.nextNumber;
+    view_.entries = fresh.entries;  // the same as shown, with the keys as they are now
     ShowState();
     WatchFile();
     if (editor_ != nullptr && editor_->BoundEntry() > 0) {

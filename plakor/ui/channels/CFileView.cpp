@@ -248,6 +248,7 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   }
   switch (result) {
     case ProgramNoResult::kWritten:
+      editor_->TakeKeysJustSaved();
       SetNote({});
       break;
     case ProgramNoResult::kUnchanged:

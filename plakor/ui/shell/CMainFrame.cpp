@@ -95,6 +95,9 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   // The engine names a socket it cannot make or bind in a status line itself.
   engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_);
   engine_->SetStatusLineTarget(output_);
+  // Another sender on the group and PID mixes with this one at the boxes:
+  // listened for, as the headless sender does.
+  engine_->SetGroupWatch(true);
   if (setup.configReader) engine_->SetConfigReader(std::move(setup.configReader));
 
   outcomeTimer_.setInterval(kOutcomePollMs);
@@ -263,8 +266,12 @@ void CMainFrame::ResetLayout() {
 void CMainFrame::RefreshAirLabel() {
   const RunReport report = engine_->Report();
   std::string text;
+  bool warned = false;
   if (running_ && !stopping_ && report.onAir) {
     text = DescribeSending(report);
+    const std::string other = engine_->OtherSenderNote();
+    warned = !other.empty();
+    if (warned) text += "; Warning: " + other;
   } else {
     const SilenceReason why =
         running_ && !stopping_ ? SilenceOf(engine_->Outcome()) : SilenceReason::kStopped;
@@ -272,7 +279,7 @@ void CMainFrame::RefreshAirLabel() {
   }
   const QString shown = uikit::FromUtf8OrGbk(text);
   if (airLabel_->text() != shown) airLabel_->setText(shown);
-  const QString style = report.onAir && running_ && !stopping_ ? QString() : QString(kSilentStyle);
+  const QString style = report.onAir && running_ && !stopping_ && !warned ? QString() : QString(kSilentStyle);
   if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
 }
 

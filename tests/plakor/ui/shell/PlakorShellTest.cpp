@@ -41,6 +41,7 @@
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
+#include "plakor/engine/CSendThread.h"
 #include "common/files/UniqueFd.h"
 #include "common/platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
@@ -531,6 +532,23 @@ class PlakorShellTest : public QObject {
     }
     const QString file = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Kestrion/Plakor.conf";
     QVERIFY(QFile::exists(file));
+  }
+
+  // A service on another folder sends on the same group and PID: the
+  // window that sends says so in its bar, as the headless sender does.
+  void frameWarnsOfAnotherSenderOnItsGroupAndPid() {
+    TempDir serviceData("plakor-service");
+    CopySampleData(serviceData);
+    plakor::CSendThread service(serviceData.Path());
+    QVERIFY(service.Start());
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().contains("Warning: another sender is on 224.1.1.1:10001 with PID 3"),
+                             kHangMs);
+    QVERIFY(frame.AirLabel()->text().startsWith("Sending "));
+    QVERIFY(HasLineStartingWith(*frame.OutputWnd(), "Warning: another sender is on 224.1.1.1:10001 with PID 3"));
+    service.Stop();
   }
 
   void frameBindsToTheStoredAdapterAndNamesABindFailure() {

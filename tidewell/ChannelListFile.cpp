@@ -22,6 +22,7 @@ SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
       return SaveResult::kSaved;
     case files::SaveFault::kCreateFailed:
     case files::SaveFault::kNotWritable:  // no temporary file is made for it either
+    case files::SaveFault::kIsLink:       // only a program's own files refuse links
       return SaveResult::kCreateFailed;
     case files::SaveFault::kWriteFailed:
       return SaveResult::kWriteFailed;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <optional>
 
+#include <unistd.h>
+
 #include "plakor/app/FollowedFiles.h"
 #include "common/cli/ArgumentParser.h"
 #include "plakor/config/AdConfigKeys.h"
@@ -11,6 +13,7 @@
 #include "plakor/engine/StreamBuilder.h"
 #include "common/platform/DataDirectory.h"
 #include "common/files/DataFolderLock.h"
+#include "common/files/StatusFile.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/ConsoleLog.h"
 #include "common/platform/FileChangeFollower.h"
@@ -71,6 +74,21 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     if (!other.empty()) text += "; " + other;
     return text;
   };
+  // The same, for a window beside the service: a file of its own, never the catalogue.
+  const std::string statusPath = platform::JoinPath(folder, std::string(kSenderStatusFileName));
+  std::string published;
+  const auto publish = [&](std::string_view state, const std::string& text) {
+    if (text == published) return;
+    published = text;
+    const CSendThread::OnAir onAir = engine.OnAirNow();
+    files::WriteStatusFile(statusPath, {{"program", "plakor"},
+                                        {"pid", std::to_string(::getpid())},
+                                        {"state", std::string(state)},
+                                        {"status", text},
+                                        {"ads", std::to_string(onAir.ads)},
+                                        {"version", std::to_string(onAir.version)},
+                                        {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)}});
+  };
   std::uint64_t loadsTold = 0;
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
 
@@ -109,6 +127,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     switch (request) {
       case platform::SignalRequest::kStop:
         stop();
+        publish("stopped", "stopped");
         status.Flush(platform::QueuedLineWriter::kCloseBound);
         return 0;
       case platform::SignalRequest::kReload:
@@ -137,6 +156,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     } else if (loadsTold != 0) {
       systemd.Status(statusText());
     }
+    if (loadsTold != 0) publish(outcome == RunOutcome::kSending ? "sending" : "waiting", statusText());
     // Waiting on purpose (nothing to send, or a rate of 0): no sending
     // thread to vouch.
     if (outcome != RunOutcome::kSending || engine.OnAirNow().datagramsPerSecond == 0) {

@@ -78,12 +78,23 @@ const CatalogueEntry* CatalogueView::Find(int number) const {
 }
 
 const CatalogueEntry* CatalogueView::FindLike(const EntryIdentity& identity) const {
+  if (identity.keys) {
+    const auto holds = [&identity](const CatalogueEntry& e) { return e.keys == *identity.keys; };
+    if (const CatalogueEntry* same = Find(identity.number); same != nullptr && holds(*same)) return same;
+    for (const auto& entry : entries) {
+      if (holds(entry)) return &entry;
+    }
+  }
   if (const CatalogueEntry* same = Find(identity.number);
       same != nullptr && same->path == identity.path && same->name == identity.name) {
     return same;
   }
   for (const auto& entry : entries) {
     if (entry.path == identity.path && entry.name == identity.name) return &entry;
+  }
+  // Renamed where it stands (by hand, say): still the same ad.
+  if (const CatalogueEntry* same = Find(identity.number); same != nullptr && same->path == identity.path) {
+    return same;
   }
   return nullptr;
 }
@@ -118,16 +129,9 @@ CatalogueView ViewOfLines(const std::vector<std::string>& lines) {
     entry.adType = adType;
     entry.path = TextOf(lines, header, adkey::kPath);
     entry.name = TextOf(lines, header, adkey::kName);
+    entry.keys = inilines::SectionBody(lines, header);
     entry.label = entry.name.empty() ? FileNameOf(entry.path) : entry.name;
     const std::string section = AdSectionName(n);
-    if (entry.name.empty() && !entry.label.empty()) {
-      view.settled.push_back({section, std::string(adkey::kName), entry.label});
-      entry.name = entry.label;
-    }
-    if (!entry.path.empty()) {
-      view.settled.push_back(
-          {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(entry.path)))});
-    }
     if (entry.label.empty()) entry.label = section;  // neither name nor path: still shown, to be deleted
     view.entries.push_back(std::move(entry));
   }

@@ -26,9 +26,14 @@ struct CatalogueEntry {
   std::string path;   // as stored
   std::string name;   // as stored (GBK); may be empty
   std::string label;  // the name, or the picture's file name when the name is empty
+  std::vector<std::string> keys;  // the section's lines as read
 
-  EntryIdentity Identity() const { return {number, path, name}; }
-  bool operator==(const CatalogueEntry&) const = default;
+  EntryIdentity Identity() const { return {number, path, name, keys}; }
+  // What the tree shows: the keys it does not show leave an entry the same.
+  bool operator==(const CatalogueEntry& other) const {
+    return number == other.number && adType == other.adType && path == other.path && name == other.name &&
+           label == other.label;
+  }
 };
 
 enum class CatalogueState {
@@ -44,12 +49,14 @@ struct CatalogueView {
   std::vector<CatalogueEntry> entries;  // by ad number
   int total = 0;                        // total_pic as read (0 when missing)
   int nextNumber = 1;                   // the number an Add would take now
-  std::vector<KeyEdit> settled;         // keys a load stores: a name taken from the path, pic_type
 
   bool Writable() const { return state != CatalogueState::kUnreadable; }
   const CatalogueEntry* Find(int number) const;
   // The entry with this path and stored name, preferring `number`; for
-  // keeping a selection across a renumbering made elsewhere.
+  // keeping a selection across a renumbering made elsewhere. An identity
+  // with keys prefers the entry whose lines are those very keys, so of two
+  // entries that share a picture and a name the one it was stays found.
+  // Last, the entry at `number` with the same picture: renamed where it stands.
   const CatalogueEntry* FindLike(const EntryIdentity& identity) const;
   int CountOfType(AdType type) const;
 };
@@ -81,8 +88,8 @@ std::string FileNameOf(std::string_view path);
 
 // The entries of a parsed file. Entry N is shown when N <= total_pic, its
 // section exists and its adv_type is 0..4; an empty name shows the file name
-// of its path (and is stored back), so an entry in the file never vanishes
-// from the tree.
+// of its path (the file keeps its empty name), so an entry in the file never
+// vanishes from the tree.
 CatalogueView ViewOfLines(const std::vector<std::string>& lines);
 // The number a new entry takes: past total_pic and past every [pic-N]
 // section, so it never inherits an existing section's keys.

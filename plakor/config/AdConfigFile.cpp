@@ -144,7 +144,62 @@ bool AdConfigFile::LinesHoldEntry(const EntryIdentity& identity) const {
     const std::string value = inilines::ValueAfter(lines, header, key);
     return value == CIniFile::kMissingMarker ? std::string() : value;
   };
-  return valueOf(adkey::kPath) == identity.path && valueOf(adkey::kName) == identity.name;
+  if (valueOf(adkey::kPath) != identity.path || valueOf(adkey::kName) != identity.name) return false;
+  return !identity.keys || inilines::SectionBody(lines, header) == *identity.keys;
+}
+
+std::optional<std::vector<std::string>> AdConfigFile::EntryKeysInLines(int n) const {
+  const auto& lines = ini_.Lines();
+  const auto header = inilines::FindHeader(lines, AdSectionName(n));
+  if (header == inilines::kNotFound) return std::nullopt;
+  return inilines::SectionBody(lines, header);
+}
+
+EntryIdentity AdConfigFile::ReadIdentity(int n) {
+  ini_.LoadLines();
+  EntryIdentity identity{n, {}, {}, EntryKeysInLines(n)};
+  const auto& lines = ini_.Lines();
+  const auto header = inilines::FindHeader(lines, AdSectionName(n));
+  if (header == inilines::kNotFound) return identity;
+  const auto valueOf = [&](std::string_view key) {
+    const std::string value = inilines::ValueAfter(lines, header, key);
+    return value == CIniFile::kMissingMarker ? std::string() : value;
+  };
+  identity.path = valueOf(adkey::kPath);
+  identity.name = valueOf(adkey::kName);
+  return identity;
+}
+
+std::vector<std::string> ChangedKeysOf(const std::vector<std::string>& before,
+                                       const std::vector<std::string>& after) {
+  const auto valuesOf = [](const std::vector<std::string>& body) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& line : body) {
+      const auto split = inilines::SplitKeyLine(TrimLeadingBlanks(line));
+      values.emplace_back(std::string(split.key), line);
+    }
+    return values;
+  };
+  const auto was = valuesOf(before);
+  const auto now = valuesOf(after);
+  std::vector<std::string> changed;
+  const auto note = [&changed](const std::string& key) {
+    if (std::find(changed.begin(), changed.end(), key) == changed.end()) changed.push_back(key);
+  };
+  const auto lineOf = [](const auto& values, const std::string& key) -> const std::string* {
+    for (const auto& [k, line] : values) {
+      if (k == key) return &line;
+    }
+    return nullptr;
+  };
+  for (const auto& [key, line] : was) {
+    const std::string* other = lineOf(now, key);
+    if (other == nullptr || *other != line) note(key);
+  }
+  for (const auto& [key, line] : now) {
+    if (lineOf(was, key) == nullptr) note(key);
+  }
+  return changed;
 }
 
 StoreResult AdConfigFile::StoreSpeeds(int sendSpeed, int tsSpeed, int bitrate) {

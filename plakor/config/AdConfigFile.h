@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plakor/config/AdCodes.h"
 #include "plakor/config/CIniFile.h"
@@ -39,12 +40,20 @@ enum class StoreResult {
 };
 
 // What a window believes [pic-N] holds: writes to the entry check it first,
-// so an edit never lands on an entry that was renumbered meanwhile.
+// so an edit never lands on an entry that was renumbered meanwhile. With
+// `keys`, the check covers every line of the section as the window read
+// and showed it, so a change made elsewhere is never written over.
 struct EntryIdentity {
   int number = 0;
   std::string path;
   std::string name;
+  std::optional<std::vector<std::string>> keys;
 };
+
+// The keys whose lines differ between two readings of one section, in the
+// order they first appear; for saying what someone else changed.
+std::vector<std::string> ChangedKeysOf(const std::vector<std::string>& before,
+                                       const std::vector<std::string>& after);
 
 // The ad configuration file: typed accessors over one CIniFile. Every get
 // reads the file afresh; every set stores at once and returns whether the
@@ -114,8 +123,14 @@ class AdConfigFile {
   // holds that path and name (kEntryChanged).
   StoreResult StoreEdits(std::span<const KeyEdit> edits, EditRule rule, bool bumpVersion,
                          const EntryIdentity* expect = nullptr);
-  // Whether [pic-N] of the lines last read holds that path and name.
+  // Whether [pic-N] of the lines last read holds that path and name (and,
+  // when the identity has them, those very key lines).
   bool LinesHoldEntry(const EntryIdentity& identity) const;
+  // The lines of [pic-N] in the lines last read or saved; none when the
+  // section is not there.
+  std::optional<std::vector<std::string>> EntryKeysInLines(int n) const;
+  // Entry n as the file holds it now, keys included.
+  EntryIdentity ReadIdentity(int n);
 
   // send_speed, ts_speed and bitrate in one save, on the file as it is now.
   StoreResult StoreSpeeds(int sendSpeed, int tsSpeed, int bitrate);

@@ -103,4 +103,16 @@ std::string TokenAfter(const std::vector<std::string>& lines, std::size_t header
   return Missing();
 }
 
+std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std::size_t header) {
+  std::vector<std::string> body;
+  if (header == kNotFound) return body;
+  for (std::size_t i = header + 1; i < lines.size(); ++i) {
+    const auto text = TrimLeadingBlanks(lines[i]);
+    if (text.empty()) continue;
+    if (IsHeader(text)) break;
+    body.push_back(lines[i]);
+  }
+  return body;
+}
+
 }  // namespace plakor::inilines

@@ -46,4 +46,8 @@ std::string ValueAfter(const std::vector<std::string>& lines, std::size_t header
 std::string TokenAfter(const std::vector<std::string>& lines, std::size_t header,
                        std::string_view key, std::string_view separator, int& position);
 
+// The non-empty lines of the section whose header is at `header`, as
+// written, up to the next header: what a reader of that section saw.
+std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std::size_t header);
+
 }  // namespace plakor::inilines

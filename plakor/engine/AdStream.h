@@ -20,6 +20,8 @@ constexpr std::int32_t kDefaultPosition = 1000;  // pos_x/pos_y when missing or 
 constexpr int kMaxStbType = 2;                   // 0 HD, 1 SD, 2 both
 constexpr std::size_t kMaxPictureBytes = kChunkBytes * kMaxSectionsPerAd;  // more is cut off
 constexpr std::string_view kConfigFileName = "adv_config.ini";
+// The sender's published status (files::StatusFile) beside the catalogue.
+constexpr std::string_view kSenderStatusFileName = ".plakor.status";
 
 // Settings of one run, from [system] of the ad configuration file.
 struct RunSettings {

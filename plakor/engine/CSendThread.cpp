@@ -18,6 +18,7 @@
 #include "plakor/engine/GroupWatch.h"
 #include "plakor/engine/SendLoop.h"
 #include "plakor/engine/SentContentRecord.h"
+#include "plakor/engine/VersionRule.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/LineSink.h"
 #include "common/sink/Ipv4Address.h"
@@ -236,7 +237,16 @@ void CSendThread::BuildBeside() {
     const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = Pictures().TakeUnsteady();
-    if (built == StreamBuildOutcome::kBuilt && unsteady.empty()) BumpVersionIfContentChanged(configPath, *fresh);
+    // Nothing to send never replaces ads on the air.
+    const bool sendsSomething =
+        built == StreamBuildOutcome::kBuilt && unsteady.empty() && fresh->HasSections();
+    std::vector<bool> changed;
+    if (sendsSomething) {
+      PickSentVersion(configPath, *fresh);
+      // The store on the air is only read here: the sending thread swaps it
+      // once this one is offered.
+      changed = ChangedAds(stream_, *fresh);
+    }
     std::unique_lock lock(reloadMutex_);
     // A build is never thrown away for a newer request: it goes on the air
     // first, then the latest request asked for meanwhile (at most one waits)
@@ -247,8 +257,15 @@ void CSendThread::BuildBeside() {
           reloadProblem_ = unsteady;
           break;
         }
+        if (!sendsSomething) {
+          reloadProblem_ = configPath + " gives no ad to send (total_pic " +
+                           std::to_string(fresh->settings.adCount) +
+                           ", no picture that can be sent)";
+          break;
+        }
         reloadProblem_.clear();
         offered_ = std::move(fresh);
+        offeredChanged_ = std::move(changed);
         handOver_.store(true, std::memory_order_release);
         // The old store is freed here, not on the sending thread: giving
         // back a large store's memory takes long enough to leave a gap.
@@ -285,6 +302,10 @@ void CSendThread::TakeOfferedStore() {
   handOver_.store(false, std::memory_order_relaxed);
   if (offered_ == nullptr) return;
   const RunSettings before = stream_.settings;
+  // The pass goes on where it was, the changed ads first.
+  PassCursor next = ContinueOnNewStore(cursor_, *offered_, offeredChanged_);
+  std::swap(cursor_, next);
+  passFromStart_ = false;
   std::swap(stream_, *offered_);
   retired_ = std::move(offered_);  // the reload's thread frees it
   storeTaken_.notify_one();
@@ -355,14 +376,17 @@ int CSendThread::EngineThreadMain() {
       passStart = passEnd;
       continue;
     }
-    if (report.onAir && !stopRequest_.load()) {
+    // The rest of a pass a reload cut into says nothing of a whole pass.
+    const bool whole = passFromStart_;
+    passFromStart_ = true;
+    if (report.onAir && !stopRequest_.load() && whole) {
       ++report.passesDone;
       report.lastPass = std::chrono::duration_cast<std::chrono::milliseconds>(passEnd - passStart);
       PublishReport(report);
     }
     passStart = passEnd;
     // A pass that sends nothing would spin: wait for Stop instead.
-    if (lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
+    if (whole && lastPassDatagrams_ == 0) clock_.WaitUntil(platform::StoppableWait::kForever);
   }
   if (watcher_.joinable()) watcher_.join();  // the stop request ends it
   EndRun();
@@ -401,35 +425,27 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   return built;
 }
 
-void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdStream& into) {
+void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into) {
   const std::string folder = FolderOf(configPath);
-  SentContent now{into.settings.version, ContentPrint(into)};
+  const std::uint8_t fileVersion = into.settings.version;
   // What went out last, also before a restart; this run's memory when the record is gone.
   std::optional<SentContent> last = ReadSentContent(folder);
   if (!last) last = lastRun_;
-  if (ChangedUnderSameVersion(last, now)) {
-    AdConfigFile file;
-    file.SetFileName(configPath);
-    const KeyEdit raise{std::string(adkey::kSystemSection), std::string(adkey::kAdVersion),
-                        std::to_string(AdConfigFile::NextAdVersion(now.version))};
-    if (file.StoreEdits(std::span(&raise, 1), EditRule::kAlways, false) != StoreResult::kWritten) {
-      // Not remembered as sent: the next build tries again.
-      if (status_ != nullptr) {
-        status_->AddNotice("The ads changed but ad_version " + std::to_string(now.version) +
-                           " could not be raised in " + configPath +
-                           "; boxes may keep their old copy");
-      }
-      return;
-    }
-    // The ads as read, under the raised version: the files are not read
-    // twice, so what goes out is one reading of them.
-    RestampVersion(into, static_cast<std::uint8_t>(AdConfigFile::NextAdVersion(now.version)));
-    if (status_ != nullptr) {
-      status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(now.version) +
-                         ": ad_version raised to " + std::to_string(into.settings.version));
-    }
-    now = SentContent{into.settings.version, ContentPrint(into)};
+  VersionFacts facts{.fileVersion = fileVersion, .last = last, .fileVersionBefore = lastFileVersion_};
+  if (last) {
+    // The print covers the version byte: compare under the version on the air.
+    if (last->version != fileVersion) RestampVersion(into, last->version);
+    facts.sameContent = ContentPrint(into) == last->print;
   }
+  const std::uint8_t chosen = ChooseSentVersion(facts);
+  if (chosen != into.settings.version) RestampVersion(into, chosen);
+  lastFileVersion_ = fileVersion;
+  if (last && !facts.sameContent && chosen != fileVersion && status_ != nullptr) {
+    status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(fileVersion) +
+                       ": they go out as ad_version " + std::to_string(chosen) + " (" +
+                       std::string(kConfigFileName) + " is left as it is)");
+  }
+  const SentContent now{chosen, ContentPrint(into)};
   lastRun_ = now;
   if (last == now) return;
   const files::SaveOutcome saved = WriteSentContent(folder, now);
@@ -445,7 +461,9 @@ void CSendThread::BumpVersionIfContentChanged(const std::string& configPath, AdS
 CSendThread::BuildResult CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
   const StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
-  if (built == StreamBuildOutcome::kBuilt) BumpVersionIfContentChanged(configPath, stream_);
+  if (built == StreamBuildOutcome::kBuilt && stream_.HasSections()) PickSentVersion(configPath, stream_);
+  cursor_.Restart();
+  passFromStart_ = true;
   switch (built) {
     case StreamBuildOutcome::kStopped:
       return {RunOutcome::kBuilding, kBuildStopped};
@@ -491,8 +509,12 @@ void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
   // One pacer for the whole run, so each pass starts where the last one's
   // final wait was due.
   if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
+  bool ended = false;
   lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_,
-                                      PassControl{stopRequest_, &handOver_, &progress_}, status_);
+                                      PassControl{stopRequest_, &handOver_, &progress_}, status_,
+                                      cursor_, ended);
+  // Only a hand-over or a stop leaves a pass unended.
+  static_cast<void>(ended);
 }
 
 }  // namespace plakor

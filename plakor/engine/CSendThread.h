@@ -14,6 +14,7 @@
 
 #include "plakor/engine/AdStream.h"
 #include "plakor/engine/Pacer.h"
+#include "plakor/engine/PassCursor.h"
 #include "common/platform/StoppableWait.h"
 #include "plakor/engine/PictureReader.h"
 #include "plakor/engine/RunReport.h"
@@ -80,6 +81,9 @@ class CSendThread {
   // Counts loads that ended: the first build of a run and each reload, put
   // on the air or refused. Front ends watch it to say "ready".
   std::uint64_t LoadsDone() const { return loadsDone_.load(); }
+  // Whether a reload's store is built and waits for the sending thread to
+  // take it at the next section boundary.
+  bool NewStoreWaiting() const { return handOver_.load(std::memory_order_acquire); }
   // Why the last reload left the old ads on the air; empty when it did not.
   std::string ReloadProblem() const;
   // Datagrams handed to the socket since the engine was made.
@@ -164,11 +168,11 @@ class CSendThread {
   // The test's reader when one is set, else the files.
   PictureReader& Pictures();
   StreamBuildOutcome BuildFromConfig(const std::string& configPath, AdStream& into);
-  // Ads that differ from the last ones sent (by this process or, through
-  // the record in the folder, before a restart) under the same ad_version
-  // would leave boxes with their cached copy: raise the version in the file
-  // and give the store the raised one. Remembers what goes out.
-  void BumpVersionIfContentChanged(const std::string& configPath, AdStream& into);
+  // Gives a built store the version it goes out under (VersionRule): changed
+  // ads never go out under the version on the air. Remembers what goes out,
+  // in this process and in the record in the folder; never writes the
+  // configuration file.
+  void PickSentVersion(const std::string& configPath, AdStream& into);
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;
@@ -181,11 +185,14 @@ class CSendThread {
   // Worker-side state of a run.
   FilePictureReader pictures_;
   std::optional<SentContent> lastRun_;
+  std::optional<std::uint8_t> lastFileVersion_;  // the file's ad_version at the last build
   bool recordFailureNamed_ = false;
   AdStream stream_;
   int destinationCount_ = 0;
   std::unique_ptr<sink::RunSocket> destination_;
   std::uint64_t lastPassDatagrams_ = 0;
+  PassCursor cursor_;          // where the pass on the air stands
+  bool passFromStart_ = true;  // false while a pass goes on after a reload
   std::optional<Pacer> pacer_;  // made at the first pass of a run
   ts::ContinuityCounter counter_;  // the program's one counter: never reset
 
@@ -199,6 +206,7 @@ class CSendThread {
   bool reloadAgain_ = false;     // under reloadMutex_
   std::string reloadProblem_;    // under reloadMutex_
   std::unique_ptr<AdStream> offered_;  // under reloadMutex_
+  std::vector<bool> offeredChanged_;   // under reloadMutex_: its ads the air does not carry yet
   std::unique_ptr<AdStream> retired_;  // under reloadMutex_: the store the new one replaced
   std::condition_variable storeTaken_;
   std::atomic<bool> handOver_{false};

@@ -51,18 +51,26 @@ class DatagramBatch {
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
                              const PassControl& control, platform::LineSink* status) {
+  PassCursor cursor;
+  bool ended = false;
+  return SendStreamPass(stream, sink, counter, pacer, control, status, cursor, ended);
+}
+
+std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
+                             ts::ContinuityCounter& counter, Pacer& pacer,
+                             const PassControl& control, platform::LineSink* status,
+                             PassCursor& cursor, bool& ended) {
   const auto stopped = [&control] { return control.stop.load(std::memory_order_relaxed); };
   const auto handedOver = [&control] {
     return control.handOver != nullptr && control.handOver->load(std::memory_order_acquire);
   };
   DatagramBatch batch(sink, control.progress);
   std::uint64_t sent = 0;
-  pacer.StartPass();
-  for (const AdSlot& slot : stream.ads) {
-    if (stopped() || handedOver()) break;
-    if (!slot.loaded) continue;
-    if (status != nullptr) status->AddLine(slot.statusLine);
-    for (int k = 0; k < slot.SectionCount() && !stopped() && !handedOver(); ++k) {
+  // Sends the slot's sections from `from`; returns the first one not sent.
+  const auto sendSlot = [&](const AdSlot& slot, int from) {
+    if (from == 0 && status != nullptr) status->AddLine(slot.statusLine);
+    int k = from;
+    for (; k < slot.SectionCount() && !stopped() && !handedOver(); ++k) {
       const std::span<const std::uint8_t> section = slot.Section(k);
       for (int repetition = 0; repetition < kRepetitions && !stopped(); ++repetition) {
         ts::SectionPacketizer packets(section, stream.settings.pid, counter);
@@ -81,8 +89,45 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
         }
       }
     }
+    return k;
+  };
+  ended = false;
+  pacer.StartPass();
+  while (cursor.firstDone < cursor.first.size()) {
+    if (stopped() || handedOver()) {
+      batch.Flush();
+      return sent;
+    }
+    const std::size_t i = cursor.first[cursor.firstDone];
+    const AdSlot& slot = stream.ads[i];
+    if (slot.loaded) {
+      cursor.firstSection = sendSlot(slot, cursor.firstSection);
+      if (cursor.firstSection < slot.SectionCount()) {
+        batch.Flush();
+        return sent;
+      }
+    }
+    ++cursor.firstDone;
+    cursor.firstSection = 0;
+  }
+  for (; cursor.ad < stream.ads.size(); ++cursor.ad, cursor.section = 0) {
+    if (stopped() || handedOver()) {
+      batch.Flush();
+      return sent;
+    }
+    const AdSlot& slot = stream.ads[cursor.ad];
+    if (!slot.loaded) continue;
+    cursor.section = sendSlot(slot, cursor.section);
+    if (cursor.section < slot.SectionCount()) {
+      batch.Flush();
+      return sent;
+    }
   }
   batch.Flush();
+  if (!stopped()) {
+    cursor.Restart();
+    ended = true;
+  }
   return sent;
 }
 

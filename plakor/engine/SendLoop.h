@@ -6,6 +6,7 @@
 
 #include "plakor/engine/AdStream.h"
 #include "plakor/engine/Pacer.h"
+#include "plakor/engine/PassCursor.h"
 #include "common/sink/DatagramSink.h"
 #include "common/ts/ContinuityCounter.h"
 #include "common/platform/LineSink.h"
@@ -46,6 +47,13 @@ struct PassControl {
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
                              const PassControl& control, platform::LineSink* status);
+// The same from where `cursor` stands: the ads it puts first, then the
+// rest of the pass. A hand-over or stop leaves the cursor where the pass
+// stopped; a pass that ends restarts it at ad 1. `ended` tells which.
+std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
+                             ts::ContinuityCounter& counter, Pacer& pacer,
+                             const PassControl& control, platform::LineSink* status,
+                             PassCursor& cursor, bool& ended);
 inline std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                                     ts::ContinuityCounter& counter, Pacer& pacer,
                                     const std::atomic<bool>& stop, platform::LineSink* status) {

@@ -78,16 +78,18 @@ bool IsPortText(std::string_view text) {
   return AtoiText(text) <= kMaxPort;
 }
 
-// ad_version as sent: 0 to 31. A missing one is 0; one that does not fit is
-// named and sent as 0, so a later raise gives 1, never a version already out.
+// ad_version as sent: its low 5 bits, as the version field holds them. A
+// missing one is 0; one outside 0 to 31 is named and sent masked (35 as 3).
 std::uint8_t FittedVersion(const IniSnapshot& ini, platform::LineSink* status) {
   int code = CIniFile::kOk;
   const std::string text = ini.GetString(adkey::kSystemSection, adkey::kAdVersion, code);
   if (code != CIniFile::kOk) return 0;
   const int value = AtoiText(text);
-  if (value >= 0 && value < AdConfigFile::kVersionCount) return static_cast<std::uint8_t>(value);
-  Say(status, "ad_version=" + text + " does not fit 0 to 31; the ads go out as version 0");
-  return 0;
+  const auto sent = static_cast<std::uint8_t>(static_cast<unsigned>(value) & ts::kVersionMask);
+  if (value >= 0 && value < AdConfigFile::kVersionCount) return sent;
+  Say(status, "ad_version=" + text + " does not fit 0 to 31; the ads go out as version " +
+                  std::to_string(sent));
+  return sent;
 }
 
 // The hexadecimal value of "0x1F"-style text (blanks around it allowed);

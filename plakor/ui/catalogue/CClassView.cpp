@@ -225,26 +225,8 @@ void CClassView::BuildItems() {
 }
 
 void CClassView::LoadCatalogue() {
+  // Reading writes nothing: a name taken from a path is only shown.
   view_ = catalogue_.Read();
-  if (view_.Writable() && !view_.settled.empty()) {
-    // A name taken from a path is stored in the boxes' code page.
-    std::vector<KeyEdit> settled;
-    for (KeyEdit edit : view_.settled) {
-      if (edit.key == adkey::kName) {
-        const auto gbk = uikit::ToGbk(DecodeFileName(edit.value));
-        for (CatalogueEntry& entry : view_.entries) {
-          // Not storable: the item shows the file name and the name stays empty.
-          if (adkey::AdSectionName(entry.number) == edit.section) entry.name = gbk ? *gbk : std::string();
-        }
-        if (!gbk) continue;
-        edit.value = *gbk;
-      }
-      settled.push_back(std::move(edit));
-    }
-    if (config_.StoreEdits(settled, EditRule::kOnlyDifferent, false) == StoreResult::kSaveFailed) {
-      SetNote(kSaveFailedNote);
-    }
-  }
   BuildItems();
   ShowState();
   WatchFile();
@@ -279,6 +261,7 @@ void CClassView::Reload() {
     // (and a label being edited) stays; the form follows the file.
     view_.total = fresh.total;
     view_.nextNumber = fresh.nextNumber;
+    view_.entries = fresh.entries;  // the same as shown, with the keys as they are now
     ShowState();
     WatchFile();
     if (editor_ != nullptr && editor_->BoundEntry() > 0) {

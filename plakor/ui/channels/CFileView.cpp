@@ -250,11 +250,11 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   }
   switch (result) {
     case ProgramNoResult::kWritten:
+      editor_->TakeKeysJustSaved();
       SetNote({});
       break;
     case ProgramNoResult::kUnchanged:
-      // Already as shown; the boxes still hear of the click.
-      if (!config_.BumpAdVersion()) SetNote(kSaveFailedNote);
+      SetNote({});  // already as shown: nothing to write
       break;
     case ProgramNoResult::kSaveFailed:
       SetCheck(item, !ticked);  // not stored: not shown

@@ -270,35 +270,13 @@ void CPlakorView::FillFields(int n) {
 void CPlakorView::ShowEntry(int n) {
   boundEntry_ = n;
   SetNote({});
-  const std::string path = config_.GetAdPath(n);
-  identity_ = {n, path, config_.GetAdName(n)};
+  identity_ = config_.ReadIdentity(n);
+  const std::string path = identity_.path;
   FillFields(n);
   ShowPicture(path);
   CheckPicture(path);
 
-  int posX = config_.GetPosX(n);
-  int posY = config_.GetPosY(n);
-  if (posX < 0 || posY < 0) posX = posY = 0;
-  const std::string text1 = config_.GetAdText1(n);
-  const std::string text2 = config_.GetAdText2(n);
-  const int duration = std::max(config_.GetDuration(n), 0);
-
-  // The file's keys end as if every shown field had been written, but only
-  // what differs is written, and the boxes hear of it once.
-  const std::string section = adkey::AdSectionName(n);
-  const std::vector<KeyEdit> edits = {
-      {section, std::string(adkey::kPath), path},
-      {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))},
-      {section, std::string(adkey::kPosX), std::to_string(posX)},
-      {section, std::string(adkey::kPosY), std::to_string(posY)},
-      {section, std::string(adkey::kText1), text1},
-      {section, std::string(adkey::kText2), text2},
-      {section, std::string(adkey::kDuration), std::to_string(duration)},
-  };
-  if (writable_) {
-    const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
-    if (result == StoreResult::kSaveFailed) SetNote(kSaveFailedNote);
-  }
+  // Showing writes nothing: only what the operator changes is stored.
   UpdateEnabled();
 }
 
@@ -309,23 +287,38 @@ void CPlakorView::FollowBoundEntry(const CatalogueEntry* entry) {
     SetNote(QStringLiteral("The ad shown was removed from the file by someone else."));
     return;
   }
+  const bool moved = entry->number != boundEntry_;
+  const std::vector<std::string> changed =
+      identity_.keys ? ChangedKeysOf(*identity_.keys, entry->keys) : std::vector<std::string>{};
+  if (!moved && changed.empty() && identity_.keys) return;  // as the form shows it
   const bool pictureMoved = entry->path != identity_.path;
   boundEntry_ = entry->number;
   identity_ = entry->Identity();
-  // The field being typed in keeps its text and cursor: it was just stored.
-  QWidget* focused = focusWidget();
-  const QString keep = focused != nullptr && qobject_cast<QLineEdit*>(focused) != nullptr
-                           ? static_cast<QLineEdit*>(focused)->text() : QString();
   FillFields(entry->number);
-  if (auto* line = qobject_cast<QLineEdit*>(focused); line != nullptr && line->text() != keep) {
-    // Hand edits reach every other field; the one being typed keeps the operator's text.
-    line->setText(keep);
-  }
   if (pictureMoved) {
     ShowPicture(entry->path);
     CheckPicture(entry->path);
   }
+  QStringList said;
+  if (moved) said << QStringLiteral("The ad shown is now [pic-%1] in the file.").arg(entry->number);
+  if (!changed.empty()) {
+    QStringList keys;
+    for (const std::string& key : changed) keys << QString::fromLatin1(key.data(), static_cast<int>(key.size()));
+    said << QStringLiteral("Someone else changed %1 of this ad in the file; the file wins: the form shows it, "
+                           "and your next change is made to it.")
+                .arg(keys.join(QStringLiteral(", ")));
+  }
+  if (!said.isEmpty()) SetNote(said.join(QLatin1Char(' ')));
   UpdateEnabled();
+}
+
+void CPlakorView::SetBoundName(const std::string& name) {
+  identity_.name = name;
+  TakeKeysJustSaved();
+}
+
+void CPlakorView::TakeKeysJustSaved() {
+  if (boundEntry_ > 0) identity_.keys = config_.EntryKeysInLines(boundEntry_);
 }
 
 void CPlakorView::Unbind() {
@@ -351,16 +344,22 @@ void CPlakorView::OnStoreResult(StoreResult result) {
     case StoreResult::kSaveFailed:
       SetNote(kSaveFailedNote);
       return;
-    case StoreResult::kEntryChanged:
-      SetNote(kEntryChangedNote);
+    case StoreResult::kEntryChanged: {
+      // The form follows the file first; its note says what changed.
+      SetNote({});
       if (catalogue_ != nullptr) catalogue_->EntryChangedElsewhere();
+      const QString followed = Note();
+      SetNote(followed.isEmpty() ? kEntryChangedNote : kEntryChangedNote + QLatin1Char(' ') + followed);
       return;
+    }
   }
 }
 
 bool CPlakorView::StoreForBound(std::vector<KeyEdit> edits) {
   if (boundEntry_ <= 0 || !writable_) return false;
-  const StoreResult result = config_.StoreEdits(edits, EditRule::kAlways, true, &identity_);
+  // A keystroke that leaves the stored text as it is writes nothing.
+  const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
+  if (result == StoreResult::kWritten) TakeKeysJustSaved();
   OnStoreResult(result);
   return result == StoreResult::kWritten || result == StoreResult::kUnchanged;
 }
@@ -427,7 +426,7 @@ void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QSt
 void CPlakorView::OnPathEdited() {
   if (boundEntry_ <= 0) return;
   const QString text = pathField_->text();
-  const auto bytes = HoldsLineBreak(text) ? std::nullopt : EncodeFileName(text);
+  const auto bytes = HoldsLineBreak(text) ? std::nullopt : EncodeFileNameLike(text, identity_.path);
   if (!bytes) {
     SetNote(QStringLiteral("Path: this text cannot be stored as a file path; not saved."));
     return;
@@ -510,6 +509,7 @@ void CPlakorView::OpenPicture() {
   if (result != StoreResult::kWritten) return;
   identity_.path = path;
   identity_.name = *name;
+  TakeKeysJustSaved();
   catalogue_->ReplaceEntryPicture(boundEntry_, *name, path);
   pathField_->setText(chosen);
   ShowPicture(path);

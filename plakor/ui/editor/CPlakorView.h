@@ -24,7 +24,8 @@ class EntryCatalogue;
 
 // The ad editor form: shows one ad entry (picture, path, position,
 // duration, two text lines, STB type) and writes every change the operator
-// makes straight into that entry's keys, advancing ad_version.
+// makes straight into that entry's keys, advancing ad_version. Nothing else
+// writes: showing, following the file and refusals store nothing.
 class CPlakorView : public QWidget {
   Q_OBJECT
 
@@ -49,14 +50,19 @@ class CPlakorView : public QWidget {
   void BeginAdding(int adType);
   void RestoreBinding(int entry, const EntryIdentity& identity);
   // The bound entry was renamed in the tree.
-  void SetBoundName(const std::string& name) { identity_.name = name; }
+  void SetBoundName(const std::string& name);
+  // Another pane of this window just saved the bound entry: what it saved
+  // is what the form now stands on.
+  void TakeKeysJustSaved();
 
-  // Binds entry n and fills the form and the preview from the file. Keys
-  // whose stored text differs from what is shown (a missing position,
-  // duration or text) are stored, with one version bump, in one save.
+  // Binds entry n and fills the form and the preview from the file. Writes
+  // nothing: a key the file lacks is shown as its default until the
+  // operator changes it.
   void ShowEntry(int n);
-  // After the file changed elsewhere: the bound entry is now `entry` (its
-  // number may have moved); the form shows the file's values, writing
+  // After the file changed: the bound entry is now `entry` (its number may
+  // have moved). When its lines are those the form stands on (our own save)
+  // nothing changes; otherwise the file wins: every field, the one being
+  // typed in too, shows the file, and a note says what changed. Writes
   // nothing. Unbinds, with a note, when the entry is gone (nullptr).
   void FollowBoundEntry(const CatalogueEntry* entry);
   // Binds nothing and empties the fields and the preview.

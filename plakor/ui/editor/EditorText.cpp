@@ -18,6 +18,15 @@ std::optional<std::string> EncodeFileName(const QString& text) {
   return bytes.toStdString();
 }
 
+std::optional<std::string> EncodeFileNameLike(const QString& text, std::string_view stored) {
+  const QByteArray bytes(stored.data(), static_cast<qsizetype>(stored.size()));
+  const bool utf8 = QString::fromUtf8(bytes).toUtf8() == bytes;
+  if (!utf8) {
+    if (auto gbk = uikit::ToGbk(text)) return gbk;
+  }
+  return EncodeFileName(text);
+}
+
 bool HoldsLineBreak(const QString& text) {
   return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
          text.contains(QChar(QChar::LineSeparator)) || text.contains(QChar(QChar::ParagraphSeparator)) ||

@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxBoxTextBytes = 255;
 QString DecodeFileName(std::string_view bytes);
 // None when the file system's encoding cannot hold `text` exactly.
 std::optional<std::string> EncodeFileName(const QString& text);
+// The bytes of `text` typed over the path `stored`: a GBK path (shown
+// decoded from GBK) stays GBK, so the file it names is still found; any
+// other is the file system's.
+std::optional<std::string> EncodeFileNameLike(const QString& text, std::string_view stored);
 
 // A value the configuration file cannot hold: it is line-based.
 bool HoldsLineBreak(const QString& text);

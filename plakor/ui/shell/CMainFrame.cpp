@@ -14,6 +14,9 @@
 
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/engine/CSendThread.h"
+#include "plakor/engine/StreamBuilder.h"
+#include "common/files/StatusFile.h"
+#include "common/platform/ExecutableDirectory.h"
 #include "common/platform/StoppableWait.h"
 #include "common/sink/Ipv4Address.h"
 #include "plakor/ui/shell/CAboutDlg.h"
@@ -95,6 +98,9 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   // The engine names a socket it cannot make or bind in a status line itself.
   engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_);
   engine_->SetStatusLineTarget(output_);
+  // Another sender on the group and PID mixes with this one at the boxes:
+  // listened for, as the headless sender does.
+  engine_->SetGroupWatch(true);
   if (setup.configReader) engine_->SetConfigReader(std::move(setup.configReader));
 
   outcomeTimer_.setInterval(kOutcomePollMs);
@@ -110,6 +116,7 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
     setWindowTitle(QString(kFrameCaption) + " - " + QString::fromStdString(editingOnly_));
     output_->AddStatusLine(editingOnly_);
     UpdateCommandStates();
+    ShowPublishedStatus();
     return;
   }
   Start();  // sending begins before the window first shows
@@ -260,11 +267,40 @@ void CMainFrame::ResetLayout() {
   resizeDocks({catalogueDock_, channelDock_}, {kSidePaneWidth, kSidePaneWidth}, Qt::Horizontal);
 }
 
+void CMainFrame::ShowPublishedStatus() {
+  // The process that sends says what it sends in its status file.
+  const auto fields =
+      files::ReadStatusFile(platform::JoinPath(dataFolder_, std::string(kSenderStatusFileName)));
+  const std::string pid = fields ? files::StatusValue(*fields, "pid") : std::string();
+  const std::string state = fields ? files::StatusValue(*fields, "state") : std::string();
+  std::string text;
+  std::string caption = editingOnly_;
+  if (!fields) {
+    text = "The sending process has not said what it sends yet";
+  } else if (state == "stopped") {
+    text = "The sending process " + pid + " stopped: nothing is being sent";
+    caption = "editing; the sending process " + pid + " stopped";
+  } else {
+    text = "Sent by process " + pid + ": " + files::StatusValue(*fields, "status");
+  }
+  const QString shown = uikit::FromUtf8OrGbk(text);
+  if (airLabel_->text() != shown) airLabel_->setText(shown);
+  const QString style = state == "sending" ? QString() : QString(kSilentStyle);
+  if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
+  const QString title = QString(kFrameCaption) + " - " + QString::fromStdString(caption);
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
 void CMainFrame::RefreshAirLabel() {
+  if (!editingOnly_.empty()) return ShowPublishedStatus();
   const RunReport report = engine_->Report();
   std::string text;
+  bool warned = false;
   if (running_ && !stopping_ && report.onAir) {
     text = DescribeSending(report);
+    const std::string other = engine_->OtherSenderNote();
+    warned = !other.empty();
+    if (warned) text += "; Warning: " + other;
   } else {
     const SilenceReason why =
         running_ && !stopping_ ? SilenceOf(engine_->Outcome()) : SilenceReason::kStopped;
@@ -272,7 +308,7 @@ void CMainFrame::RefreshAirLabel() {
   }
   const QString shown = uikit::FromUtf8OrGbk(text);
   if (airLabel_->text() != shown) airLabel_->setText(shown);
-  const QString style = report.onAir && running_ && !stopping_ ? QString() : QString(kSilentStyle);
+  const QString style = report.onAir && running_ && !stopping_ && !warned ? QString() : QString(kSilentStyle);
   if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
 }
 

@@ -106,6 +106,9 @@ class CMainFrame : public QMainWindow {
   QLabel* AirLabel() const { return airLabel_; }
   // Reads the engine's report now rather than at the next tick.
   void RefreshAirLabel();
+  // An editor beside another sending process: its bar and caption follow
+  // what that process publishes.
+  void ShowPublishedStatus();
   // View, Reset layout: the panes where they first were.
   void ResetLayout();
 

@@ -312,7 +312,7 @@ TEST_F(CSendThreadTest, SendsThatFailAndRecoverAreNamedOnceEach) {
   EXPECT_LT(failedAt, std::find(lines.begin(), lines.end(), works));
 }
 
-TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
+TEST_F(CSendThreadTest, ChangedAdsUnderTheSameVersionGoOutUnderTheNextAndTheFileStays) {
   CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
   engine.SetStatusLineTarget(&status_);
   const auto runUntilSent = [&] {
@@ -321,31 +321,27 @@ TEST_F(CSendThreadTest, AReloadWithChangedAdsUnderTheSameVersionRaisesIt) {
     ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= from + 20; }));
     engine.Stop();
   };
-  const auto versionInFile = [&] {
-    const std::string text = testsupport::ReadFile(dir_.File("adv_config.ini"));
-    const auto at = text.find("ad_version=");
-    return at == std::string::npos ? -100 : std::atoi(text.c_str() + at + 11);
+  const auto lastVersionSent = [&] {
+    const auto sections = test::SectionsOf(test::PacketsOf(destinations_.Datagrams()));
+    return sections.empty() ? -1 : (sections.back().bytes[5] >> 1) & 0x1F;
   };
-  const std::string bumped = "The ads changed while ad_version stayed 3: ad_version raised to 4";
+  const std::string moved =
+      "The ads changed while ad_version stayed 3: they go out as ad_version 4 (adv_config.ini is left as it is)";
+  const std::string file = testsupport::ReadFile(dir_.File("adv_config.ini"));
 
   runUntilSent();
-  runUntilSent();  // nothing changed: nothing raised
-  EXPECT_EQ(versionInFile(), 3);
-  EXPECT_FALSE(status_.Contains(bumped));
+  runUntilSent();  // nothing changed: the same version
+  EXPECT_EQ(lastVersionSent(), 3);
+  EXPECT_FALSE(status_.Contains(moved));
 
   test::WriteFile(dir_.File("a1.bmp"), test::MakeBmp(12, 7));  // replaced on disk
-  const std::size_t secondRunEnd = destinations_.Count();
   runUntilSent();
-  EXPECT_EQ(versionInFile(), 4);
-  EXPECT_TRUE(status_.Contains(bumped));
-  const auto packets = test::PacketsOf(destinations_.Datagrams());
-  const auto sections = test::SectionsOf(packets);
-  ASSERT_FALSE(sections.empty());
-  EXPECT_EQ(sections.back().bytes[5], 0xC1 | (4 << 1)) << "the new run sends the new version";
-  EXPECT_GT(destinations_.Count(), secondRunEnd);
+  EXPECT_EQ(lastVersionSent(), 4);
+  EXPECT_TRUE(status_.Contains(moved));
 
-  runUntilSent();  // the raised version is now the last run's: no second raise
-  EXPECT_EQ(versionInFile(), 4);
+  runUntilSent();  // the same ads again: they stay under 4, the file under 3
+  EXPECT_EQ(lastVersionSent(), 4);
+  EXPECT_EQ(testsupport::ReadFile(dir_.File("adv_config.ini")), file) << "never written by the engine";
 }
 
 // A new engine on the folder stands for a restart: only the record kept in
@@ -376,16 +372,22 @@ TEST_F(CSendThreadTest, APictureReplacedWhileStoppedGoesOutUnderANewVersionAfter
   testsupport::LineRecorder restarted;
   runOnce(restarted);
   EXPECT_EQ(lastVersionSent(), 4);
-  EXPECT_TRUE(restarted.Contains("The ads changed while ad_version stayed 3: ad_version raised to 4"));
+
+  testsupport::LineRecorder again;
+  runOnce(again);  // restarted once more, nothing changed: still what is on the air
+  EXPECT_EQ(lastVersionSent(), 4);
 }
 
-// A version that does not fit 0..31 is named and goes out as 0; the raise
-// after a change then gives 1, never 0 again.
-TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedSentAsZeroAndRaisedToOne) {
+// A version that does not fit 0..31 is named and goes out masked to its low
+// five bits; a change after it goes out under the next one.
+TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedAndSentMasked) {
   const struct {
     std::string value;
-  } cases[] = {{"-1"}, {"-7"}, {"40"}};
+    int sent;
+    int next;
+  } cases[] = {{"-1", 31, 0}, {"-7", 25, 26}, {"40", 8, 9}, {"35", 3, 4}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     testsupport::TempDir dir;
     test::WriteStandardCatalogue(dir, {"bitrate=100000"});
     std::string ini = testsupport::ReadFile(dir.File("adv_config.ini"));
@@ -404,23 +406,18 @@ TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedSentAsZeroAndRaisedToOne) {
     };
     testsupport::LineRecorder first;
     runOnce(first);
-    EXPECT_TRUE(first.Contains("ad_version=" + c.value +
-                               " does not fit 0 to 31; the ads go out as version 0"))
-        << c.value;
+    EXPECT_TRUE(first.Contains("ad_version=" + c.value + " does not fit 0 to 31; the ads go out as version " +
+                               std::to_string(c.sent)));
     auto sections = test::SectionsOf(test::PacketsOf(destinations.Datagrams()));
     ASSERT_FALSE(sections.empty());
-    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, 0) << c.value;
+    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, c.sent);
 
     test::WriteFile(dir.File("a1.bmp"), test::MakeBmp(12, 7));
     testsupport::LineRecorder second;
     runOnce(second);
-    EXPECT_TRUE(second.Contains("The ads changed while ad_version stayed 0: ad_version raised to 1"))
-        << c.value;
     sections = test::SectionsOf(test::PacketsOf(destinations.Datagrams()));
-    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, 1) << c.value;
-    EXPECT_NE(testsupport::ReadFile(dir.File("adv_config.ini")).find("ad_version=1\r\n"),
-              std::string::npos)
-        << c.value;
+    EXPECT_EQ((sections.back().bytes[5] >> 1) & 0x1F, c.next);
+    EXPECT_EQ(testsupport::ReadFile(dir.File("adv_config.ini")), ini);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tests/plakor/engine/EngineTestSupport.h"
+#include "common/files/StatusFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GroupReceiver.h"
 #include "tests/support/NotifySocket.h"
@@ -49,9 +50,21 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
   ASSERT_TRUE(child.WaitForLine("Sending :b.gif ...")) << child.Out();
   EXPECT_EQ(child.Out().find("Stop running advertise ..."), std::string::npos);
 
+  // What it sends, published for a window beside it.
+  const auto published = [&] {
+    const auto fields = files::ReadStatusFile(dir.File(".plakor.status"));
+    return fields ? *fields : files::StatusFields{};
+  };
+  ASSERT_TRUE(test::WaitFor([&] {
+    return files::StatusValue(published(), "status").starts_with("on air: 1 ad, ad_version 0");
+  }));
+  EXPECT_EQ(files::StatusValue(published(), "state"), "sending");
+  EXPECT_EQ(files::StatusValue(published(), "pid"), std::to_string(child.Pid()));
+
   child.Signal(SIGTERM);
   ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));
   EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_EQ(files::StatusValue(published(), "state"), "stopped");
   EXPECT_EQ(child.Out().find("Sending :a1.bmp", child.Out().find("Sending :b.gif")),
             std::string::npos)
       << "the old catalogue is gone after SIGHUP";

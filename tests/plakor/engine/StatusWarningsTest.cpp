@@ -16,7 +16,7 @@ TEST(StatusWarnings, FaultsAreWarningsAndRoutineLinesAreNot) {
       {"File :'big.jpg'bigger than normal, please replace one!", true},
       {"fopen file error: 'missing.jpg'", true},
       {"Nothing is sent: /data/adv_config.ini is missing or cannot be read", true},
-      {"The ads changed while ad_version stayed 3: ad_version raised to 4", true},
+      {"The ads changed while ad_version stayed 3: they go out as ad_version 4 (adv_config.ini is left as it is)", true},
       {"bitrate=0 in adv_config.ini lies outside 1 to 100,000 KB/s; choose a speed under Setting, Ethernet", true},
       {"Sending :half a line", true},  // not the engine's routine line
       {"", false},

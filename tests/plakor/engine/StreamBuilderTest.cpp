@@ -92,19 +92,19 @@ TEST(StreamBuilderTest, SettingsAndTheirDefaults) {
   const Row rows[] = {
       {{}, 0, 100, 3, "224.1.1.1", 10001},
       {{"ad_version=35", "bitrate=0", "adv_pid=8195", "ip=239.2.3.4,224.9.9.9", "port=1234,5"},
-       0,  // does not fit 0..31: named, sent as 0
+       3,  // does not fit 0..31: named, sent masked
        0,
        8195,
        "239.2.3.4",
        1234},
       {{"ip=,", "port=abc"}, 0, 100, 3, "224.1.1.1", 0},
       {{"ad_version=-2", "bitrate=-5", "adv_pid=-1", "ip=not.an.address"},
-       0,
+       30,
        100,
        3,
        "255.255.255.255",
        10001},
-      {{"ad_version=300"}, 0, 100, 3, "224.1.1.1", 10001},
+      {{"ad_version=300"}, 12, 100, 3, "224.1.1.1", 10001},
       {{"adv_pid= 0x20 "}, 0, 100, 0x20, "224.1.1.1", 10001},
       {{"adv_pid=0x1g"}, 0, 100, 0, "224.1.1.1", 10001},  // not hexadecimal: read as before
   };

@@ -97,39 +97,41 @@ TEST_F(CatalogueTest, TreeShowsTheTypeNodesInOrderAndEntriesUnderTheirType) {
   }
 }
 
-TEST_F(CatalogueTest, LoadTakesAnEmptyNameFromThePathAndDerivesPicType) {
+TEST_F(CatalogueTest, LoadShowsAnEmptyNameAsTheFileNameAndWritesNothing) {
   struct Row {
     std::string path;
     std::string shown;  // empty: not shown
-    int picType;
   };
   const Row rows[] = {
-      {"D:\\ads\\spring.jpg", "spring.jpg", 0}, {"/ads/a.JPG", "a.JPG", 0}, {"/ads/a.JPEG", "a.JPEG", 0},
-      {"/ads/a.jpeg", "a.jpeg", 0},             {"/ads/b.bmp", "b.bmp", 2}, {"/ads/b.BMP", "b.BMP", 2},
-      {"/ads/c.gif", "c.gif", 1},               {"/ads/c.Jpg", "c.Jpg", 1}, {"/ads/c.Bmp", "c.Bmp", 1},
-      {"/ads/noext", "noext", 1},               {"plain.jpg", "plain.jpg", 0},  // never vanishes
+      {"D:\\ads\\spring.jpg", "spring.jpg"}, {"/ads/a.JPG", "a.JPG"}, {"/ads/a.JPEG", "a.JPEG"},
+      {"/ads/a.jpeg", "a.jpeg"},             {"/ads/b.bmp", "b.bmp"}, {"/ads/b.BMP", "b.BMP"},
+      {"/ads/c.gif", "c.gif"},               {"/ads/c.Jpg", "c.Jpg"}, {"/ads/c.Bmp", "c.Bmp"},
+      {"/ads/noext", "noext"},               {"plain.jpg", "plain.jpg"},  // never vanishes
   };
   std::vector<std::string> lines = {"[system]", "total_pic=" + std::to_string(std::size(rows))};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     lines.insert(lines.end(), {"[pic-" + std::to_string(i + 1) + "]", "path=" + rows[i].path, "adv_type=0"});
   }
   WriteIni(IniText(lines));
+  const std::string before = Ini();
   Window window(dir_);
   Children shown;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     if (!rows[i].shown.empty()) shown.emplace_back(rows[i].shown, static_cast<int>(i + 1));
   }
   EXPECT_EQ(ChildrenOf(window.Catalogue().TypeNode(AdType::kChannel)), shown);
-  AdConfigFile config = Config();
+  EXPECT_EQ(Ini(), before) << "loading is no operator action";
+
+  // Nor is a click that shows an entry.
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].path);
-    const int n = static_cast<int>(i + 1);
-    EXPECT_EQ(config.GetAdName(n), rows[i].shown);
-    EXPECT_EQ(config.Ini().GetInt("pic-" + std::to_string(n), "pic_type"), rows[i].picType);
+    test::LeftClick(window.Catalogue().Tree(), window.Catalogue().TypeNode(AdType::kChannel)->child(static_cast<int>(i)));
+    EXPECT_EQ(Ini(), before) << "showing is no operator action";
+    EXPECT_EQ(window.Editor().BoundEntry(), static_cast<int>(i + 1));
   }
 }
 
-TEST_F(CatalogueTest, ClickFillsTheFormAndWritesOnlyWhatDiffers) {
+TEST_F(CatalogueTest, ClickFillsTheFormAndWritesNothing) {
   WriteIni(IniText({"[system]", "total_pic=2", "ad_version=31", "[pic-1]", "path=/p/a.jpg", "name=a.jpg",
                     "adv_type=0", "pic_type=0", "pos_x=5", "stb_type=7", "text1=\xBB\xB6\xD3\xAD",
                     "program_no=1", "[pic-2]", "path=/p/b.jpg", "name=b.jpg", "adv_type=0"}));
@@ -154,22 +156,16 @@ TEST_F(CatalogueTest, ClickFillsTheFormAndWritesOnlyWhatDiffers) {
   EXPECT_EQ(editor.findChild<QComboBox*>("stbTypeList")->currentIndex(), 0);
   EXPECT_EQ(window.Channels().Root()->childCount(), 0);
 
-  AdConfigFile config = Config();
-  EXPECT_EQ(config.GetPosX(1), 0);
-  EXPECT_EQ(config.GetPosY(1), 0);
-  EXPECT_EQ(config.GetDuration(1), 0);
-  EXPECT_EQ(config.GetStbType(1), 7) << "the program's own selection writes nothing";
-  EXPECT_EQ(config.GetAdVersion(), 0) << "one bump for the whole fill, with the wrap";
-  EXPECT_NE(Ini().find("text2=\r\n"), std::string::npos) << "a missing text ends stored empty";
-  EXPECT_NE(Ini().find("text1=\xBB\xB6\xD3\xAD\r\n"), std::string::npos);
+  const std::string written = IniText({"[system]", "total_pic=2", "ad_version=31", "[pic-1]", "path=/p/a.jpg",
+                                        "name=a.jpg", "adv_type=0", "pic_type=0", "pos_x=5", "stb_type=7",
+                                        "text1=\xBB\xB6\xD3\xAD", "program_no=1", "[pic-2]", "path=/p/b.jpg",
+                                        "name=b.jpg", "adv_type=0"});
+  EXPECT_EQ(Ini(), written) << "a missing key is shown, not stored";
 
-  const std::string settled = Ini();
   test::LeftClick(tree, window.Catalogue().TypeNode(AdType::kChannel)->child(1));
   test::LeftClick(tree, entry);
   EXPECT_EQ(editor.BoundEntry(), 1);
-  AdConfigFile again = Config();
-  EXPECT_EQ(again.GetAdVersion(), 1) << "entry 2 needed its keys once; entry 1 needed nothing";
-  EXPECT_EQ(again.GetAdText1(1), "\xBB\xB6\xD3\xAD");
+  EXPECT_EQ(Ini(), written);
 }
 
 class CommandTest : public CatalogueTest {

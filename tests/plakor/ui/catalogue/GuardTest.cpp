@@ -223,6 +223,115 @@ TEST_F(GuardTest, AWriteToAnEntryThatMovedIsRefused) {
   EXPECT_TRUE(window.Catalogue().Note().contains("changed in the file"));
 }
 
+// Two ads share a picture and a name; a colleague swaps their numbers by
+// hand. The form stays on the ad it showed (all of its keys say which one),
+// and the next keystroke lands there, not on the other ad.
+TEST_F(GuardTest, ARenumberingOfTwoAdsWithOnePictureKeepsTheFormOnItsAd) {
+  auto first = Entry(1, "/p/same.jpg", "same", 0);
+  first[5] = "text1=A-first";
+  auto second = Entry(2, "/p/same.jpg", "same", 0);
+  second[5] = "text1=B-second";
+  WriteIni(Catalogue(2, {first, second}));
+  Window window(dir_);
+  ClickEntry(window, AdType::kChannel, 0);
+  ASSERT_EQ(window.Editor().BoundEntry(), 1);
+  ASSERT_EQ(Field(window, "text1Field")->text(), "A-first");
+
+  auto firstNow2 = first;
+  firstNow2[0] = "[pic-2]";
+  auto secondNow1 = second;
+  secondNow1[0] = "[pic-1]";
+  ReplaceIni(Catalogue(2, {secondNow1, firstNow2}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Editor().BoundEntry() == 2; }, kWaitMs));
+  EXPECT_EQ(Field(window, "text1Field")->text(), "A-first");
+  EXPECT_TRUE(window.Editor().Note().contains("[pic-2]")) << window.Editor().Note().toStdString();
+
+  Field(window, "text1Field")->setFocus();
+  Field(window, "text1Field")->end(false);
+  test::TypeText(Field(window, "text1Field"), "!");
+  EXPECT_EQ(Config().GetAdText1(2), "A-first!");
+  EXPECT_EQ(Config().GetAdText1(1), "B-second") << "the other ad is untouched";
+}
+
+// A colleague changes text1 by hand while the operator types in it: the
+// keystroke that comes before the window hears of it writes nothing, and
+// the form, the field being typed in too, shows the file.
+TEST_F(GuardTest, AHandEditOfTheFieldBeingTypedInIsNeverWrittenOver) {
+  WriteIni(Catalogue(1, {Entry(1, "/p/a.jpg", "a", 0)}));
+  Window window(dir_);
+  ClickEntry(window, AdType::kChannel, 0);
+  QLineEdit* text1 = Field(window, "text1Field");
+  text1->setFocus();
+  test::TypeText(text1, "ab");
+  ASSERT_EQ(Config().GetAdText1(1), "ab");
+
+  auto byHand = Entry(1, "/p/a.jpg", "a", 0);
+  byHand[5] = "text1=colleague";
+  const std::string handEdited = Catalogue(1, {byHand});
+  test::WriteFile(IniPath(), handEdited);  // before the window hears of it
+  test::TypeText(text1, "c");
+  EXPECT_EQ(Ini(), handEdited) << "the colleague's text1 stays";
+  EXPECT_EQ(text1->text(), "colleague");
+  EXPECT_TRUE(window.Editor().Note().contains("text1")) << window.Editor().Note().toStdString();
+
+  // Heard of first: the form shows the file, the note names the key.
+  byHand[6] = "text2=also by hand";
+  ReplaceIni(Catalogue(1, {byHand}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Field(window, "text2Field")->text() == "also by hand"; }, kWaitMs));
+  EXPECT_TRUE(window.Editor().Note().contains("text2")) << window.Editor().Note().toStdString();
+  test::TypeText(text1, "!");
+  EXPECT_EQ(Config().GetAdText1(1), "colleague!");
+  EXPECT_EQ(Config().GetAdText2(1), "also by hand");
+}
+
+// A picture named in GBK, as copied from the boxes' workstations: editing
+// its path stores the GBK bytes of what is shown, so the name still finds it.
+TEST_F(GuardTest, AGbkPathKeepsGbkWhenItsFieldIsEdited) {
+  const std::string gbkPath = dir_.File("\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0.bmp");  // 新闻频道.bmp
+  test::WritePicture(gbkPath);
+  WriteIni(Catalogue(1, {Entry(1, gbkPath, "news", 0)}));
+  Window window(dir_);
+  ClickEntry(window, AdType::kChannel, 0);
+  QLineEdit* path = Field(window, "pathField");
+  ASSERT_TRUE(path->text().endsWith(QString::fromUtf8("新闻频道.bmp"))) << path->text().toStdString();
+  path->setFocus();
+  path->end(false);
+
+  const struct {
+    Qt::Key key;
+    const char* typed;
+    std::string stored;
+  } steps[] = {
+      {Qt::Key_Backspace, nullptr, gbkPath.substr(0, gbkPath.size() - 1)},
+      {Qt::Key_unknown, "p", gbkPath},
+  };
+  for (const auto& step : steps) {
+    if (step.typed != nullptr) {
+      test::TypeText(path, QString::fromLatin1(step.typed));
+    } else {
+      QTest::keyClick(path, step.key);
+    }
+    EXPECT_EQ(Config().GetAdPath(1), step.stored);
+  }
+  EXPECT_TRUE(path->text().endsWith(QString::fromUtf8("新闻频道.bmp")));
+  EXPECT_FALSE(window.Editor().Info().contains("cannot")) << window.Editor().Info().toStdString();
+  EXPECT_TRUE(window.Editor().Note().isEmpty()) << window.Editor().Note().toStdString();
+}
+
+TEST_F(GuardTest, ARenameByHandKeepsTheBinding) {
+  WriteIni(Catalogue(1, {Entry(1, "/p/a.jpg", "a", 0)}));
+  Window window(dir_);
+  ClickEntry(window, AdType::kChannel, 0);
+  ReplaceIni(Catalogue(1, {Entry(1, "/p/a.jpg", "renamed", 0)}));
+  QTreeWidgetItem* node = window.Catalogue().TypeNode(AdType::kChannel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node->childCount() == 1 && node->child(0)->text(0) == "renamed"; }, kWaitMs));
+  EXPECT_EQ(window.Editor().BoundEntry(), 1);
+  EXPECT_FALSE(window.Editor().Note().contains("removed")) << window.Editor().Note().toStdString();
+  test::TypeText(Field(window, "text1Field"), "x");
+  EXPECT_EQ(Config().GetAdText1(1), "x");
+  EXPECT_EQ(Config().GetAdName(1), "renamed");
+}
+
 TEST_F(GuardTest, AnEmptyNameStaysInTheTreeAndGbkNamesRoundTrip) {
   WriteIni(Catalogue(2, {Entry(1, "red4.jpg", "", 0), Entry(2, "/p/b.jpg", "\xD6\xD0\xCE\xC4.jpg", 0)}));
   Window window(dir_);

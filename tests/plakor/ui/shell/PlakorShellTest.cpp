@@ -41,7 +41,9 @@
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
+#include "plakor/engine/CSendThread.h"
 #include "common/files/UniqueFd.h"
+#include "common/files/StatusFile.h"
 #include "common/platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
@@ -511,6 +513,47 @@ class PlakorShellTest : public QObject {
     }
     const QString file = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Kestrion/Plakor.conf";
     QVERIFY(QFile::exists(file));
+  }
+
+  // A service on another folder sends on the same group and PID: the
+  // window that sends says so in its bar, as the headless sender does.
+  // An editor beside a service: the bar and the caption follow what the
+  // service publishes, up to its stop.
+  void editorBesideAServiceShowsWhatTheServiceSends() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    const std::string statusFile = data.File(".plakor.status");
+    FrameSetup setup;
+    setup.adapters = FakeAdapters({});
+    setup.editingOnly = "editing; the stream is sent by process 4242";
+    CMainFrame frame(data.Path(), std::move(setup));
+    QVERIFY(frame.AirLabel()->text().contains("has not said what it sends"));
+    QVERIFY(files::WriteStatusFile(statusFile, {{"program", "plakor"}, {"pid", "4242"}, {"state", "sending"},
+                                                {"status", "on air: 2 ads, ad_version 3, 181 datagrams/s"}})
+                .Ok());
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString("Sent by process 4242: on air: 2 ads, ad_version 3, 181 datagrams/s"), kHangMs);
+    QVERIFY(frame.windowTitle().endsWith("editing; the stream is sent by process 4242"));
+    QVERIFY(files::WriteStatusFile(statusFile, {{"pid", "4242"}, {"state", "stopped"}, {"status", "stopped"}}).Ok());
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString("The sending process 4242 stopped: nothing is being sent"), kHangMs);
+    QVERIFY(frame.windowTitle().endsWith("editing; the sending process 4242 stopped"));
+    QVERIFY(!std::filesystem::exists(data.File("adv_config.ini.tmp")));
+  }
+
+  void frameWarnsOfAnotherSenderOnItsGroupAndPid() {
+    TempDir serviceData("plakor-service");
+    CopySampleData(serviceData);
+    plakor::CSendThread service(serviceData.Path());
+    QVERIFY(service.Start());
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().contains("Warning: another sender is on 224.1.1.1:10001 with PID 3"),
+                             kHangMs);
+    QVERIFY(frame.AirLabel()->text().startsWith("Sending "));
+    QVERIFY(HasLineStartingWith(*frame.OutputWnd(), "Warning: another sender is on 224.1.1.1:10001 with PID 3"));
+    service.Stop();
   }
 
   void frameBindsToTheStoredAdapterAndNamesABindFailure() {

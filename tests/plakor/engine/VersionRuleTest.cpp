@@ -1,0 +1,34 @@
+#include "plakor/engine/VersionRule.h"
+
+#include <gtest/gtest.h>
+
+namespace plakor {
+namespace {
+
+TEST(VersionRuleTest, ChangedAdsNeverGoOutUnderTheVersionOnTheAir) {
+  const SentContent onAir5{5, 0xAB};
+  const SentContent onAir31{31, 0xAB};
+  const struct Row {
+    const char* what;
+    VersionFacts facts;
+    std::uint8_t sent;
+  } rows[] = {
+      {"first build, no record: the file's", {7, std::nullopt, false, std::nullopt}, 7},
+      {"same ads, same version", {5, onAir5, true, 5}, 5},
+      {"hand edit, version untouched: the next", {5, onAir5, false, 5}, 6},
+      {"after a restart, version untouched: the next", {5, onAir5, false, std::nullopt}, 6},
+      {"the next of 31 is 0", {31, onAir31, false, 31}, 0},
+      {"operator's save moved the version: the file's", {6, onAir5, false, 5}, 6},
+      {"after a restart, a version the operator moved: the file's", {9, onAir5, false, std::nullopt}, 9},
+      {"file still at the version stepped past: the next of the air", {4, onAir5, false, 4}, 6},
+      {"same ads, file at the version stepped past: the air's", {4, onAir5, true, 4}, 5},
+      {"same ads after a restart, file behind: the air's", {4, onAir5, true, std::nullopt}, 5},
+      {"same ads, operator moved the version: the file's", {9, onAir5, true, 5}, 9},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ChooseSentVersion(row.facts), row.sent) << row.what;
+  }
+}
+
+}  // namespace
+}  // namespace plakor

@@ -175,7 +175,7 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@freq:60000#", ""},
       {"@freq:9#", "send period 9 ms is outside 10-60000; 10 is used"},
       {"@freq:-5#", "send period -5 ms is outside 10-60000; 10 is used"},
-      {"@freq:4294967295#", "send period -1 ms is outside 10-60000; 10 is used"},
+      {"@freq:4294967295#", "send period 4294967295 ms is outside 10-60000; 10 is used"},
       {"@freq:60001#", "send period 60001 ms is outside 10-60000; 60000 is used"},
       {"@version:255#", ""},
       {"@version:300#", "version 300 does not fit 0-255; 12 will be sent"},

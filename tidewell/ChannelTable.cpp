@@ -1,5 +1,7 @@
 #include "tidewell/ChannelTable.h"
 
+#include "common/ts/Section.h"
+
 namespace tidewell {
 
 ChannelList ChannelTable::Snapshot() const {
@@ -10,6 +12,16 @@ ChannelList ChannelTable::Snapshot() const {
 std::uint32_t ChannelTable::SendPeriodMs() const {
   std::lock_guard lock(mutex_);
   return ClampSendPeriod(list_.sendPeriodMs);
+}
+
+void ChannelTable::SetLastSent(std::optional<files::SentContent> sent) {
+  std::lock_guard lock(mutex_);
+  lastSent_ = sent;
+}
+
+std::optional<files::SentContent> ChannelTable::LastSent() const {
+  std::lock_guard lock(mutex_);
+  return lastSent_;
 }
 
 void ChannelTable::SetWakeLoop(std::function<void()> wake) {
@@ -26,6 +38,14 @@ std::pair<SectionBuild, std::uint8_t> ChannelTable::BuildSections(const LocalTim
                                                                   SectionBuffers& buffers) {
   std::lock_guard lock(mutex_);
   if (TakeUpdateRequest()) list_.AdvanceVersion();
+  files::SentContent now{static_cast<std::uint8_t>(list_.version & ts::kVersionMask),
+                         ContentPrint(list_.Entries())};
+  // Twice at most: a version above 31 first wraps to 0.
+  for (int step = 0; step < 2 && files::ChangedUnderSameVersion(lastSent_, now); ++step) {
+    list_.AdvanceVersion();
+    now.version = static_cast<std::uint8_t>(list_.version & ts::kVersionMask);
+  }
+  lastSent_ = now;
   const SectionBuild build = BuildChannelSections(list_.Entries(), list_.version, time, buffers);
   return {build, list_.version};
 }

@@ -49,9 +49,7 @@ TEST_P(MessageTest, NamesFileAndLineSkipsTheLineAndReadsOn) {
   const MessageCase& c = GetParam();
   const ReadOutcome outcome = Read(c.file + (c.line > 1 ? "@end#\r\n" : ""));
   ASSERT_EQ(outcome.messages.size(), 1u) << c.what;
-  // An unknown keyword is said on its own line, but is no bad line.
-  const std::size_t named = c.message.starts_with("未知格式") ? 2 : c.line;
-  EXPECT_EQ(outcome.messages[0], std::string(kPath) + ":" + std::to_string(named) + ": " + c.message)
+  EXPECT_EQ(outcome.messages[0], std::string(kPath) + ":" + std::to_string(c.line) + ": " + c.message)
       << c.what;
   EXPECT_EQ(outcome.count, c.count) << c.what;
   if (c.line > 1) {
@@ -81,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0, 1},
         MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0, 1},
         MessageCase{"unknown keyword, reading goes on", WithHeader("@foo:1#\r\n" + kGood),
-                    "未知格式:foo", 1, 1},
+                    "未知格式:foo", 1, 2},
+        MessageCase{"a record's name in other case", WithHeader("@Mcast:206:B:224.1.2.6:1:r:2#\r\n" + kGood),
+                    "未知格式:Mcast", 1, 2},
+        MessageCase{"a blank before the record", WithHeader(kGood + " @mcast:301:C:224.1.3.1:1:r:2#\r\n"),
+                    "not a record of the list (records start with @)", 1, 3},
         MessageCase{"refused address",
                     WithHeader(kGood + "@mcast:2:B:300.1.1.1:5000:r:2:0#\r\n" + kGood),
                     "错误的IP地址", 2, 3},
@@ -213,7 +215,9 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
 
   const ReadOutcome expected = Read(crlf);
   ASSERT_EQ(expected.count, 2u);
-  EXPECT_EQ(expected.messages, (std::vector<std::string>{"/srv/iptv/config.txt:6: 未知格式:foo"}));
+  EXPECT_EQ(expected.messages,
+            (std::vector<std::string>{"/srv/iptv/config.txt:6: 未知格式:foo",
+                                      "/srv/iptv/config.txt:9: after the \"@end#\" line: not read"}));
   ASSERT_EQ(expected.warnings.size(), 1u);
   for (const std::string& file : {lf, mixed, crOnly}) {
     const ReadOutcome outcome = Read(file);
@@ -290,33 +294,60 @@ TEST(ChannelListParserTest, MissingSettingsStayUnset) {
   EXPECT_EQ(list.sendPeriodMs, 77u);
 }
 
-TEST(ChannelListParserTest, EndMarkerAndLinesThatAreIgnored) {
+TEST(ChannelListParserTest, EveryLineNotTakenIsABadLineButBlankOnes) {
   struct Case {
     const char* what;
     std::string body;
     std::size_t count;
+    std::vector<std::size_t> badLines;
   };
   const Case cases[] = {
-      {"@endless ends too", kGood + "@endless\r\n" + kGood, 1},
-      {"nothing after @end is read", "@end#\r\n@bogus:1\r\n" + kGood, 0},
-      {"lines without @ or colon", "# comment\r\n" + kGood + "@nocolon\r\n\r\n" + kGood, 2},
-      {"a NUL ends the line", std::string("@fr\0eq:5#\r\n", 11) + kGood, 1},
+      {"@endless ends too", kGood + "@endless\r\n" + kGood, 1, {4}},
+      {"nothing after @end is read", "@end#\r\n@bogus:1\r\n" + kGood, 0, {3, 4}},
+      {"lines without @ or colon", "# comment\r\n" + kGood + "@nocolon\r\n\r\n" + kGood + "@end#\r\n",
+       2, {2, 4}},
+      {"blank lines are no bad lines", "\r\n  \t\r\n" + kGood + "@end#\r\n\r\n", 1, {}},
+      {"a NUL ends the line", std::string("@fr\0eq:5#\r\n", 11) + kGood + "@end#\r\n", 1, {2}},
   };
   for (const Case& c : cases) {
     const ReadOutcome outcome = Read(WithHeader(c.body));
-    EXPECT_TRUE(outcome.messages.empty()) << c.what;
     EXPECT_EQ(outcome.count, c.count) << c.what;
+    std::vector<std::size_t> lines;
+    for (const BadLine& bad : outcome.read.badLines) lines.push_back(bad.line);
+    EXPECT_EQ(lines, c.badLines) << c.what;
+    EXPECT_EQ(outcome.messages.size(), c.badLines.size()) << c.what;
+    EXPECT_EQ(outcome.read.Partial(), !c.badLines.empty()) << c.what;
   }
-  const ReadOutcome extra = Read("IPTV multicast IP List, v2\r\n" + kGood);
+  const ReadOutcome extra = Read("IPTV multicast IP List, v2\r\n" + kGood + "@end#\r\n");
   EXPECT_TRUE(extra.messages.empty());
   EXPECT_EQ(extra.count, 1u);
+}
+
+// What a save must write back: every line not taken, as it is, with the
+// record it followed.
+TEST(ChannelListParserTest, LinesNotTakenAreKeptWithTheRecordBefore) {
+  const std::string gbk = "\xD7\xDB\xBA\xCF";
+  const ReadOutcome outcome = Read(WithHeader(
+      "# note " + gbk + "\r\n@freq:20#\r\n" + kGood + "@Mcast:206:B:224.1.2.6:1:r:2#\n"
+      "\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n@end#\r\n@mcast:5:E:224.1.1.9:1:r:2#"));
+  using After = LineAnchor::After;
+  const ChannelEntry news = outcome.read.entries.at(0);
+  const std::vector<KeptLine> expected = {
+      {2, "# note " + gbk, {After::kHeader, std::nullopt}},
+      {5, "@Mcast:206:B:224.1.2.6:1:r:2#", {After::kEntry, news}},
+      {6, "", {After::kEntry, news}},
+      {7, " @mcast:301:C:224.1.3.1:1:r:2#", {After::kEntry, news}},
+      {9, "@mcast:5:E:224.1.1.9:1:r:2#", {After::kEnd, std::nullopt}},
+  };
+  EXPECT_EQ(outcome.read.keptLines, expected);
 }
 
 TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   // A 511-byte piece, then the rest of the same line as a line of its own.
   const ReadOutcome outcome = Read(WithHeader("@" + std::string(510, 'x') + "@freq:77#\r\n"));
-  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.messages.size(), 1u);  // the first piece is no record
   EXPECT_EQ(outcome.read.sendPeriodMs, 77u);
+  EXPECT_TRUE(outcome.read.keptLines.empty());  // a record was taken from the line
 
   // The first line is read as at most 255 bytes; its two last are dropped.
   const ReadOutcome header =
@@ -327,8 +358,9 @@ TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   // A later piece names its line.
   const ReadOutcome named = Read(WithHeader(
       std::string(600, 'z') + "\r\n@mcast:1:" + std::string(200, 'n') + ":224.1.1.5:1:r:2#\r\n"));
-  ASSERT_EQ(named.messages.size(), 1u);
-  EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:3: name longer than 127 bytes");
+  ASSERT_EQ(named.messages.size(), 2u);
+  EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:2: not a record of the list (records start with @)");
+  EXPECT_EQ(named.messages[1], "/srv/iptv/config.txt:3: name longer than 127 bytes");
 }
 
 TEST(ChannelListParserTest, DecimalConversionFollowsAtoi) {

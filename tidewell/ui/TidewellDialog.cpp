@@ -1,6 +1,7 @@
 #include "tidewell/ui/TidewellDialog.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +65,10 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
       store_(setup_.configPath),
+      sentRecord_(std::filesystem::path(setup_.configPath).parent_path().string(),
+                  kSentRecordFormat),
       log_(this, "log lines", [this](const QString& line) { w_.logPane->AppendLog(line); }) {
+  setup_.loopOptions.sentRecord = &sentRecord_;
   if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
   if (!setup_.makeBroadcastSink) {
     setup_.makeBroadcastSink = [](std::uint32_t adapter) { return GroupSocketFactory(adapter); };
@@ -192,7 +196,7 @@ bool TidewellDialog::LoadAndShow() {
     const QString text =
         QStringLiteral("%1; %2.").arg(Path(DescribeLoadFailure(setup_.configPath, load)), unchanged);
     store_.TableIsNotFile((text + QLatin1Char(' ') + editsWait).toStdString());
-    w_.notices->Show(kLoadNotice, text + QLatin1Char(' ') + editsWait);
+    w_.notices->Show(kLoadNotice, text);
     messages.texts << text;
     ShowMessage(messages.texts.join(QLatin1Char('\n')));
   } else if (load.partial) {
@@ -228,7 +232,7 @@ bool TidewellDialog::LoadAndShow() {
         const QString text = QStringLiteral("%1; %2.").arg(
             Path(DescribeLoadFailure(setup_.configPath, load)), unchanged);
         store_.TableIsNotFile((text + QLatin1Char(' ') + editsWait).toStdString());
-        w_.notices->Show(kLoadNotice, text + QLatin1Char(' ') + editsWait);
+        w_.notices->Show(kLoadNotice, text);
         ShowMessage(text);
       }
     }

@@ -119,6 +119,7 @@ class TidewellDialog : public QDialog {
   TidewellWidgets w_;
   ChannelTable table_;
   ChannelListStore store_;
+  files::SentRecord sentRecord_;
   std::unique_ptr<LocalClock> clock_;
   uikit::QueuedLineSink log_;
   std::unique_ptr<BroadcastLoop> loop_;

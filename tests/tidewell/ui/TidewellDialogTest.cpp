@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::BoxAnswerer;
+using test::SeenBox;
 using test::MakeEntry;
 using test::kWaitMs;
 
@@ -438,21 +440,37 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
   }
 }
 
-TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystrokeWithinItsBounds) {
+TEST_F(TidewellDialogTest, SendPeriodIsStoredWhenLeftOrEnteredAsOneVersion) {
   Open({MakeEntry(1, "A")});
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+  const std::string before = FileText();
   QLineEdit* period = Find<QLineEdit>("periodEdit");
   period->setFocus();
   period->selectAll();
-  // "1" is below 10 ms: marked, not taken; the others are saved at once.
+  // "1" is below 10 ms: marked; nothing is stored while typing.
   QTest::keyClick(period, '1');
-  EXPECT_NE(FileText().find("@freq:20#"), std::string::npos);
   EXPECT_EQ(period->toolTip(), QStringLiteral("Send Rate(ms) should be 10-60000"));
-  for (const char* typed : {"10", "100", "1000"}) {
-    QTest::keyClick(period, '0');
-    EXPECT_NE(FileText().find("@freq:" + std::string(typed) + "#"), std::string::npos) << typed;
-  }
+  QTest::keyClicks(period, QStringLiteral("000"));
   EXPECT_TRUE(period->toolTip().isEmpty());
+  EXPECT_EQ(FileText(), before);
+  QTest::keyClick(period, Qt::Key_Return);
+  EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
+  EXPECT_TRUE(WaitForVersionOnAir(2));
+  // Leaving the field stores a typed value too; one version per value.
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("60000"));
+  EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
+  Find<QLineEdit>("nameEdit")->setFocus();
+  EXPECT_NE(FileText().find("@freq:60000#"), std::string::npos);
+  EXPECT_TRUE(WaitForVersionOnAir(3));
+  std::set<int> versions;
+  for (const auto& section : Air()) versions.insert(section.version);
+  EXPECT_EQ(versions, (std::set<int>{1, 2, 3}));
   EXPECT_TRUE(boxes_.Take().empty());
+  period->setFocus();
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("1000"));
+  QTest::keyClick(period, Qt::Key_Return);
 
   // A period that would freeze the air is refused when the field is left.
   struct Case {
@@ -565,6 +583,7 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
          period->setFocus();
          period->end(false);
          QTest::keyClick(period, '0');  // 20 -> 200
+         QTest::keyClick(period, Qt::Key_Return);
        }},
       // The file holds the version of the last save, behind the air's.
       {"reload", [&] { Press("reloadButton"); }},
@@ -754,6 +773,7 @@ TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
   period->setFocus();
   period->selectAll();
   QTest::keyClicks(period, QStringLiteral("50"));
+  QTest::keyClick(period, Qt::Key_Return);
   EXPECT_NE(FileText().find("@freq:50#"), std::string::npos);
   const std::size_t sections = Air().size();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Air().size() >= sections + 3; }, kWaitMs));
@@ -801,10 +821,18 @@ TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
   QTest::qWait(0);  // the discarded lines deliver nothing
 }
 
-TEST_F(TidewellDialogTest, APartialLoadAsksAndKeepsTheFileAsBak) {
-  // Line 6 holds a name over 127 bytes, line 7 a refused address; the file
+// Without its version line, which follows the air.
+std::string WithoutVersionLine(std::string text) {
+  const std::size_t at = text.find("@version:");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+  return text;
+}
+
+TEST_F(TidewellDialogTest, APartialFileAtStartIsNeverTurnedIntoTheFile) {
+  // Line 7 holds a name over 127 bytes, line 8 a refused address; the file
   // has no @end#.
-  std::string bytes = test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 20, 3);
+  std::string bytes =
+      test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 200, 3);
   bytes.erase(bytes.find("@end#"));
   const std::string partial = bytes + "@mcast:3:" + std::string(128, 'n') +
                               ":224.1.1.7:5000::0:0#\r\n@mcast:4:D:224.1.1.300:5000::0:0#\r\n";
@@ -822,41 +850,104 @@ TEST_F(TidewellDialogTest, APartialLoadAsksAndKeepsTheFileAsBak) {
                                   "  line 8: @mcast:4:D:224.1.1.300:5000::0:0#  (错误的IP地址)\n"
                                   "  line 9: (end of file)  (no \"@end#\" line: the file ends "
                                   "early (cut short, or still being written))\n\n"
-                                  "Nothing is sent unless you load the good records. Before the "
-                                  "next save the file as it is now is kept as %2.bak.")
+                                  "Nothing is sent unless you load the good records; the lines "
+                                  "not read are kept in the file as they are. Before the next "
+                                  "save the file as it is now is also kept as %2.bak.")
                        .arg(QString(128, QLatin1Char('n')), path));
   EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Send Nothing"));
+  ASSERT_EQ(Notices().size(), 1);
+  EXPECT_TRUE(Notices()[0].contains(QStringLiteral("nothing is sent"))) << Notices()[0].toStdString();
+  EXPECT_FALSE(Notices()[0].contains(QStringLiteral("on the air stays")));
+
+  // Until the operator chooses, nothing is edited: Add, Order twice, a Send Rate.
+  QTest::keyClicks(Find<QLineEdit>("numberEdit"), QStringLiteral("9"));
+  SetAddress(QStringLiteral("224.1.9.9"));
+  Press("addButton");
+  auto* order = Find<QCheckBox>("orderBox");
+  QTest::mouseClick(order, Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseClick(order, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(order->isChecked());
+  QLineEdit* period = Find<QLineEdit>("periodEdit");
+  period->setFocus();
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("300"));
+  QTest::keyClick(period, Qt::Key_Return);
+  EXPECT_EQ(period->text(), QStringLiteral("10"));
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const SeenBox& box : seen)
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Changes are not saved until Reload Config.")))
+        << box.text.toStdString();
+  EXPECT_EQ(FileText(), partial);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(socketsOpened_, 0);  // nothing, and certainly no empty table, on the air
-  EXPECT_EQ(FileText(), partial);
 
-  // "Load Good Records" puts the two good channels on the air.
+  // "Load Good Records" reads the file as it is when answered: here it
+  // was edited while the question was open.
+  const std::string late =
+      "IPTV multicast IP List\r\n@freq:200#\r\n@version:3#\r\n@index:1#\r\n"
+      "@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+      "@Mcast:206:J:224.1.2.6:5002:satellite:2:1#\r\n"
+      "@mcast:5:E:224.1.1.9:5000::0:0#\r\n"
+      " @mcast:301:C:224.1.3.1:6000:r:3:0#\r\n"
+      "@mcast:2:B:224.1.1.6:5000::0:0#\r\n"
+      "@end#\r\n"
+      "@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n";
   boxes_.Queue(QMessageBox::Yes);
+  boxes_.WhileNextBoxIsOpen([&] { test::WriteFile(Config(), late); });
   Press("reloadButton");
   ASSERT_EQ(boxes_.Take().size(), 1u);
-  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2, 5}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
-  EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2}));
-  ASSERT_EQ(Notices().size(), 1);
-  EXPECT_TRUE(Notices()[0].contains(QStringLiteral("read only in part (3 bad lines)")));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(FileText(), late);
 
-  // Once on the air, "Keep Table On Air" keeps it: no shrunken table.
-  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 20, 0).substr(0, 80));
+  // A save keeps every line not read, byte for byte and in place.
+  Set("numberEdit", QStringLiteral("9"));
+  Set("nameEdit", QStringLiteral("Nine"));
+  SetAddress(QStringLiteral("224.1.9.9"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());
+  const std::string expected =
+      "IPTV multicast IP List\r\n@freq:200#\r\n@index:1#\r\n"
+      "@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+      "@Mcast:206:J:224.1.2.6:5002:satellite:2:1#\r\n"
+      "@mcast:2:B:224.1.1.6:5000::0:0#\r\n"
+      "@mcast:5:E:224.1.1.9:5000::0:0#\r\n"
+      " @mcast:301:C:224.1.3.1:6000:r:3:0#\r\n"
+      "@mcast:9:Nine:224.1.9.9:10001::0:0#\r\n"
+      "@end#\r\n"
+      "@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n";
+  EXPECT_EQ(WithoutVersionLine(FileText()), expected);
+  EXPECT_EQ(test::ReadFile(Config() + ".bak"), late);
+}
+
+TEST_F(TidewellDialogTest, KeepingTheTableOnTheAirKeepsTheFileAsItIs) {
+  Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
+  ASSERT_TRUE(WaitForVersionOnAir(4));
+  // Cut short: "Keep Table On Air" keeps the table, and no save shrinks the file.
+  const std::string cut = test::ChannelListText({MakeEntry(1, "A")}, 20, 0).substr(0, 80);
+  test::WriteFile(Config(), cut);
   boxes_.Queue(QMessageBox::No);
   Press("reloadButton");
-  seen = boxes_.Take();
+  auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Keep Table On Air"));
   EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
-  const std::string cut = FileText();
-
-  // The first save keeps the file as it was in config.txt.bak.
-  Find<QLineEdit>("periodEdit")->setFocus();
-  QTest::keyClick(Find<QLineEdit>("periodEdit"), '0');
-  EXPECT_EQ(test::ReadFile(Config() + ".bak"), cut);
-  EXPECT_NE(FileText().find("@freq:200#"), std::string::npos);
-  EXPECT_NE(FileText().find("@mcast:2:"), std::string::npos);
-  EXPECT_TRUE(Notices().join(QLatin1Char('\n')).contains(QStringLiteral(".bak")));
+  ClickRow(0);
+  Press("deleteButton");
+  ASSERT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(FileText(), cut);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  // A reload that reads the file whole ends it.
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 20, 0));
+  Press("reloadButton");
+  EXPECT_TRUE(Notices().isEmpty());
+  ClickRow(0);
+  Press("deleteButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);  // the question
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(FileText().find("@mcast"), std::string::npos);
 }
 
 TEST_F(TidewellDialogTest, AFreshInstallSendsFromTheFirstAdd) {

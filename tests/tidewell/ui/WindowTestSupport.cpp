@@ -56,6 +56,7 @@ void BoxAnswerer::Poll() {
   }
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
+  if (whileOpen_) std::exchange(whileOpen_, {})();
   const QMessageBox::StandardButton answer = answers_.empty() ? QMessageBox::Ok : answers_.front();
   if (!answers_.empty()) answers_.pop_front();
   SeenBox seen{box->windowTitle(), box->text(), {}};

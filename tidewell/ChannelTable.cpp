@@ -17,6 +17,7 @@ std::uint32_t ChannelTable::SendPeriodMs() const {
 void ChannelTable::SetLastSent(std::optional<files::SentContent> sent) {
   std::lock_guard lock(mutex_);
   lastSent_ = sent;
+  fromRecord_ = sent.has_value();
 }
 
 std::optional<files::SentContent> ChannelTable::LastSent() const {
@@ -37,15 +38,21 @@ void ChannelTable::WakeLoop() {
 std::pair<SectionBuild, std::uint8_t> ChannelTable::BuildSections(const LocalTime& time,
                                                                   SectionBuffers& buffers) {
   std::lock_guard lock(mutex_);
-  if (TakeUpdateRequest()) list_.AdvanceVersion();
-  files::SentContent now{static_cast<std::uint8_t>(list_.version & ts::kVersionMask),
-                         ContentPrint(list_.Entries())};
-  // Twice at most: a version above 31 first wraps to 0.
-  for (int step = 0; step < 2 && files::ChangedUnderSameVersion(lastSent_, now); ++step) {
-    list_.AdvanceVersion();
-    now.version = static_cast<std::uint8_t>(list_.version & ts::kVersionMask);
+  const bool requested = TakeUpdateRequest();
+  const std::uint64_t print = ContentPrint(list_.Entries());
+  if (!lastSent_) {
+    if (requested) list_.AdvanceVersion();
+  } else {
+    // The version goes on from what went out last, never back to one the
+    // boxes may hold with other content: the same content keeps its version
+    // (unless a step was asked for in this run), another one takes the next.
+    const bool same = lastSent_->print == print;
+    const bool step = !same || (requested && !fromRecord_);
+    list_.version = lastSent_->version;
+    if (step) list_.AdvanceVersion();
   }
-  lastSent_ = now;
+  fromRecord_ = false;
+  lastSent_ = files::SentContent{static_cast<std::uint8_t>(list_.version & ts::kVersionMask), print};
   const SectionBuild build = BuildChannelSections(list_.Entries(), list_.version, time, buffers);
   return {build, list_.version};
 }

@@ -80,10 +80,10 @@ class ChannelTable {
   std::optional<files::SentContent> LastSent() const;
 
   // What one cycle of the broadcast loop does under the lock: advances the
-  // version when an update was requested, and again when the content would
-  // differ from what went out last under that version, then builds the
-  // sections from the table, so every version on the air carries one
-  // content, also across restarts. Returns the build and its version.
+  // version when an update was requested (or, once something went out, when
+  // the content differs from it), then builds the sections from the table,
+  // so every version on the air carries one content, also across restarts.
+  // Returns the build and its version.
   std::pair<SectionBuild, std::uint8_t> BuildSections(const LocalTime& time,
                                                       SectionBuffers& buffers);
 
@@ -95,6 +95,7 @@ class ChannelTable {
   std::function<void()> wakeLoop_;
   ChannelList list_;
   std::optional<files::SentContent> lastSent_;
+  bool fromRecord_ = false;  // lastSent_ is from before this process: no build yet
   std::atomic<bool> updateRequest_{false};
 };
 

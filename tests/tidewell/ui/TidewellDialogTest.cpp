@@ -9,6 +9,9 @@
 #include <optional>
 #include <set>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -92,6 +95,31 @@ class TidewellDialogTest : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
   int Rows() { return List()->rowCount(); }
+  // Keys as a keyboard sends them, each to the field that has the focus:
+  // '<' is Backspace, '^' Ctrl+A, '~' Ctrl+V; the rest as typed.
+  void Keys(const QString& keys) {
+    for (const QChar c : keys) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      if (c == QLatin1Char('<'))
+        QTest::keyClick(focus, Qt::Key_Backspace);
+      else if (c == QLatin1Char('^'))
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+      else if (c == QLatin1Char('~'))
+        QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+      else
+        QTest::keyClick(focus, c.toLatin1());
+    }
+  }
+  // Focus on a field and type over all it holds.
+  void TypeOver(QWidget* field, const QString& keys) {
+    field->setFocus();
+    Keys(QStringLiteral("^") + keys);
+  }
+  void Activate() {
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  }
   QStringList Notices() {
     QStringList texts;
     auto* list = Find<QListWidget>("noticeList");
@@ -493,6 +521,64 @@ TEST_F(TidewellDialogTest, SendPeriodIsStoredWhenLeftOrEnteredAsOneVersion) {
     EXPECT_EQ(period->text(), QStringLiteral("1000"));
     EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
   }
+}
+
+// What is typed is what is stored and sent: keystrokes into the address,
+// number and port fields, through Add, to the file and the air.
+TEST_F(TidewellDialogTest, TypedFieldsAreStoredAndSentAsTyped) {
+  Open({MakeEntry(1, "Old", "224.2.3.4")});
+  Activate();
+  QGuiApplication::clipboard()->setText(QStringLiteral("239.1.2.3"));
+  struct Case {
+    const char* what;
+    bool fromRow;        // the clicked row's old value is in the fields
+    const char* number;  // typed over the field
+    const char* port;
+    const char* address;  // typed into the first octet
+    const char* stored;   // the line Add writes
+  };
+  const Case cases[] = {
+      {"three digits then a dot", false, "11", "5000", "224.1.1.5",
+       "@mcast:11::224.1.1.5:5000::0:0#"},
+      {"over a clicked row's address", true, "12", "5001", "^239.10.20.30",
+       "@mcast:12:Old:239.10.20.30:5001::0:0#"},
+      {"over a row, short octets", true, "13", "5002", "^224.1.1.5",
+       "@mcast:13:Old:224.1.1.5:5002::0:0#"},
+      {"Backspace across a dot", false, "14", "6000", "224.1<<<5.1.1.5",
+       "@mcast:14::225.1.1.5:6000::0:0#"},
+      {"Backspace right after a full octet", false, "15", "6001", "225<4.7.7.7",
+       "@mcast:15::224.7.7.7:6001::0:0#"},
+      {"pasted whole", false, "16", "6002", "~", "@mcast:16::239.1.2.3:6002::0:0#"},
+      {"Backspace in a number", false, "170<7", "60010<", "224.9.9.9",
+       "@mcast:177::224.9.9.9:6001::0:0#"},
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fromRow) {
+      ClickRow(0);
+    } else {
+      Address()->Clear();
+      Find<QLineEdit>("nameEdit")->clear();
+    }
+    TypeOver(Find<QLineEdit>("numberEdit"), QLatin1String(c.number));
+    TypeOver(Find<QLineEdit>("portEdit"), QLatin1String(c.port));
+    Address()->Octet(0)->setFocus();
+    Keys(QLatin1String(c.address));
+    Press("addButton");
+    EXPECT_TRUE(boxes_.Take().empty());
+    EXPECT_NE(FileText().find(std::string(c.stored) + "\r\n"), std::string::npos) << FileText();
+    lines.push_back(c.stored);
+  }
+  // The air carries each address as stored.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty() && Air().back().programs.size() == 8; },
+                              kWaitMs));
+  const test::AirSection air = Air().back();
+  const std::vector<std::string> expected = {"224.2.3.4",    "224.1.1.5", "239.10.20.30",
+                                             "224.1.1.5",    "225.1.1.5", "224.7.7.7",
+                                             "239.1.2.3",    "224.9.9.9"};
+  EXPECT_EQ(air.addresses, expected);
+  EXPECT_EQ(air.programs, (std::vector<int>{1, 11, 12, 13, 14, 15, 16, 177}));
 }
 
 TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
@@ -948,6 +1034,69 @@ TEST_F(TidewellDialogTest, KeepingTheTableOnTheAirKeepsTheFileAsItIs) {
   EXPECT_EQ(boxes_.Take().size(), 1u);  // the question
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(FileText().find("@mcast"), std::string::npos);
+}
+
+// A reload (SIGHUP) while a question naming a channel is open waits for
+// the answer; the answer acts on the channel named or on nothing.
+TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
+  const ChannelEntry c301 = MakeEntry(301, "A", "224.1.3.1");
+  const ChannelEntry c302 = MakeEntry(302, "B", "224.1.3.2");
+  const ChannelEntry c303 = MakeEntry(303, "C", "224.1.3.3");
+  Open({c301, c302});
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+
+  // Modify 301 while a hand edit puts 300 first and a SIGHUP comes.
+  const std::string edited = test::ChannelListText({MakeEntry(300, "Z", "224.1.3.0"), c301, c302});
+  ClickRow(0);
+  Set("nameEdit", QStringLiteral("A2"));
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), edited);
+    dialog_->ReloadConfig();  // what SIGHUP does
+  });
+  Press("modifyButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("Replace channel 301 A"))) << seen[0].text.toStdString();
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{300, 301, 302}));
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("A2"));
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("B"));
+  EXPECT_NE(FileText().find("@mcast:301:A2:224.1.3.1:"), std::string::npos);
+  EXPECT_NE(FileText().find("@mcast:300:Z:"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Air().back().names.size() == 3 &&
+                                           Air().back().names[1] == "A2"; }, kWaitMs));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{300, 301, 302}));
+
+  // Delete 302 while a hand edit changes it: nothing is deleted, and said.
+  ClickRow(2);
+  const std::string before = test::ChannelListText({MakeEntry(300, "Z", "224.1.3.0"),
+                                                    MakeEntry(301, "A2", "224.1.3.1"),
+                                                    MakeEntry(302, "B-new", "224.1.3.2"), c303});
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), before);
+    dialog_->ReloadConfig();
+  });
+  Press("deleteButton");
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("Delete channel 302 B "))) << seen[0].text.toStdString();
+  EXPECT_EQ(seen[1].text, QStringLiteral("Channel 302 B (224.1.3.2:5000) changed or is no longer "
+                                         "in the list (the file was read again): nothing was "
+                                         "deleted."));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{300, 301, 302, 303}));
+  EXPECT_EQ(FileText(), before);
+
+  // Delete after a reload finds its channel where it is now.
+  ClickRow(3);
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), test::ChannelListText({c303, MakeEntry(304, "D", "224.1.3.4")}, 20, 0, 0));
+    dialog_->ReloadConfig();
+  });
+  Press("deleteButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{304}));
+  EXPECT_EQ(FileText().find("@mcast:303"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Air().back().programs == std::vector<int>{304}; },
+                              kWaitMs));
 }
 
 TEST_F(TidewellDialogTest, AFreshInstallSendsFromTheFirstAdd) {

@@ -63,6 +63,7 @@ struct AirSection {
   int sectionNumber = 0;
   std::vector<int> programs;
   std::vector<std::string> names;
+  std::vector<std::string> addresses;  // dotted decimal, as the box reads them
 };
 
 // The sections in the datagrams, in the order they went out.

@@ -8,6 +8,7 @@
 #include "common/sink/Ipv4Address.h"
 #include "common/text/DecimalText.h"
 #include "common/ts/Section.h"
+#include "tidewell/ChannelEdit.h"
 
 namespace tidewell {
 namespace {
@@ -245,6 +246,7 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
     return;
   }
   ChannelEntry entry;
+  std::string_view writtenAddress;
   std::int32_t hd = 0;  // as written, before its low 8 bits are kept
   unsigned mask = 0;
   for (std::size_t field = 0; field < kFieldCount; ++field) {
@@ -269,7 +271,9 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
           return Refuse(lineNumber, line, "multicast address longer than 19 bytes");
         if (sink::InetAddr(text) == sink::kNoneAddress)
           return Refuse(lineNumber, line, std::string(kMsgBadAddress));
-        entry.address = text;
+        // Zero-padded octets mean their decimal value, shown and sent alike.
+        entry.address = DecimalDottedAddress(text).value_or(std::string(text));
+        writtenAddress = text;
         break;
       case kPort:
         entry.port = DecimalToInt(text);
@@ -300,6 +304,8 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
     return Refuse(lineNumber, line, message);
   }
   // Said only for an entry that is taken, once its line is known good.
+  for (const std::string& warning : ChannelAddressWarnings(writtenAddress, entry.port))
+    Warn(lineNumber, warning);
   WarnIfNotFit(lineNumber, kProgramNumberField, entry.number, entry.number & 0xFFFF);
   WarnIfNotFit(lineNumber, kPortField, entry.port, entry.port & 0xFFFF);
   WarnIfNotFit(lineNumber, kGroupField, entry.group, entry.group & 0xFFFF);

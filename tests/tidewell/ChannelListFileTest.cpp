@@ -44,10 +44,16 @@ TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
   ChannelListRead read;
   EXPECT_EQ(ReadChannelListFile(path, read, messages).count, saved.Count());
   EXPECT_TRUE(messages.messages.empty());
-  EXPECT_EQ(messages.warnings.size(), 4u);  // the last entry's values do not fit their fields
+  // The last entry's values do not fit their fields; 1.2.3 with port 0 is
+  // no address the boxes can join.
+  EXPECT_EQ(messages.warnings.size(), 7u);
   ChannelList loaded;
   read.ApplyTo(loaded);
-  EXPECT_EQ(loaded, saved);
+  ChannelList expected = saved;
+  ChannelEntry padded = saved.Entries()[1];
+  padded.address = "224.1.1.1";  // zero-padded octets read as their decimal value
+  expected.Replace(1, padded);
+  EXPECT_EQ(loaded, expected);
 }
 
 TEST(ChannelListFileTest, WriterFormatIsExact) {

@@ -124,7 +124,7 @@ TEST(ChannelListParserTest, LongestFieldsAreAccepted) {
   EXPECT_TRUE(outcome.messages.empty());
   ASSERT_EQ(outcome.count, 1u);
   EXPECT_EQ(outcome.read.entries[0].name, name);
-  EXPECT_EQ(outcome.read.entries[0].address, "224.001.001.0000005");
+  EXPECT_EQ(outcome.read.entries[0].address, "224.1.1.5");
 }
 
 TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
@@ -139,12 +139,17 @@ TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
   const auto& e = outcome.read.entries;
   EXPECT_EQ(e[0], (ChannelEntry{101, "News", "224.1.1.5", 5000, "city", 1, 0}));
   EXPECT_EQ(e[1], (ChannelEntry{1, "A", "224.1.1.5", 5000, "r", 2, 0}));
-  EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.001.001.001", 0, "", 0, 1}));
+  EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.1.1.1", 0, "", 0, 1}));
   EXPECT_EQ(e[3], (ChannelEntry{-7, "B", "1.2.3", 9, "a#b", 3, 1}));
   EXPECT_EQ(e[4], (ChannelEntry{70000, "\xBA\xFE\xC4\xCF", "224.1.1.6", 65537, "\xD6\xD0", -1, 1}));
   // Values that do not fit their wire field are named, with what goes out.
   EXPECT_EQ(outcome.warnings,
             (std::vector<std::string>{
+                "/srv/iptv/config.txt:4: Port 0 is no port; the boxes cannot receive the channel",
+                "/srv/iptv/config.txt:5: Multicast 1.2.3 is not four decimal numbers; 1.2.0.3 "
+                "will be sent",
+                "/srv/iptv/config.txt:5: Multicast 1.2.3 is not a multicast address "
+                "(224.0.0.0-239.255.255.255); the boxes cannot join it",
                 "/srv/iptv/config.txt:5: program number -7 does not fit 0-65535; 65529 will be sent",
                 "/srv/iptv/config.txt:6: program number 70000 does not fit 0-65535; 4464 will be "
                 "sent",
@@ -164,7 +169,7 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@mcast:1:A:224.1.1.5:70000:r:2#", "port 70000 does not fit 0-65535; 4464 will be sent"},
       {"@mcast:1:A:224.1.1.5:-1:r:2#", "port -1 does not fit 0-65535; 65535 will be sent"},
       {"@mcast:1:A:224.1.1.5:65535:r:2#", ""},
-      {"@mcast:0:A:224.1.1.5:0:r:0:0#", ""},
+      {"@mcast:0:A:224.1.1.5:0:r:0:0#", "Port 0 is no port; the boxes cannot receive the channel"},
       {"@mcast:65536:A:224.1.1.5:1:r:2#",
        "program number 65536 does not fit 0-65535; 0 will be sent"},
       {"@mcast:1:A:224.1.1.5:1:r:65536#", "group 65536 does not fit 0-65535; 0 will be sent"},
@@ -361,6 +366,43 @@ TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   ASSERT_EQ(named.messages.size(), 2u);
   EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:2: not a record of the list (records start with @)");
   EXPECT_EQ(named.messages[1], "/srv/iptv/config.txt:3: name longer than 127 bytes");
+}
+
+// The reader says what the window's Add would have refused or warned of;
+// the channel is read (it was on the air before) and the operator told.
+TEST(ChannelListParserTest, AddressesTheWindowWouldNotStoreAreNamed) {
+  struct Case {
+    const char* address;
+    const char* port;
+    const char* stored;  // the address as read
+    std::vector<std::string> warnings;
+  };
+  const std::string notMulticast = " is not a multicast address (224.0.0.0-239.255.255.255); the "
+                                   "boxes cannot join it";
+  const Case cases[] = {
+      {"224.1.1.5", "5000", "224.1.1.5", {}},
+      {"224.010.020.001", "5000", "224.10.20.1", {}},
+      {"224.1.15", "5000", "224.1.15",
+       {"Multicast 224.1.15 is not four decimal numbers; 224.1.0.15 will be sent"}},
+      {"0xE0010105", "5000", "0xE0010105",
+       {"Multicast 0xE0010105 is not four decimal numbers; 224.1.1.5 will be sent"}},
+      {"0.0.0.0", "5000", "0.0.0.0", {"Multicast 0.0.0.0" + notMulticast}},
+      {"10.1.2.3", "5000", "10.1.2.3", {"Multicast 10.1.2.3" + notMulticast}},
+      {"224.0.0.7", "5000", "224.0.0.7",
+       {"Multicast 224.0.0.7 is in 224.0.0.x, kept for local network control: routers do not "
+        "forward it and boxes may not receive it"}},
+      {"224.1.1.5", "0", "224.1.1.5", {"Port 0 is no port; the boxes cannot receive the channel"}},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome outcome = Read(WithHeader("@mcast:1:A:" + std::string(c.address) + ":" +
+                                                c.port + ":r:2#\r\n@end#\r\n"));
+    ASSERT_EQ(outcome.count, 1u) << c.address;
+    EXPECT_EQ(outcome.read.entries[0].address, c.stored) << c.address;
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back("/srv/iptv/config.txt:2: " + w);
+    EXPECT_EQ(outcome.warnings, expected) << c.address;
+    EXPECT_FALSE(outcome.read.Partial()) << c.address;
+  }
 }
 
 TEST(ChannelListParserTest, DecimalConversionFollowsAtoi) {

@@ -181,7 +181,12 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   ASSERT_EQ(List()->columnCount(), 8);
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(List()->horizontalHeaderItem(c)->text(), QLatin1String(headings[c]));
-    EXPECT_EQ(List()->columnWidth(c), widths[c]);
+    // "NO." widens for three digits where the font needs it.
+    if (c == 0)
+      EXPECT_GE(List()->columnWidth(c),
+                std::max(widths[c], List()->fontMetrics().horizontalAdvance(QStringLiteral("300"))));
+    else
+      EXPECT_EQ(List()->columnWidth(c), widths[c]);
   }
   ASSERT_EQ(Rows(), 2);
   const QStringList row2 = {"2", "102", "CCTV-1 综合", "224.1.1.6", "5000", "city", "4", "1"};
@@ -410,6 +415,23 @@ TEST_F(TidewellDialogTest, EditsActOnTheHighlightedRowAndNameTheChannel) {
   EXPECT_EQ(Cell(0, 2), QStringLiteral("C"));
 }
 
+// A zero-padded octet is its decimal value in the list, the form, the file
+// and on the air (never the octal the address parser would read).
+TEST_F(TidewellDialogTest, ZeroPaddedOctetsMeanTheirDecimalValueEverywhere) {
+  Open({MakeEntry(1, "P", "224.010.020.001")});
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("224.10.20.1"));
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+  EXPECT_EQ(Air().back().addresses, (std::vector<std::string>{"224.10.20.1"}));
+  ClickRow(0);
+  EXPECT_EQ(Address()->Address(), QStringLiteral("224.10.20.1"));
+  Set("nameEdit", QStringLiteral("P2"));
+  Press("modifyButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);  // the question
+  EXPECT_NE(FileText().find("@mcast:1:P2:224.10.20.1:5000:"), std::string::npos) << FileText();
+  ASSERT_TRUE(WaitForVersionOnAir(2));
+  EXPECT_EQ(Air().back().addresses, (std::vector<std::string>{"224.10.20.1"}));
+}
+
 TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   Open({MakeEntry(1, "A", "224.001.001.001"), MakeEntry(2, "B", "224.1.1.2")});
   // Add asks about the stored 224.001.001.001 as the same channel.
@@ -421,7 +443,7 @@ TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text,
-            QStringLiteral("224.001.001.001:5000:has been exist, are you sure to add it?"));
+            QStringLiteral("224.1.1.1:5000:has been exist, are you sure to add it?"));
   EXPECT_EQ(Rows(), 2);
   // Modify of the other row onto it is refused.
   ClickRow(1);
@@ -429,7 +451,7 @@ TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   Press("modifyButton");
   seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text, QStringLiteral("Same program address:1::224.001.001.001:5000,Exist"));
+  EXPECT_EQ(seen[0].text, QStringLiteral("Same program address:1::224.1.1.1:5000,Exist"));
   // Delete of the highlighted row takes it.
   ClickRow(0);
   EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.1"));
@@ -470,6 +492,7 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
 
 TEST_F(TidewellDialogTest, SendPeriodIsStoredWhenLeftOrEnteredAsOneVersion) {
   Open({MakeEntry(1, "A")});
+  Activate();  // leaving a field is a focus change
   ASSERT_TRUE(WaitForVersionOnAir(1));
   const std::string before = FileText();
   QLineEdit* period = Find<QLineEdit>("periodEdit");

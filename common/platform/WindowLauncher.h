@@ -24,4 +24,10 @@ std::string FindWindowExecutable(std::string_view program);
 int ExecWindow(std::string_view program, const std::string& dataFolder, int argc, char** argv,
                std::FILE* err);
 
+// Whether a window could open: a Wayland or X display named by the
+// environment answers on its socket (a local X server's in
+// `x11SocketFolder`), or QT_QPA_PLATFORM names another platform. Asked
+// before the window's toolkit starts, which aborts the program without one.
+bool DisplayAnswers(const std::string& x11SocketFolder = "/tmp/.X11-unix");
+
 }  // namespace platform

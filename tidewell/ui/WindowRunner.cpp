@@ -9,30 +9,21 @@
 
 #include "common/files/DataFolderLock.h"
 #include "common/platform/SignalWaiter.h"
+#include "common/platform/WindowLauncher.h"
 #include "tidewell/ui/TidewellDialog.h"
 #include "common/ui/uikit/SignalPoll.h"
 #include "common/ui/uikit/StoredAdapter.h"
 
 namespace tidewell::ui {
-namespace {
 
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
-bool HasDisplay() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
+bool HasDisplay() { return platform::DisplayAnswers(); }
 
 int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
                       char** argv) {
   if (!HasDisplay()) {
     std::fputs(
-        "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
-        "use --headless to broadcast without a window\n",
+        "tidewell: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
+        "answers); run tidewell --headless to broadcast without a window\n",
         stderr);
     return 1;
   }

@@ -1225,22 +1225,41 @@ TEST(TidewellWindowProgramTest, ASecondWindowOnTheFolderShowsItsRefusal) {
   EXPECT_EQ(first.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
 }
 
+// A display that is not there, or that no server answers, is said with the
+// way to run without a window, never an abort.
 TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {
   testsupport::TempDir dir("tidewell_ui_nodisplay");
-  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  testsupport::TempDir runtime("tidewell_ui_runtime");
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
   std::vector<std::pair<std::string, std::string>> saved;
-  for (const char* name : names) {
+  for (const char* name : names)
     if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
-    unsetenv(name);
+  struct Case {
+    const char* what;
+    const char* display;
+    const char* wayland;
+  };
+  const Case cases[] = {
+      {"none named", nullptr, nullptr},
+      {"an X display no server answers", ":77", nullptr},
+      {"a Wayland socket that is not there", nullptr, "wayland-77"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : names) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    if (c.display != nullptr) setenv("DISPLAY", c.display, 1);
+    if (c.wayland != nullptr) setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    std::string out;
+    std::string err;
+    const auto code = testsupport::RunToEnd(TIDEWELL_BINARY, {"--data-dir", dir.Path()}, &out, &err);
+    EXPECT_EQ(code, 1) << c.what;
+    EXPECT_EQ(err,
+              "tidewell: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
+              "answers); run tidewell --headless to broadcast without a window\n")
+        << c.what;
   }
-  std::string out;
-  std::string err;
-  const auto code = testsupport::RunToEnd(TIDEWELL_BINARY, {"--data-dir", dir.Path()}, &out, &err);
+  for (const char* name : names) unsetenv(name);
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(err,
-            "tidewell: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); use "
-            "--headless to broadcast without a window\n");
 }
 
 }  // namespace

@@ -1031,6 +1031,22 @@ TEST_F(TidewellDialogTest, APartialFileAtStartIsNeverTurnedIntoTheFile) {
   EXPECT_EQ(test::ReadFile(Config() + ".bak"), late);
 }
 
+// The partial-load question shows a bad line's GBK text decoded, beside the
+// reader's reason, and names an unknown record by line.
+TEST_F(TidewellDialogTest, APartialLoadShowsBadLinesDecoded) {
+  const std::string file = "IPTV multicast IP List\r\n@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+                           "@Mcast:2:" + kGbkZonghe + ":224.1.1.6:5000::0:0#\r\n@end#\r\n";
+  test::WriteFile(Config(), file);
+  boxes_.Queue(QMessageBox::No);
+  Open();
+  const auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].text.contains(
+      QStringLiteral("  line 3: @Mcast:2:综合:224.1.1.6:5000::0:0#  (未知格式:Mcast)")))
+      << seen[0].text.toStdString();
+  EXPECT_EQ(FileText(), file);
+}
+
 TEST_F(TidewellDialogTest, KeepingTheTableOnTheAirKeepsTheFileAsItIs) {
   Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
   ASSERT_TRUE(WaitForVersionOnAir(4));

@@ -66,6 +66,18 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
     std::lock_guard lock(statusMutex_);
     status_ = {};
   }
+  // The first run of the program learns what went out before it started.
+  if (options_.sentRecord != nullptr && !recordLoaded_) {
+    recordLoaded_ = true;
+    const files::SentRecord::Loaded loaded = options_.sentRecord->Load();
+    recorded_ = loaded.content;
+    if (loaded.content)
+      table_.SetLastSent(loaded.content);
+    else if (loaded.absent != files::SentRecord::Absent::kNone)
+      log_.AddNotice("cannot read " + options_.sentRecord->Path() +
+                     "; a content changed while the sender was stopped may go out under "
+                     "the version the boxes hold\r\n");
+  }
   table_.SetWakeLoop([this] { Wake(); });
   thread_ = std::thread([this] { BroadcastThread(); });
 }
@@ -103,10 +115,25 @@ std::size_t BroadcastLoop::BuildSections() {
   }
   lastBuild_ = build;
   version_ = version;
+  KeepRecord();
   sectionCount_ = 0;
   while (sectionCount_ < kMaxSections && buffers_[sectionCount_][0] == kChannelTableId)
     ++sectionCount_;
   return sectionCount_;
+}
+
+void BroadcastLoop::KeepRecord() {
+  if (options_.sentRecord == nullptr) return;
+  const std::optional<files::SentContent> sent = table_.LastSent();
+  if (!sent || sent == recorded_) return;
+  // Kept before the first section of it goes out.
+  const files::SaveOutcome saved = options_.sentRecord->Store(*sent);
+  recorded_ = sent;  // a failed store is tried again with the next content, not every cycle
+  if (saved.Ok() || recordFailureSaid_) return;
+  recordFailureSaid_ = true;
+  log_.AddNotice("what is sent is not kept: " + saved.Describe(options_.sentRecord->Path()) +
+                 "; after a restart a changed list may go out under the version the boxes "
+                 "hold\r\n");
 }
 
 void BroadcastLoop::RunCycle() {

@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "common/files/SentRecord.h"
 #include "common/sink/DatagramSink.h"
 #include "common/platform/LineSink.h"
 #include "common/platform/StoppableWait.h"
@@ -36,7 +38,13 @@ struct BroadcastOptions {
   std::uint16_t pid = kChannelPid;
   platform::StoppableWait* wait = nullptr;  // nullptr: the steady clock
   CycleObserver* afterCycle = nullptr;
+  // Where what went out last is kept across restarts (nullptr: only in
+  // memory, as for a dump).
+  const files::SentRecord* sentRecord = nullptr;
 };
+
+// The sender's record beside config.txt.
+constexpr files::SentRecordFormat kSentRecordFormat{".tidewell.sent", "version"};
 
 // A sink made afresh for each run of the thread, and how to make a send in
 // progress return (the UDP socket's Shutdown).
@@ -115,6 +123,8 @@ class BroadcastLoop {
 
  private:
   void BroadcastThread();
+  // Stores what the last build put on the air when the record differs.
+  void KeepRecord();
 
   ChannelTable& table_;
   sink::DatagramSink* sink_ = nullptr;
@@ -129,6 +139,9 @@ class BroadcastLoop {
   SectionBuffers buffers_{};
   SectionBuild lastBuild_;
   std::uint8_t version_ = 0;
+  std::optional<files::SentContent> recorded_;  // what the record holds
+  bool recordLoaded_ = false;
+  bool recordFailureSaid_ = false;
   std::size_t sectionCount_ = 0;
   std::size_t reportedLeftOut_ = 0;
   std::uint8_t cycle_ = 0;

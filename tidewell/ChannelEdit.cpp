@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "common/sink/Ipv4Address.h"
@@ -30,6 +31,16 @@ std::string RangeText(const char* field, std::uint32_t low, std::uint32_t high) 
   return std::string(field) + " should be " + std::to_string(low) + "-" + std::to_string(high);
 }
 
+std::string LocalControlWarning(const std::string& address) {
+  return "Multicast " + address +
+         " is in 224.0.0.x, kept for local network control: routers do not forward it and "
+         "boxes may not receive it";
+}
+
+std::string NotMulticastText(const std::string& address) {
+  return "Multicast " + address + " is not a multicast address (224.0.0.0-239.255.255.255)";
+}
+
 // The checks Add and Modify share, after their own first ones.
 void CheckFields(const ChannelForm& form, EditCheck& check) {
   if (form.number < kMinProgramNumber || form.number > kMaxProgramNumber) {
@@ -48,14 +59,11 @@ void CheckFields(const ChannelForm& form, EditCheck& check) {
     case AddressKind::kMulticast:
       break;
     case AddressKind::kLocalControl:
-      check.warnings.push_back("Multicast " + form.address +
-                               " is in 224.0.0.x, kept for local network control: routers do "
-                               "not forward it and boxes may not receive it");
+      check.warnings.push_back(LocalControlWarning(form.address));
       break;
     case AddressKind::kNotMulticast:
     case AddressKind::kNotAnAddress:
-      check.refusal = "Multicast " + form.address +
-                      " is not a multicast address (224.0.0.0-239.255.255.255)";
+      check.refusal = NotMulticastText(form.address);
       return;
   }
   check.entry.number = static_cast<std::int32_t>(form.number);
@@ -81,6 +89,56 @@ std::optional<std::uint64_t> ReadFieldNumber(std::string_view text) {
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return value;
+}
+
+std::optional<std::string> DecimalDottedAddress(std::string_view text) {
+  constexpr int kOctets = 4;
+  constexpr int kOctetMax = 255;
+  std::string out;
+  for (int i = 0; i < kOctets; ++i) {
+    const std::size_t dot = i + 1 < kOctets ? text.find('.') : text.size();
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    int value = 0;
+    for (const char c : text.substr(0, dot)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+      if (value > kOctetMax) return std::nullopt;
+    }
+    out += (i > 0 ? "." : "") + std::to_string(value);
+    text.remove_prefix(std::min(text.size(), dot + 1));
+    if (i + 1 < kOctets && text.empty()) return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::string> ParsedAddressText(std::string_view text) {
+  const auto address = HostOrder(text);
+  if (!address) return std::nullopt;
+  return std::to_string(*address >> 24) + "." + std::to_string((*address >> 16) & 0xFF) + "." +
+         std::to_string((*address >> 8) & 0xFF) + "." + std::to_string(*address & 0xFF);
+}
+
+std::vector<std::string> ChannelAddressWarnings(std::string_view address, std::int32_t port) {
+  std::vector<std::string> warnings;
+  const std::string written(address);
+  if (!DecimalDottedAddress(address)) {
+    if (const auto parsed = ParsedAddressText(address))
+      warnings.push_back("Multicast " + written + " is not four decimal numbers; " + *parsed +
+                         " will be sent");
+  }
+  switch (ClassifyChannelAddress(address)) {
+    case AddressKind::kMulticast:
+      break;
+    case AddressKind::kLocalControl:
+      warnings.push_back(LocalControlWarning(written));
+      break;
+    case AddressKind::kNotMulticast:
+    case AddressKind::kNotAnAddress:
+      warnings.push_back(NotMulticastText(written) + "; the boxes cannot join it");
+      break;
+  }
+  if (port == 0) warnings.push_back("Port 0 is no port; the boxes cannot receive the channel");
+  return warnings;
 }
 
 AddressKind ClassifyChannelAddress(std::string_view text) {

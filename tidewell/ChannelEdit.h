@@ -35,6 +35,19 @@ enum class AddressKind {
 };
 AddressKind ClassifyChannelAddress(std::string_view text);
 
+// "224.10.20.1" for an address written as four decimal numbers of 0-255,
+// zero-padded or not ("224.010.020.001"); empty for any other form (the
+// address parser would read a leading 0 as octal).
+std::optional<std::string> DecimalDottedAddress(std::string_view text);
+
+// The address the parser makes of `text`, as dotted decimal; empty when it
+// refuses it.
+std::optional<std::string> ParsedAddressText(std::string_view text);
+
+// What the reader says of a channel's address or port the window would not
+// have stored; empty when there is nothing to say.
+std::vector<std::string> ChannelAddressWarnings(std::string_view address, std::int32_t port);
+
 // The same address, compared as parsed values; texts the parser refuses
 // are compared as written.
 bool SameAddress(std::string_view a, std::string_view b);

@@ -16,8 +16,9 @@ constexpr mode_t kNewFileMode = 0644;  // readable by Plakor, which reads this f
 
 }  // namespace
 
-SaveResult SaveChannelList(const std::string& path, const ChannelList& list) {
-  switch (files::SaveFileAtomically(path, FormatChannelList(list), kNewFileMode).fault) {
+SaveResult SaveChannelList(const std::string& path, const ChannelList& list,
+                           std::span<const KeptLine> kept) {
+  switch (files::SaveFileAtomically(path, FormatChannelList(list, kept), kNewFileMode).fault) {
     case files::SaveFault::kNone:
       return SaveResult::kSaved;
     case files::SaveFault::kCreateFailed:
@@ -72,14 +73,16 @@ bool ChannelListLoad::NoFile() const {
   return status == LoadStatus::kCannotOpen && error == ENOENT;
 }
 
-std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read) {
+std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read,
+                                const std::function<std::string(std::string_view)>& lineText) {
   std::string text = path + ": " + std::to_string(read.entries.size()) + " channel" +
                      (read.entries.size() == 1 ? "" : "s") + " read, " +
                      std::to_string(read.badLines.size()) + " bad line" +
                      (read.badLines.size() == 1 ? "" : "s") + ":";
   for (const BadLine& bad : read.badLines) {
     text += "\n  line " + std::to_string(bad.line) + ": ";
-    text += bad.text.empty() ? std::string("(end of file)") : bad.text;
+    text += bad.text.empty() ? std::string("(end of file)")
+                             : (lineText ? lineText(bad.text) : bad.text);
     text += "  (" + bad.reason + ")";
   }
   return text;

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
 #include <string>
 
 #include "tidewell/ChannelListRead.h"
@@ -22,7 +25,9 @@ enum class SaveResult {
 // Writes the channel list file: to a temporary file in the same folder,
 // synced, then renamed over the old one, so a failure leaves the old file
 // as it was.
-SaveResult SaveChannelList(const std::string& path, const ChannelList& list);
+// `kept` are the lines of the file the reader did not take, written back.
+SaveResult SaveChannelList(const std::string& path, const ChannelList& list,
+                           std::span<const KeptLine> kept = {});
 
 // Why a channel list file could not be loaded. A file that could not be
 // loaded must never replace the table on the air: an empty table would
@@ -68,7 +73,11 @@ enum class PartialLoad {
 
 // "PATH: N bad lines, RESULT" and one line per bad line ("  line N: TEXT
 // (REASON)"), for a partial read.
-std::string DescribePartialLoad(const std::string& path, const ChannelListRead& read);
+// `lineText` turns a line's bytes into the text shown (the window decodes
+// GBK to UTF-8; by default the bytes as they are).
+std::string DescribePartialLoad(
+    const std::string& path, const ChannelListRead& read,
+    const std::function<std::string(std::string_view)>& lineText = {});
 
 // Copies the file at `path`, as it is, to PATH.bak (through a temporary
 // file and a rename). Done before the first save over a file that was not

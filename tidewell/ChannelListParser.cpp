@@ -8,6 +8,7 @@
 #include "common/sink/Ipv4Address.h"
 #include "common/text/DecimalText.h"
 #include "common/ts/Section.h"
+#include "tidewell/ChannelEdit.h"
 
 namespace tidewell {
 namespace {
@@ -24,6 +25,9 @@ constexpr std::string_view kMsgIncomplete2 =
 
 constexpr std::string_view kMsgCutShort =
     "no \"@end#\" line: the file ends early (cut short, or still being written)";
+constexpr std::string_view kMsgAfterEnd = "after the \"@end#\" line: not read";
+constexpr std::string_view kMsgNotARecord = "not a record of the list (records start with @)";
+constexpr std::string_view kMsgNoColon = "no ':' after the record's name";
 
 enum Field : std::size_t { kNumber, kName, kAddress, kPort, kRemark, kGroup, kHd, kFieldCount };
 constexpr unsigned kRequiredMask = 0x3F;  // fields 1 to 6; the HD flag is optional
@@ -46,6 +50,10 @@ bool ReadPiece(std::string_view& rest, std::size_t maxChars, std::string& piece)
 
 bool EndsLine(std::string_view piece) {
   return piece.ends_with('\n') || piece.ends_with('\r');
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 std::string_view UpToNul(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
@@ -126,18 +134,34 @@ bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
     messages_.ShowMessage(Place(1) + std::string(kMsgBadHeader));
     return false;
   }
+  Take(1, Taken::kHeader);
   return true;
 }
 
-bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumber) {
+void ChannelListParser::Take(std::size_t lineNumber, Taken what) {
+  if (taken_.size() <= lineNumber) taken_.resize(lineNumber + 1, Taken::kNone);
+  taken_[lineNumber] = what;
+}
+
+void ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumber,
+                                   bool lineStart) {
   const std::string_view line = UpToNul(piece);
-  if (!line.starts_with('@')) return true;
+  if (out_.endSeen) {
+    if (lineStart && !IsBlank(piece)) Refuse(lineNumber, piece, std::string(kMsgAfterEnd));
+    return;
+  }
+  if (!line.starts_with('@')) {
+    // The rest of a long line is no line of its own.
+    if (lineStart && !IsBlank(piece)) Refuse(lineNumber, piece, std::string(kMsgNotARecord));
+    return;
+  }
   if (line.starts_with("@end")) {
     out_.endSeen = true;
-    return false;
+    Take(lineNumber, Taken::kEnd);
+    return;
   }
   const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return true;
+  if (colon == std::string_view::npos) return Refuse(lineNumber, piece, std::string(kMsgNoColon));
   const std::string_view keyword = line.substr(1, colon - 1);
   const std::string_view value = line.substr(colon + 1);
   // The value ends at '#' or at the line end; the conversion stops at the
@@ -145,26 +169,74 @@ bool ChannelListParser::AcceptLine(std::string_view piece, std::size_t lineNumbe
   if (keyword == "freq") {
     const std::int32_t period = DecimalToInt(value);
     out_.sendPeriodMs = ClampSendPeriod(period);
+    Take(lineNumber, Taken::kFreq);
     if (period < static_cast<std::int64_t>(kMinSendPeriodMs) ||
         period > static_cast<std::int64_t>(kMaxSendPeriodMs))
-      Warn(lineNumber, "send period " + std::to_string(period) + " ms is outside " +
-                           std::to_string(kMinSendPeriodMs) + "-" +
+      Warn(lineNumber, "send period " + std::string(WithoutLineEnd(value.substr(0, value.find('#')))) +
+                           " ms is outside " + std::to_string(kMinSendPeriodMs) + "-" +
                            std::to_string(kMaxSendPeriodMs) + "; " +
                            std::to_string(*out_.sendPeriodMs) + " is used");
   } else if (keyword == "version") {
     const std::int32_t version = DecimalToInt(value);
     out_.version = static_cast<std::uint8_t>(version);
+    Take(lineNumber, Taken::kVersion);
     WarnIfNotFit(lineNumber, kVersionField, version, *out_.version & ts::kVersionMask);
   } else if (keyword == "index") {
     out_.orderByNumber = DecimalToInt(value) != 0;
+    Take(lineNumber, Taken::kIndex);
   } else if (keyword == "mcast") {
+    const std::size_t before = out_.entries.size();
     AcceptEntry(line, value, lineNumber);
+    if (out_.entries.size() > before) {
+      Take(lineNumber, Taken::kEntry);
+      entryLines_.push_back(lineNumber);
+    }
   } else {
-    // Said, and reading goes on: a setting of a later version is no record.
-    messages_.ShowMessage(Place(lineNumber) + std::string(kMsgUnknownKeyword) +
-                          std::string(keyword));
+    // Names differ in case or spacing from a record the reader takes, or a
+    // setting of a later version: not read, so the read is not whole.
+    Refuse(lineNumber, piece, std::string(kMsgUnknownKeyword) + std::string(keyword));
   }
-  return true;
+}
+
+void ChannelListParser::KeepUnusedLines(std::string_view bytes) {
+  LineAnchor anchor;
+  std::size_t entry = 0;
+  std::size_t lineNumber = 1;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find_first_of("\r\n");
+    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end != std::string_view::npos && bytes[end] == '\r' && next < bytes.size() &&
+        bytes[next] == '\n')
+      ++next;
+    const std::string_view line = bytes.substr(0, std::min(end, bytes.size()));
+    const Taken taken = lineNumber < taken_.size() ? taken_[lineNumber] : Taken::kNone;
+    switch (taken) {
+      case Taken::kNone:
+        if (lineNumber > 1) out_.keptLines.push_back({lineNumber, std::string(line), anchor});
+        break;
+      case Taken::kHeader:
+        anchor = {LineAnchor::After::kHeader, std::nullopt};
+        break;
+      case Taken::kFreq:
+        anchor = {LineAnchor::After::kFreq, std::nullopt};
+        break;
+      case Taken::kVersion:
+        anchor = {LineAnchor::After::kVersion, std::nullopt};
+        break;
+      case Taken::kIndex:
+        anchor = {LineAnchor::After::kIndex, std::nullopt};
+        break;
+      case Taken::kEntry:
+        if (entry < out_.entries.size())
+          anchor = {LineAnchor::After::kEntry, out_.entries[entry++]};
+        break;
+      case Taken::kEnd:
+        anchor = {LineAnchor::After::kEnd, std::nullopt};
+        break;
+    }
+    bytes.remove_prefix(next);
+    ++lineNumber;
+  }
 }
 
 void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest,
@@ -174,6 +246,7 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
     return;
   }
   ChannelEntry entry;
+  std::string_view writtenAddress;
   std::int32_t hd = 0;  // as written, before its low 8 bits are kept
   unsigned mask = 0;
   for (std::size_t field = 0; field < kFieldCount; ++field) {
@@ -198,7 +271,9 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
           return Refuse(lineNumber, line, "multicast address longer than 19 bytes");
         if (sink::InetAddr(text) == sink::kNoneAddress)
           return Refuse(lineNumber, line, std::string(kMsgBadAddress));
-        entry.address = text;
+        // Zero-padded octets mean their decimal value, shown and sent alike.
+        entry.address = DecimalDottedAddress(text).value_or(std::string(text));
+        writtenAddress = text;
         break;
       case kPort:
         entry.port = DecimalToInt(text);
@@ -229,6 +304,8 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
     return Refuse(lineNumber, line, message);
   }
   // Said only for an entry that is taken, once its line is known good.
+  for (const std::string& warning : ChannelAddressWarnings(writtenAddress, entry.port))
+    Warn(lineNumber, warning);
   WarnIfNotFit(lineNumber, kProgramNumberField, entry.number, entry.number & 0xFFFF);
   WarnIfNotFit(lineNumber, kPortField, entry.port, entry.port & 0xFFFF);
   WarnIfNotFit(lineNumber, kGroupField, entry.group, entry.group & 0xFFFF);
@@ -242,6 +319,7 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
 ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
                               MessageSink& messages) {
   ChannelListParser parser(path, out, messages);
+  const std::string_view whole = bytes;
   std::string piece;
   piece.reserve(kLineChars);
   if (!ReadPiece(bytes, kFirstLineChars, piece)) {
@@ -250,11 +328,14 @@ ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, Cha
   }
   if (!parser.AcceptFirstLine(piece)) return {FileStart::kBadHeader, 0};
   std::size_t line = EndsLine(piece) ? 2 : 1;
+  bool lineStart = EndsLine(piece);
   while (ReadPiece(bytes, kLineChars, piece)) {
-    if (!parser.AcceptLine(piece, line)) break;
-    if (EndsLine(piece)) ++line;
+    parser.AcceptLine(piece, line, lineStart);
+    lineStart = EndsLine(piece);
+    if (lineStart) ++line;
   }
   if (!out.endSeen) parser.ReportCutShort(line);
+  parser.KeepUnusedLines(whole);
   return {FileStart::kHeader, out.entries.size()};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/MessageSink.h"
@@ -32,13 +33,18 @@ class ChannelListParser {
   void RejectEmptyFile();
   // Checks the header line; false when the file is refused.
   bool AcceptFirstLine(std::string_view piece);
-  // One further piece; false when the reading ends here (at "@end"). A
-  // refused line is said and skipped. `lineNumber` (from 1 for the header)
-  // names the line in the messages.
-  bool AcceptLine(std::string_view piece, std::size_t lineNumber);
+  // One further piece; `lineStart` when it begins a line (a longer line
+  // comes in pieces). A refused line is said, skipped and kept among the
+  // bad lines, as is every non-blank line after "@end". `lineNumber` (from
+  // 1 for the header) names the line in the messages.
+  void AcceptLine(std::string_view piece, std::size_t lineNumber, bool lineStart);
 
   // The file ended before its "@end" line; `lineNumber` is where it was due.
   void ReportCutShort(std::size_t lineNumber);
+
+  // Keeps every line of `bytes` that no record was taken from, with the
+  // record it follows.
+  void KeepUnusedLines(std::string_view bytes);
 
   // The wire field a stored number goes out in.
   struct WireField {
@@ -56,9 +62,15 @@ class ChannelListParser {
   void WarnIfNotFit(std::size_t lineNumber, const WireField& field, std::int32_t value,
                     std::int64_t sent);
 
+  // The record taken from a line, by line number (kNone: none).
+  enum class Taken { kNone, kHeader, kFreq, kVersion, kIndex, kEntry, kEnd };
+  void Take(std::size_t lineNumber, Taken what);
+
   std::string path_;
   ChannelListRead& out_;
   MessageSink& messages_;
+  std::vector<Taken> taken_;
+  std::vector<std::size_t> entryLines_;  // the line of each entry read
 };
 
 // How the start of the file was found.

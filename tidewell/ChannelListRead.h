@@ -18,6 +18,27 @@ struct BadLine {
   std::string reason;    // the reader's message, without the place
 };
 
+// Which record of the file a line the reader could not use came after, so
+// a save writes it back in the same place.
+struct LineAnchor {
+  enum class After { kHeader, kFreq, kVersion, kIndex, kEntry, kEnd };
+  After after = After::kHeader;
+  std::optional<ChannelEntry> entry;  // for kEntry: the channel above it
+
+  friend bool operator==(const LineAnchor&, const LineAnchor&) = default;
+};
+
+// A line the reader did not take (a refused record, an unknown one, text,
+// anything after "@end#", a blank line), as it is in the file without its
+// line end: a save writes it back byte for byte.
+struct KeptLine {
+  std::size_t line = 0;
+  std::string bytes;
+  LineAnchor anchor;
+
+  friend bool operator==(const KeptLine&, const KeptLine&) = default;
+};
+
 // What one read of the channel list file yields: the entries of the good
 // lines, the settings whose lines were seen (a missing setting keeps its
 // previous value), and what kept the read from being whole.
@@ -28,10 +49,12 @@ struct ChannelListRead {
   std::optional<bool> orderByNumber;
 
   std::vector<BadLine> badLines;  // lines refused and skipped
+  std::vector<KeptLine> keptLines;  // every line not taken, bad or blank
   bool endSeen = false;           // the "@end" line was reached
 
-  // Some records of the file are not in `entries`: a line was refused, or
-  // the file stops before its "@end#" (cut short, or still being written).
+  // Some records of the file are not in `entries`: a line was refused or
+  // not understood, or the file stops before its "@end#" (cut short, or
+  // still being written), or holds lines after it.
   // Such a read never replaces the table on the air by itself.
   bool Partial() const { return !badLines.empty() || !endSeen; }
 

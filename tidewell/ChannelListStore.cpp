@@ -5,6 +5,7 @@
 namespace tidewell {
 
 ChannelListStore::Outcome ChannelListStore::Save(const ChannelList& list) {
+  if (!refusal_.empty()) return Outcome::kRefused;
   bool backedUp = false;
   if (backupDue_) {
     struct stat info {};
@@ -14,7 +15,7 @@ ChannelListStore::Outcome ChannelListStore::Save(const ChannelList& list) {
       backedUp = true;
     }
   }
-  if (SaveChannelList(path_, list) != SaveResult::kSaved) return Outcome::kSaveFailed;
+  if (SaveChannelList(path_, list, kept_) != SaveResult::kSaved) return Outcome::kSaveFailed;
   backupDue_ = false;
   return backedUp ? Outcome::kBackedUpAndSaved : Outcome::kSaved;
 }

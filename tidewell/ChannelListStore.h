@@ -1,14 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tidewell/ChannelListFile.h"
 
 namespace tidewell {
 
-// Saves the channel table to its file, keeping what a save would lose: after
-// a load that did not read the whole file, the first save first keeps the
-// file as it was in PATH.bak, so lines that were not read are never lost.
+// Saves the channel table to its file, keeping what a save would lose: the
+// lines the last read did not take are written back in place, and after a
+// load that did not read the whole file the first save first keeps the file
+// as it was in PATH.bak.
 class ChannelListStore {
  public:
   explicit ChannelListStore(std::string path) : path_(std::move(path)) {}
@@ -22,17 +24,35 @@ class ChannelListStore {
   void FileReadWhole() { backupDue_ = false; }
   bool BackupDue() const { return backupDue_; }
 
+  // The table now holds what the file holds: a whole read, the good records
+  // of a partial one (the operator's choice), or no file yet. `kept` are the
+  // lines of the file no record was taken from; every save writes them back.
+  void TableIsFile(std::vector<KeptLine> kept) {
+    kept_ = std::move(kept);
+    refusal_.clear();
+  }
+  // The file was not wholly read and the table is not what it holds: a save
+  // would lose the file's lines, so none is made until the table is read
+  // from the file again. `why` says so to the operator.
+  void TableIsNotFile(std::string why) { refusal_ = std::move(why); }
+  // Empty when the table may be saved; else why not.
+  const std::string& SaveRefusal() const { return refusal_; }
+  const std::vector<KeptLine>& KeptLines() const { return kept_; }
+
   enum class Outcome {
     kSaved,
     kBackedUpAndSaved,  // PATH.bak now holds the file as it was
     kBackupFailed,      // not saved: the old file could not be kept
     kSaveFailed,        // the old file is as it was
+    kRefused,           // the table is not the file (SaveRefusal): nothing written
   };
   Outcome Save(const ChannelList& list);
 
  private:
   std::string path_;
   bool backupDue_ = false;
+  std::vector<KeptLine> kept_;
+  std::string refusal_;
 };
 
 }  // namespace tidewell

@@ -50,6 +50,19 @@ std::size_t WriteRecord(std::uint8_t* out, const ChannelEntry& entry) {
 
 }  // namespace
 
+std::uint64_t ContentPrint(std::span<const ChannelEntry> entries) {
+  constexpr std::uint64_t kOffset = 14695981039346656037ull;  // FNV-1a, 64 bits
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t hash = kOffset;
+  std::array<std::uint8_t, kMaxRecordBytes> record{};
+  const std::size_t fit = ChannelsThatFit(entries);
+  for (std::size_t i = 0; i < fit; ++i) {
+    const std::size_t bytes = WriteRecord(record.data(), entries[i]);
+    for (std::size_t b = 0; b < bytes; ++b) hash = (hash ^ record[b]) * kPrime;
+  }
+  return (hash ^ fit) * kPrime;
+}
+
 std::size_t WriteLocalTimeDescriptor(std::span<std::uint8_t, kTimeDescriptorBytes> out,
                                      const LocalTime& time) {
   out[0] = kTimeDescriptorTag;

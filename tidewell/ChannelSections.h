@@ -33,6 +33,10 @@ struct SectionBuild {
 // How many of `entries`, from the first, the six sections carry.
 std::size_t ChannelsThatFit(std::span<const ChannelEntry> entries);
 
+// A fingerprint of what the sections carry for `entries` but the time and
+// the version: the records of the channels that fit, byte for byte.
+std::uint64_t ContentPrint(std::span<const ChannelEntry> entries);
+
 // Writes the 8-byte local time descriptor (tag 0xBC, plain binary values)
 // and returns 8.
 std::size_t WriteLocalTimeDescriptor(std::span<std::uint8_t, kTimeDescriptorBytes> out,

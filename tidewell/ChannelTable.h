@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include "common/files/SentRecord.h"
 #include "tidewell/ChannelList.h"
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/ChannelSections.h"
@@ -71,10 +73,17 @@ class ChannelTable {
   // set before the loop starts and cleared after it stopped.
   void SetWakeLoop(std::function<void()> wake);
 
+  // What went out last (the version as sent and the content's print), from
+  // the sender's record at start; the table's version is moved past it
+  // before a different content would go out under it.
+  void SetLastSent(std::optional<files::SentContent> sent);
+  std::optional<files::SentContent> LastSent() const;
+
   // What one cycle of the broadcast loop does under the lock: advances the
-  // version when an update was requested, then builds the sections from
-  // the table, so every version on the air carries one content. Returns the
-  // build and its version.
+  // version when an update was requested (or, once something went out, when
+  // the content differs from it), then builds the sections from the table,
+  // so every version on the air carries one content, also across restarts.
+  // Returns the build and its version.
   std::pair<SectionBuild, std::uint8_t> BuildSections(const LocalTime& time,
                                                       SectionBuffers& buffers);
 
@@ -85,6 +94,8 @@ class ChannelTable {
   std::mutex wakeMutex_;
   std::function<void()> wakeLoop_;
   ChannelList list_;
+  std::optional<files::SentContent> lastSent_;
+  bool fromRecord_ = false;  // lastSent_ is from before this process: no build yet
   std::atomic<bool> updateRequest_{false};
 };
 

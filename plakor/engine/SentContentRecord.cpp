@@ -1,18 +1,6 @@
 #include "plakor/engine/SentContentRecord.h"
 
-#include <cinttypes>
-#include <cstdio>
-
-#include "common/files/BoundedFileReader.h"
-#include "common/files/OwnFolder.h"
-
 namespace plakor {
-namespace {
-
-constexpr std::size_t kMaxRecordBytes = 256;  // two short lines
-constexpr int kMaxVersion = 31;
-
-}  // namespace
 
 std::uint64_t ContentPrint(const AdStream& stream) {
   constexpr std::uint64_t kOffset = 14695981039346656037ull;
@@ -37,24 +25,11 @@ std::uint64_t ContentPrint(const AdStream& stream) {
 }
 
 std::optional<SentContent> ReadSentContent(const std::string& folder) {
-  // The sender's own file: a link planted in its place is not followed.
-  std::string text;
-  if (!files::OwnFolder(folder).Read(kSentRecordName, kMaxRecordBytes, text).Ok()) return std::nullopt;
-  int version = -1;
-  std::uint64_t print = 0;
-  if (std::sscanf(text.c_str(), "ad_version=%d\ncontent=%" SCNx64, &version, &print) != 2 ||
-      version < 0 || version > kMaxVersion) {
-    return std::nullopt;
-  }
-  return SentContent{static_cast<std::uint8_t>(version), print};
+  return files::SentRecord(folder, kSentRecordFormat).Load().content;
 }
 
 files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content) {
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, "ad_version=%d\ncontent=%016" PRIx64 "\n",
-                              int{content.version}, content.print);
-  return files::OwnFolder(folder).Save(kSentRecordName,
-                                       std::string_view(text, static_cast<std::size_t>(n)), 0644);
+  return files::SentRecord(folder, kSentRecordFormat).Store(content);
 }
 
 }  // namespace plakor

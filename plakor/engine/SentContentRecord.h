@@ -7,18 +7,17 @@
 
 #include "plakor/engine/AdStream.h"
 #include "common/files/AtomicFileSave.h"
+#include "common/files/SentRecord.h"
 
 namespace plakor {
 
 // The hidden file beside the folder lock that remembers what went out last.
 constexpr std::string_view kSentRecordName = ".plakor.sent";
+constexpr files::SentRecordFormat kSentRecordFormat{kSentRecordName, "ad_version"};
 
 // What a run put on the air: its ad_version and a fingerprint of its ads.
-struct SentContent {
-  std::uint8_t version = 0;
-  std::uint64_t print = 0;
-  bool operator==(const SentContent&) const = default;
-};
+using SentContent = files::SentContent;
+using files::ChangedUnderSameVersion;
 
 // A fingerprint of what a pass carries: which ads, how many sections, and
 // each section's length and CRC (which covers every byte of it).
@@ -29,11 +28,5 @@ std::uint64_t ContentPrint(const AdStream& stream);
 std::optional<SentContent> ReadSentContent(const std::string& folder);
 // Replaces the record in `folder` as one step.
 files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content);
-
-// Whether `now` would put changed ads on the air under the version boxes
-// already hold for other ads.
-inline bool ChangedUnderSameVersion(const std::optional<SentContent>& last, const SentContent& now) {
-  return last && last->version == now.version && last->print != now.print;
-}
 
 }  // namespace plakor

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -42,10 +44,16 @@ TEST(ChannelListFileTest, WrittenFileReadsBackToTheSameTable) {
   ChannelListRead read;
   EXPECT_EQ(ReadChannelListFile(path, read, messages).count, saved.Count());
   EXPECT_TRUE(messages.messages.empty());
-  EXPECT_EQ(messages.warnings.size(), 4u);  // the last entry's values do not fit their fields
+  // The last entry's values do not fit their fields; 1.2.3 with port 0 is
+  // no address the boxes can join.
+  EXPECT_EQ(messages.warnings.size(), 7u);
   ChannelList loaded;
   read.ApplyTo(loaded);
-  EXPECT_EQ(loaded, saved);
+  ChannelList expected = saved;
+  ChannelEntry padded = saved.Entries()[1];
+  padded.address = "224.1.1.1";  // zero-padded octets read as their decimal value
+  expected.Replace(1, padded);
+  EXPECT_EQ(loaded, expected);
 }
 
 TEST(ChannelListFileTest, WriterFormatIsExact) {
@@ -287,6 +295,69 @@ TEST(ChannelListFileTest, FirstSaveAfterAPartialReadKeepsTheFileAsBak) {
   EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kBackupFailed);
   EXPECT_EQ(ReadFile(path), partial);
   EXPECT_TRUE(store.BackupDue());
+}
+
+TEST(ChannelListFileTest, ASaveWritesBackEveryLineNotReadInPlace) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  const std::string file =
+      "IPTV multicast IP List\r\n# kept\r\n@freq:20#\r\n@version:1#\r\n@index:0#\r\n"
+      "@mcast:1:A:224.1.1.5:5000:r:2:0#\r\n@Mcast:206:B:224.1.2.6:1:r:2#\r\n"
+      "@mcast:2:B:224.1.1.6:5000:r:2:0#\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n"
+      "@end#\r\n@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n";
+  WriteFile(path, file);
+  ChannelListRead read;
+  test::RecordingMessages messages;
+  ASSERT_TRUE(ReadChannelListFile(path, read, messages).partial);
+  ChannelList list;
+  read.ApplyTo(list);
+
+  struct Case {
+    const char* what;
+    std::function<void(ChannelList&)> edit;
+    std::string expected;
+  };
+  const std::string head = "IPTV multicast IP List\r\n# kept\r\n@freq:20#\r\n@version:1#\r\n@index:0#\r\n";
+  const Case cases[] = {
+      {"unchanged: the file as it was", [](ChannelList&) {}, file},
+      {"a channel added at the end",
+       [](ChannelList& l) { l.Append(MakeEntry(9, "N", "224.1.9.9")); },
+       head + "@mcast:1:A:224.1.1.5:5000:r:2:0#\r\n@Mcast:206:B:224.1.2.6:1:r:2#\r\n"
+              "@mcast:2:B:224.1.1.6:5000:r:2:0#\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n"
+              "@mcast:9:N:224.1.9.9:5000::0:0#\r\n@end#\r\n@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n"},
+      {"a line follows its channel when the order changes",
+       [](ChannelList& l) {
+         l.orderByNumber = true;
+         l.Append(MakeEntry(0, "Z", "224.1.9.9"));
+         l.SortByNumber();
+       },
+       "IPTV multicast IP List\r\n# kept\r\n@freq:20#\r\n@version:1#\r\n@index:1#\r\n"
+       "@mcast:0:Z:224.1.9.9:5000::0:0#\r\n"
+       "@mcast:1:A:224.1.1.5:5000:r:2:0#\r\n@Mcast:206:B:224.1.2.6:1:r:2#\r\n"
+       "@mcast:2:B:224.1.1.6:5000:r:2:0#\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n"
+       "@end#\r\n@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n"},
+      {"the channel above a line deleted: it goes after the last",
+       [](ChannelList& l) { l.Erase(0); },
+       head + "@mcast:2:B:224.1.1.6:5000:r:2:0#\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n"
+              "@Mcast:206:B:224.1.2.6:1:r:2#\r\n@end#\r\n@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n"},
+  };
+  for (const Case& c : cases) {
+    ChannelList edited = list;
+    c.edit(edited);
+    ChannelListStore store(path);
+    store.TableIsFile(read.keptLines);
+    EXPECT_EQ(store.Save(edited), ChannelListStore::Outcome::kSaved) << c.what;
+    EXPECT_EQ(ReadFile(path), c.expected) << c.what;
+    WriteFile(path, file);
+  }
+
+  // A table that is not the file is never saved over it.
+  ChannelListStore store(path);
+  store.TableIsNotFile("not wholly read");
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kRefused);
+  EXPECT_EQ(ReadFile(path), file);
+  store.TableIsFile(read.keptLines);
+  EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kSaved);
 }
 
 TEST(ChannelListTest, WindowOperations) {

@@ -49,9 +49,7 @@ TEST_P(MessageTest, NamesFileAndLineSkipsTheLineAndReadsOn) {
   const MessageCase& c = GetParam();
   const ReadOutcome outcome = Read(c.file + (c.line > 1 ? "@end#\r\n" : ""));
   ASSERT_EQ(outcome.messages.size(), 1u) << c.what;
-  // An unknown keyword is said on its own line, but is no bad line.
-  const std::size_t named = c.message.starts_with("未知格式") ? 2 : c.line;
-  EXPECT_EQ(outcome.messages[0], std::string(kPath) + ":" + std::to_string(named) + ": " + c.message)
+  EXPECT_EQ(outcome.messages[0], std::string(kPath) + ":" + std::to_string(c.line) + ": " + c.message)
       << c.what;
   EXPECT_EQ(outcome.count, c.count) << c.what;
   if (c.line > 1) {
@@ -81,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"empty file", "", "错误的配置文件:/srv/iptv/config.txt,;", 0, 1},
         MessageCase{"other header", "IPTV multicast ip list\r\n" + kGood, "错误的配置文件!", 0, 1},
         MessageCase{"unknown keyword, reading goes on", WithHeader("@foo:1#\r\n" + kGood),
-                    "未知格式:foo", 1, 1},
+                    "未知格式:foo", 1, 2},
+        MessageCase{"a record's name in other case", WithHeader("@Mcast:206:B:224.1.2.6:1:r:2#\r\n" + kGood),
+                    "未知格式:Mcast", 1, 2},
+        MessageCase{"a blank before the record", WithHeader(kGood + " @mcast:301:C:224.1.3.1:1:r:2#\r\n"),
+                    "not a record of the list (records start with @)", 1, 3},
         MessageCase{"refused address",
                     WithHeader(kGood + "@mcast:2:B:300.1.1.1:5000:r:2:0#\r\n" + kGood),
                     "错误的IP地址", 2, 3},
@@ -122,7 +124,7 @@ TEST(ChannelListParserTest, LongestFieldsAreAccepted) {
   EXPECT_TRUE(outcome.messages.empty());
   ASSERT_EQ(outcome.count, 1u);
   EXPECT_EQ(outcome.read.entries[0].name, name);
-  EXPECT_EQ(outcome.read.entries[0].address, "224.001.001.0000005");
+  EXPECT_EQ(outcome.read.entries[0].address, "224.1.1.5");
 }
 
 TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
@@ -137,12 +139,17 @@ TEST(ChannelListParserTest, FieldsAsTheFormatDefinesThem) {
   const auto& e = outcome.read.entries;
   EXPECT_EQ(e[0], (ChannelEntry{101, "News", "224.1.1.5", 5000, "city", 1, 0}));
   EXPECT_EQ(e[1], (ChannelEntry{1, "A", "224.1.1.5", 5000, "r", 2, 0}));
-  EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.001.001.001", 0, "", 0, 1}));
+  EXPECT_EQ(e[2], (ChannelEntry{0, "  ", "224.1.1.1", 0, "", 0, 1}));
   EXPECT_EQ(e[3], (ChannelEntry{-7, "B", "1.2.3", 9, "a#b", 3, 1}));
   EXPECT_EQ(e[4], (ChannelEntry{70000, "\xBA\xFE\xC4\xCF", "224.1.1.6", 65537, "\xD6\xD0", -1, 1}));
   // Values that do not fit their wire field are named, with what goes out.
   EXPECT_EQ(outcome.warnings,
             (std::vector<std::string>{
+                "/srv/iptv/config.txt:4: Port 0 is no port; the boxes cannot receive the channel",
+                "/srv/iptv/config.txt:5: Multicast 1.2.3 is not four decimal numbers; 1.2.0.3 "
+                "will be sent",
+                "/srv/iptv/config.txt:5: Multicast 1.2.3 is not a multicast address "
+                "(224.0.0.0-239.255.255.255); the boxes cannot join it",
                 "/srv/iptv/config.txt:5: program number -7 does not fit 0-65535; 65529 will be sent",
                 "/srv/iptv/config.txt:6: program number 70000 does not fit 0-65535; 4464 will be "
                 "sent",
@@ -162,7 +169,7 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@mcast:1:A:224.1.1.5:70000:r:2#", "port 70000 does not fit 0-65535; 4464 will be sent"},
       {"@mcast:1:A:224.1.1.5:-1:r:2#", "port -1 does not fit 0-65535; 65535 will be sent"},
       {"@mcast:1:A:224.1.1.5:65535:r:2#", ""},
-      {"@mcast:0:A:224.1.1.5:0:r:0:0#", ""},
+      {"@mcast:0:A:224.1.1.5:0:r:0:0#", "Port 0 is no port; the boxes cannot receive the channel"},
       {"@mcast:65536:A:224.1.1.5:1:r:2#",
        "program number 65536 does not fit 0-65535; 0 will be sent"},
       {"@mcast:1:A:224.1.1.5:1:r:65536#", "group 65536 does not fit 0-65535; 0 will be sent"},
@@ -175,7 +182,7 @@ TEST(ChannelListParserTest, ValuesOutsideTheirWireFieldAreNamedAndReadingGoesOn)
       {"@freq:60000#", ""},
       {"@freq:9#", "send period 9 ms is outside 10-60000; 10 is used"},
       {"@freq:-5#", "send period -5 ms is outside 10-60000; 10 is used"},
-      {"@freq:4294967295#", "send period -1 ms is outside 10-60000; 10 is used"},
+      {"@freq:4294967295#", "send period 4294967295 ms is outside 10-60000; 10 is used"},
       {"@freq:60001#", "send period 60001 ms is outside 10-60000; 60000 is used"},
       {"@version:255#", ""},
       {"@version:300#", "version 300 does not fit 0-255; 12 will be sent"},
@@ -213,7 +220,9 @@ TEST(ChannelListParserTest, LinesMayEndInLfAlone) {
 
   const ReadOutcome expected = Read(crlf);
   ASSERT_EQ(expected.count, 2u);
-  EXPECT_EQ(expected.messages, (std::vector<std::string>{"/srv/iptv/config.txt:6: 未知格式:foo"}));
+  EXPECT_EQ(expected.messages,
+            (std::vector<std::string>{"/srv/iptv/config.txt:6: 未知格式:foo",
+                                      "/srv/iptv/config.txt:9: after the \"@end#\" line: not read"}));
   ASSERT_EQ(expected.warnings.size(), 1u);
   for (const std::string& file : {lf, mixed, crOnly}) {
     const ReadOutcome outcome = Read(file);
@@ -290,33 +299,60 @@ TEST(ChannelListParserTest, MissingSettingsStayUnset) {
   EXPECT_EQ(list.sendPeriodMs, 77u);
 }
 
-TEST(ChannelListParserTest, EndMarkerAndLinesThatAreIgnored) {
+TEST(ChannelListParserTest, EveryLineNotTakenIsABadLineButBlankOnes) {
   struct Case {
     const char* what;
     std::string body;
     std::size_t count;
+    std::vector<std::size_t> badLines;
   };
   const Case cases[] = {
-      {"@endless ends too", kGood + "@endless\r\n" + kGood, 1},
-      {"nothing after @end is read", "@end#\r\n@bogus:1\r\n" + kGood, 0},
-      {"lines without @ or colon", "# comment\r\n" + kGood + "@nocolon\r\n\r\n" + kGood, 2},
-      {"a NUL ends the line", std::string("@fr\0eq:5#\r\n", 11) + kGood, 1},
+      {"@endless ends too", kGood + "@endless\r\n" + kGood, 1, {4}},
+      {"nothing after @end is read", "@end#\r\n@bogus:1\r\n" + kGood, 0, {3, 4}},
+      {"lines without @ or colon", "# comment\r\n" + kGood + "@nocolon\r\n\r\n" + kGood + "@end#\r\n",
+       2, {2, 4}},
+      {"blank lines are no bad lines", "\r\n  \t\r\n" + kGood + "@end#\r\n\r\n", 1, {}},
+      {"a NUL ends the line", std::string("@fr\0eq:5#\r\n", 11) + kGood + "@end#\r\n", 1, {2}},
   };
   for (const Case& c : cases) {
     const ReadOutcome outcome = Read(WithHeader(c.body));
-    EXPECT_TRUE(outcome.messages.empty()) << c.what;
     EXPECT_EQ(outcome.count, c.count) << c.what;
+    std::vector<std::size_t> lines;
+    for (const BadLine& bad : outcome.read.badLines) lines.push_back(bad.line);
+    EXPECT_EQ(lines, c.badLines) << c.what;
+    EXPECT_EQ(outcome.messages.size(), c.badLines.size()) << c.what;
+    EXPECT_EQ(outcome.read.Partial(), !c.badLines.empty()) << c.what;
   }
-  const ReadOutcome extra = Read("IPTV multicast IP List, v2\r\n" + kGood);
+  const ReadOutcome extra = Read("IPTV multicast IP List, v2\r\n" + kGood + "@end#\r\n");
   EXPECT_TRUE(extra.messages.empty());
   EXPECT_EQ(extra.count, 1u);
+}
+
+// What a save must write back: every line not taken, as it is, with the
+// record it followed.
+TEST(ChannelListParserTest, LinesNotTakenAreKeptWithTheRecordBefore) {
+  const std::string gbk = "\xD7\xDB\xBA\xCF";
+  const ReadOutcome outcome = Read(WithHeader(
+      "# note " + gbk + "\r\n@freq:20#\r\n" + kGood + "@Mcast:206:B:224.1.2.6:1:r:2#\n"
+      "\r\n @mcast:301:C:224.1.3.1:1:r:2#\r\n@end#\r\n@mcast:5:E:224.1.1.9:1:r:2#"));
+  using After = LineAnchor::After;
+  const ChannelEntry news = outcome.read.entries.at(0);
+  const std::vector<KeptLine> expected = {
+      {2, "# note " + gbk, {After::kHeader, std::nullopt}},
+      {5, "@Mcast:206:B:224.1.2.6:1:r:2#", {After::kEntry, news}},
+      {6, "", {After::kEntry, news}},
+      {7, " @mcast:301:C:224.1.3.1:1:r:2#", {After::kEntry, news}},
+      {9, "@mcast:5:E:224.1.1.9:1:r:2#", {After::kEnd, std::nullopt}},
+  };
+  EXPECT_EQ(outcome.read.keptLines, expected);
 }
 
 TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   // A 511-byte piece, then the rest of the same line as a line of its own.
   const ReadOutcome outcome = Read(WithHeader("@" + std::string(510, 'x') + "@freq:77#\r\n"));
-  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.messages.size(), 1u);  // the first piece is no record
   EXPECT_EQ(outcome.read.sendPeriodMs, 77u);
+  EXPECT_TRUE(outcome.read.keptLines.empty());  // a record was taken from the line
 
   // The first line is read as at most 255 bytes; its two last are dropped.
   const ReadOutcome header =
@@ -327,8 +363,46 @@ TEST(ChannelListParserTest, LongLinesAreReadInPieces) {
   // A later piece names its line.
   const ReadOutcome named = Read(WithHeader(
       std::string(600, 'z') + "\r\n@mcast:1:" + std::string(200, 'n') + ":224.1.1.5:1:r:2#\r\n"));
-  ASSERT_EQ(named.messages.size(), 1u);
-  EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:3: name longer than 127 bytes");
+  ASSERT_EQ(named.messages.size(), 2u);
+  EXPECT_EQ(named.messages[0], "/srv/iptv/config.txt:2: not a record of the list (records start with @)");
+  EXPECT_EQ(named.messages[1], "/srv/iptv/config.txt:3: name longer than 127 bytes");
+}
+
+// The reader says what the window's Add would have refused or warned of;
+// the channel is read (it was on the air before) and the operator told.
+TEST(ChannelListParserTest, AddressesTheWindowWouldNotStoreAreNamed) {
+  struct Case {
+    const char* address;
+    const char* port;
+    const char* stored;  // the address as read
+    std::vector<std::string> warnings;
+  };
+  const std::string notMulticast = " is not a multicast address (224.0.0.0-239.255.255.255); the "
+                                   "boxes cannot join it";
+  const Case cases[] = {
+      {"224.1.1.5", "5000", "224.1.1.5", {}},
+      {"224.010.020.001", "5000", "224.10.20.1", {}},
+      {"224.1.15", "5000", "224.1.15",
+       {"Multicast 224.1.15 is not four decimal numbers; 224.1.0.15 will be sent"}},
+      {"0xE0010105", "5000", "0xE0010105",
+       {"Multicast 0xE0010105 is not four decimal numbers; 224.1.1.5 will be sent"}},
+      {"0.0.0.0", "5000", "0.0.0.0", {"Multicast 0.0.0.0" + notMulticast}},
+      {"10.1.2.3", "5000", "10.1.2.3", {"Multicast 10.1.2.3" + notMulticast}},
+      {"224.0.0.7", "5000", "224.0.0.7",
+       {"Multicast 224.0.0.7 is in 224.0.0.x, kept for local network control: routers do not "
+        "forward it and boxes may not receive it"}},
+      {"224.1.1.5", "0", "224.1.1.5", {"Port 0 is no port; the boxes cannot receive the channel"}},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome outcome = Read(WithHeader("@mcast:1:A:" + std::string(c.address) + ":" +
+                                                c.port + ":r:2#\r\n@end#\r\n"));
+    ASSERT_EQ(outcome.count, 1u) << c.address;
+    EXPECT_EQ(outcome.read.entries[0].address, c.stored) << c.address;
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back("/srv/iptv/config.txt:2: " + w);
+    EXPECT_EQ(outcome.warnings, expected) << c.address;
+    EXPECT_FALSE(outcome.read.Partial()) << c.address;
+  }
 }
 
 TEST(ChannelListParserTest, DecimalConversionFollowsAtoi) {

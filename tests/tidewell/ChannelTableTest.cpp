@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -54,6 +55,48 @@ TEST(ChannelTableTest, ReloadReplacesEntriesAndTheSettingsRead) {
   EXPECT_EQ(buffers[0][5], 0x41 | (0 << 1));
   EXPECT_EQ(version, 0);
   EXPECT_EQ(build.sectionCount, 1u);
+}
+
+// What went out before a restart decides the first version: never back to
+// one the boxes may hold with other content.
+TEST(ChannelTableTest, TheVersionGoesOnFromWhatWasSentLast) {
+  const std::vector<ChannelEntry> six = {MakeEntry(1, "a"), MakeEntry(2, "b")};
+  std::vector<ChannelEntry> seven = six;
+  seven.push_back(MakeEntry(3, "c"));
+  const std::uint64_t sixPrint = ContentPrint(six);
+  struct Case {
+    const char* what;
+    std::optional<files::SentContent> record;
+    std::uint8_t fileVersion;
+    const std::vector<ChannelEntry>* entries;
+    int sent;  // the version of the first build
+  };
+  const Case cases[] = {
+      {"no record: the file's, one step on", std::nullopt, 3, &seven, 4},
+      {"same content keeps its version", files::SentContent{4, sixPrint}, 3, &six, 4},
+      {"changed content under the file's old version", files::SentContent{4, sixPrint}, 3, &seven,
+       5},
+      {"the file behind the air", files::SentContent{9, sixPrint}, 3, &seven, 10},
+      {"the file ahead of the air", files::SentContent{9, sixPrint}, 20, &seven, 10},
+      {"31 wraps to 0", files::SentContent{31, sixPrint}, 3, &seven, 0},
+  };
+  for (const Case& c : cases) {
+    ChannelTable table;
+    ChannelListRead read;
+    read.version = c.fileVersion;
+    read.entries = *c.entries;
+    table.Reload(read);  // raises the request, as a start does
+    table.SetLastSent(c.record);
+    SectionBuffers buffers;
+    EXPECT_EQ(table.BuildSections(test::kExampleTime, buffers).second, c.sent) << c.what;
+    ASSERT_TRUE(table.LastSent()) << c.what;
+    EXPECT_EQ(table.LastSent()->version, c.sent) << c.what;
+    EXPECT_EQ(table.LastSent()->print, ContentPrint(*c.entries)) << c.what;
+    // Within the run, every request steps once, also for the same content.
+    table.RaiseUpdateRequest();
+    EXPECT_EQ(table.BuildSections(test::kExampleTime, buffers).second, (c.sent + 1) % 32) << c.what;
+    EXPECT_EQ(table.BuildSections(test::kExampleTime, buffers).second, (c.sent + 1) % 32) << c.what;
+  }
 }
 
 // A build sees each change wholly or not at all: the window thread swaps

@@ -131,5 +131,61 @@ TEST(MonitorCheckTest, LiveBroadcastHasNoFaults) {
   EXPECT_EQ(child.Err(), "");
 }
 
+// Captures `sections` sections of a headless run on `dir` into `monitor`.
+void CaptureRun(const TempDir& dir, stbmon::StreamMonitor& monitor, std::size_t sections) {
+  stbmon::MulticastReceiver receiver;
+  ASSERT_EQ(receiver.Open(sink::InetAddr(kGroupAddress), kGroupPort, sink::InetAddr("127.0.0.1")),
+            "");
+  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
+  ASSERT_TRUE(child.Started());
+  const std::size_t until = monitor.Sections() + sections;
+  std::vector<std::uint8_t> buffer(stbmon::MulticastReceiver::kMaxDatagramBytes);
+  const auto deadline = std::chrono::steady_clock::now() + kCaptureBound;
+  for (int i = 0; i < kMaxDatagrams && std::chrono::steady_clock::now() < deadline; ++i) {
+    const stbmon::ReceiveResult result = receiver.Receive(buffer, 1000);
+    if (result.status != stbmon::ReceiveStatus::kDatagram) continue;
+    monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), result.size), NowMs());
+    if (monitor.Sections() >= until) break;
+  }
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitExit(kCaptureBound), 0);
+  EXPECT_EQ(child.Err(), "");
+  EXPECT_GE(monitor.Sections(), until);
+}
+
+TEST(MonitorCheckTest, ARestartOnAnEditedFileSendsANewVersion) {
+  TempDir dir;
+  ChannelList list;
+  list.sendPeriodMs = kMinSendPeriodMs;
+  list.version = 3;
+  for (int i = 0; i < 6; ++i)
+    list.Append(test::MakeEntry(301 + i, "ch", "224.1.3." + std::to_string(i + 1)));
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), list), SaveResult::kSaved);
+
+  // One monitor sees both runs, as a box that stays on.
+  stbmon::StreamMonitor monitor;
+  monitor.StartClock(NowMs());
+  CaptureRun(dir, monitor, 3);
+  ASSERT_TRUE(monitor.Channels().has_value());
+  EXPECT_EQ(monitor.Channels()->version, 4);
+  EXPECT_EQ(monitor.Channels()->Channels().size(), 6u);
+
+  // Edited while the sender is stopped, its version line as it was.
+  list.Append(test::MakeEntry(307, "ch", "224.1.3.7"));
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), list), SaveResult::kSaved);
+  CaptureRun(dir, monitor, 3);
+  EXPECT_EQ(monitor.Channels()->version, 5);
+  EXPECT_EQ(monitor.Channels()->Channels().size(), 7u);
+
+  // Restarted unchanged, the content goes on under its version.
+  CaptureRun(dir, monitor, 3);
+  EXPECT_EQ(monitor.Channels()->version, 5);
+  EXPECT_EQ(monitor.Channels()->Channels().size(), 7u);
+  // A new process starts its continuity counter afresh; nothing else is wrong.
+  for (const stbmon::Fault& f : monitor.Faults().Entries())
+    EXPECT_NE(f.message.find("continuity_counter"), std::string::npos) << f.message;
+  EXPECT_EQ(monitor.Faults().FaultCount(), 2u) << Describe(monitor.Faults());
+}
+
 }  // namespace
 }  // namespace tidewell

@@ -75,7 +75,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
 
   std::string changed = test::ReadFile(config);
   changed.insert(changed.find("@end"),
-                 "@version:20#\r\n@mcast:2:Two:224.1.1.6:5000:r:1:1#\r\n@what:1#\r\n");
+                 "@version:20#\r\n@mcast:2:Two:224.1.1.6:5000:r:1:1#\r\n");
   test::WriteFile(config, changed);
   child.Signal(SIGHUP);
   // As the window's reload: the version goes on from the one on the air
@@ -89,7 +89,7 @@ TEST(TidewellProgramTest, HeadlessReloadsOnHangupAndEndsOnTerm) {
     return false;
   };
   EXPECT_TRUE(waitForLine("play list:update,section(06):1,", "len:65,")) << child.Err();
-  EXPECT_EQ(child.Err(), "tidewell: " + config + ":8: 未知格式:what\n");
+  EXPECT_EQ(child.Err(), "");
 
   // A file cut short (an editor still writing) and a bad line: the table on
   // the air stays, and each bad line is named.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,9 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   SystemdOnCycle onCycle(systemd, table);
   BroadcastOptions options;
   options.afterCycle = &onCycle;
+  const files::SentRecord sentRecord(std::filesystem::path(configPath).parent_path().string(),
+                                     kSentRecordFormat);
+  options.sentRecord = &sentRecord;
   BroadcastLoop loop(
       table, GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
       clock, log, options);

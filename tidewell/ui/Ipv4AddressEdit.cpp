@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -40,6 +42,8 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QWidget(parent) {
       if (text.size() == kOctetDigits && i + 1 < kOctets) {
         Octet(i + 1)->setFocus();
         Octet(i + 1)->selectAll();
+        // The "." the operator types next closes the octet just completed.
+        dotClosesOctet_ = i + 1;
       }
     });
   }
@@ -98,16 +102,42 @@ int Ipv4AddressEdit::IndexOf(QObject* watched) const {
   return -1;
 }
 
+bool Ipv4AddressEdit::PasteAddress(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (!trimmed.contains(QLatin1Char('.'))) return false;
+  SetAddress(trimmed);
+  return true;
+}
+
 bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event) {
   const int index = IndexOf(watched);
+  if (index >= 0 && event->type() == QEvent::FocusOut && dotClosesOctet_ == index)
+    dotClosesOctet_ = -1;
   if (index < 0 || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   QLineEdit* octet = Octet(index);
-  if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && index + 1 < kOctets) {
+  const bool closedAlready = dotClosesOctet_ == index;
+  dotClosesOctet_ = -1;
+  // A whole address pasted into one octet fills the four.
+  if (key->matches(QKeySequence::Paste) &&
+      PasteAddress(QGuiApplication::clipboard()->text()))
+    return true;
+  if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) {
+    // After a third digit the caret moved on by itself: this "." ends the
+    // octet already ended and moves no further.
+    if (closedAlready || index + 1 >= kOctets) return true;
     if (!octet->text().isEmpty()) {
       Octet(index + 1)->setFocus();
       Octet(index + 1)->selectAll();
     }
+    return true;
+  }
+  // Right after the caret moved on by itself, Backspace takes back the
+  // digit just typed, not the next octet's old value.
+  if (key->key() == Qt::Key_Backspace && closedAlready && index > 0) {
+    Octet(index - 1)->setFocus();
+    Octet(index - 1)->end(false);
+    Octet(index - 1)->backspace();
     return true;
   }
   if (key->key() == Qt::Key_Backspace && octet->cursorPosition() == 0 &&

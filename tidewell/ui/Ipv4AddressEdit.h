@@ -8,8 +8,9 @@
 namespace tidewell::ui {
 
 // An IPv4 address input of four octet fields (0-255 each), as an IP address
-// control: "." or a full field moves on to the next field, Backspace in an
-// empty field goes back. A control with every field empty is blank; a partly
+// control: "." or a full field moves on to the next field (a "." right after
+// a full field moves no further), Backspace at the start of a field goes
+// back, and a dotted address pasted into a field fills the four. A control with every field empty is blank; a partly
 // filled one reads its empty fields as 0.
 class Ipv4AddressEdit : public QWidget {
   Q_OBJECT
@@ -35,9 +36,12 @@ class Ipv4AddressEdit : public QWidget {
 
  private:
   void SetOctets(const std::array<int, kOctets>& values);
+  // A dotted address pasted into an octet; false when `text` is none.
+  bool PasteAddress(const QString& text);
   int IndexOf(QObject* watched) const;
 
   std::array<QLineEdit*, kOctets> octets_{};
+  int dotClosesOctet_ = -1;  // the octet the caret moved to after a third digit
 };
 
 }  // namespace tidewell::ui

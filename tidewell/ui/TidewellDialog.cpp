@@ -1,5 +1,8 @@
 #include "tidewell/ui/TidewellDialog.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +43,7 @@ const QColor kNotOnAirText(0x9A, 0x9A, 0x9A);
 
 QString Bytes(const std::string& bytes) { return uikit::FromUtf8OrGbk(bytes); }
 QString Path(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
+std::string GbkLine(std::string_view bytes) { return uikit::FromGbk(bytes).toStdString(); }
 
 QString NotOnAirTip(std::size_t fit) {
   return QStringLiteral(
@@ -61,7 +65,10 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
     : QDialog(parent),
       setup_(std::move(setup)),
       store_(setup_.configPath),
+      sentRecord_(std::filesystem::path(setup_.configPath).parent_path().string(),
+                  kSentRecordFormat),
       log_(this, "log lines", [this](const QString& line) { w_.logPane->AppendLog(line); }) {
+  setup_.loopOptions.sentRecord = &sentRecord_;
   if (!setup_.listAdapters) setup_.listAdapters = uikit::EthernetAdapterAddresses;
   if (!setup_.makeBroadcastSink) {
     setup_.makeBroadcastSink = [](std::uint32_t adapter) { return GroupSocketFactory(adapter); };
@@ -162,32 +169,43 @@ bool TidewellDialog::LoadAndShow() {
   // Once on the air, the version goes on from the one there: the file's may
   // be behind it, and a reloaded table must reach the boxes as a new version.
   const ReloadVersion version = onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile;
-  const ChannelListLoad load = ReloadChannelTable(setup_.configPath, table_, messages, read, version);
+  ChannelListLoad load = ReloadChannelTable(setup_.configPath, table_, messages, read, version);
   const QString path = Path(setup_.configPath);
+  const QString unchanged = onAir ? QStringLiteral("the table on the air stays")
+                                  : QStringLiteral("nothing is sent");
+  const QString editsWait =
+      QStringLiteral("Changes are not saved until Reload Config. reads the file again (and its "
+                     "good records are loaded).");
   bool whole = load.applied;
 
-  if (load.NoFile() && !onAir) {
-    w_.notices->Show(kLoadNotice,
-                     QStringLiteral("No channel list yet (%1): the first channel added starts "
-                                    "the broadcast.")
-                         .arg(path));
+  if (load.NoFile()) {
+    // Nothing in a file to lose: what the operator has in front of them may be saved.
+    store_.TableIsFile(store_.KeptLines());
+    if (onAir)
+      w_.notices->Show(kLoadNotice, QStringLiteral("%1; %2.").arg(
+                                        Path(DescribeLoadFailure(setup_.configPath, load)),
+                                        unchanged));
+    else
+      w_.notices->Show(kLoadNotice,
+                       QStringLiteral("No channel list yet (%1): the first channel added starts "
+                                      "the broadcast.")
+                           .arg(path));
   } else if (!load.Loaded()) {
-    // The file is there but could not be read: a save must not lose it.
-    if (!load.NoFile()) store_.BackupBeforeNextSave();
-    const QString consequence = onAir ? QStringLiteral("the table on the air stays")
-                                      : QStringLiteral("nothing is sent");
+    // The file is there but could not be read: a save must not replace it.
+    store_.BackupBeforeNextSave();
     const QString text =
-        QStringLiteral("%1; %2.").arg(Path(DescribeLoadFailure(setup_.configPath, load)),
-                                      consequence);
+        QStringLiteral("%1; %2.").arg(Path(DescribeLoadFailure(setup_.configPath, load)), unchanged);
+    store_.TableIsNotFile((text + QLatin1Char(' ') + editsWait).toStdString());
     w_.notices->Show(kLoadNotice, text);
     messages.texts << text;
-    if (!load.NoFile()) ShowMessage(messages.texts.join(QLatin1Char('\n')));
+    ShowMessage(messages.texts.join(QLatin1Char('\n')));
   } else if (load.partial) {
     store_.BackupBeforeNextSave();
     QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName),
-                    Bytes(DescribePartialLoad(setup_.configPath, read)) +
-                        QStringLiteral("\n\n%1 unless you load the good records. Before the "
-                                       "next save the file as it is now is kept as %2.")
+                    QString::fromStdString(DescribePartialLoad(setup_.configPath, read, GbkLine)) +
+                        QStringLiteral("\n\n%1 unless you load the good records; the lines not "
+                                       "read are kept in the file as they are. Before the next "
+                                       "save the file as it is now is also kept as %2.")
                             .arg(onAir ? QStringLiteral("The table on the air stays")
                                        : QStringLiteral("Nothing is sent"),
                                  Path(store_.BackupPath())),
@@ -198,19 +216,48 @@ bool TidewellDialog::LoadAndShow() {
     box.setDefaultButton(QMessageBox::No);
     // Wide enough that each bad line reads as one line.
     box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 640px; }"));
+    ++questionsOpen_;
     const bool loadGood = box.exec() == QMessageBox::Yes && !terminating_;
-    if (loadGood) ApplyRead(read, table_, version);
-    whole = loadGood;
-    w_.notices->Show(kLoadNotice,
-                     QStringLiteral("%1 was read only in part (%2 bad lines): %3; it is kept as "
-                                    "%4 before the next save.")
-                         .arg(path)
-                         .arg(read.badLines.size())
-                         .arg(loadGood ? QStringLiteral("the good records are on the air")
-                                       : QStringLiteral("the table on the air stays"))
-                         .arg(Path(store_.BackupPath())));
+    --questionsOpen_;
+    whole = false;
+    if (loadGood) {
+      // The file may have changed while the question was open: what goes
+      // on the air is what it holds now.
+      reloadPending_ = false;
+      CollectedMessages again;
+      load = ReloadChannelTable(setup_.configPath, table_, again, read, version,
+                                PartialLoad::kApply);
+      whole = load.applied;
+      if (!load.applied) {
+        const QString text = QStringLiteral("%1; %2.").arg(
+            Path(DescribeLoadFailure(setup_.configPath, load)), unchanged);
+        store_.TableIsNotFile((text + QLatin1Char(' ') + editsWait).toStdString());
+        w_.notices->Show(kLoadNotice, text);
+        ShowMessage(text);
+      }
+    }
+    if (whole) {
+      store_.TableIsFile(read.keptLines);
+      if (!load.partial) store_.FileReadWhole();
+    }
+    if (whole && !load.partial) {
+      w_.notices->Clear(kLoadNotice);
+    } else if (whole || !loadGood) {
+      const QString state = whole ? QStringLiteral("the good records are on the air and the "
+                                                   "lines not read are kept in the file")
+                                  : unchanged + QStringLiteral(". ") + editsWait;
+      const QString text =
+          QStringLiteral("%1 was read only in part (%2 bad lines): %3; it is kept as %4 before "
+                         "the next save.")
+              .arg(path)
+              .arg(read.badLines.size())
+              .arg(state, Path(store_.BackupPath()));
+      if (!whole) store_.TableIsNotFile(text.toStdString());
+      w_.notices->Show(kLoadNotice, text);
+    }
   } else {
     store_.FileReadWhole();
+    store_.TableIsFile(read.keptLines);
     w_.notices->Clear(kLoadNotice);
     // Warnings and skipped settings lines, all in one box.
     if (!messages.texts.isEmpty()) ShowMessage(messages.texts.join(QLatin1Char('\n')));
@@ -220,8 +267,25 @@ bool TidewellDialog::LoadAndShow() {
 }
 
 void TidewellDialog::ReloadConfig() {
-  if (!LoadAndShow()) return;
-  if (!loop_) StartBroadcast();
+  // A question open on a channel is answered on the table it named; the
+  // reload comes after the answer.
+  if (questionsOpen_ > 0) {
+    reloadPending_ = true;
+    return;
+  }
+  reloadPending_ = false;
+  if (LoadAndShow() && !loop_) StartBroadcast();
+  RunPendingReload();
+}
+
+void TidewellDialog::RunPendingReload() {
+  if (reloadPending_ && questionsOpen_ == 0 && !terminating_) ReloadConfig();
+}
+
+bool TidewellDialog::MayEdit() {
+  if (store_.SaveRefusal().empty()) return true;
+  ShowMessage(QString::fromStdString(store_.SaveRefusal()));
+  return false;
 }
 
 std::optional<std::size_t> TidewellDialog::HighlightedRow() const {
@@ -307,6 +371,10 @@ void TidewellDialog::SaveTable(const ChannelList& list) {
                            .arg(path, Path(store_.BackupPath())));
       ShowMessage(w_.notices->Text(kSaveNotice));
       return;
+    case ChannelListStore::Outcome::kRefused:
+      w_.notices->Show(kSaveNotice, QStringLiteral("Not saved: ") +
+                                        QString::fromStdString(store_.SaveRefusal()));
+      return;
     case ChannelListStore::Outcome::kSaveFailed:
       w_.notices->Show(kSaveNotice,
                        QStringLiteral("Cannot save %1; the file keeps its previous contents.")
@@ -344,6 +412,8 @@ std::optional<ChannelForm> TidewellDialog::ReadForm() {
 }
 
 void TidewellDialog::OnAdd() {
+  const PendingReloadAfter reloadAfter{*this};
+  if (!MayEdit()) return;
   const auto form = ReadForm();
   if (!form) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
@@ -358,35 +428,64 @@ void TidewellDialog::OnAdd() {
                              .arg(QStringLiteral("has been exist, are you sure to add it?")),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setDefaultButton(QMessageBox::Cancel);
-    if (question.exec() != QMessageBox::Ok || terminating_) return;
+    ++questionsOpen_;
+    const bool ok = question.exec() == QMessageBox::Ok && !terminating_;
+    --questionsOpen_;
+    if (!ok) return;
   }
-  const ChannelEntry entry = check.entry;
+  // A reload that came while a question was open is read first.
+  RunPendingReload();
+  if (!MayEdit()) return;
+  const EditCheck now = CheckAdd(*form, table_.Snapshot().Entries());
+  if (now.Refused()) return ShowMessage(QString::fromStdString(now.refusal));
+  const ChannelEntry entry = now.entry;
+  const std::size_t offBefore = shown_.size() - ChannelsThatFit(shown_);
   table_.Change([&entry](ChannelList& list) { return list.Append(entry); });
   RefreshChannelList(true, entry);
-  const auto row = HighlightedRow();
+  SayIfNotOnAir(entry, QStringLiteral("added"), offBefore);
+}
+
+void TidewellDialog::SayIfNotOnAir(const ChannelEntry& entry, const QString& done,
+                                   std::size_t offBefore) {
   const std::size_t fit = ChannelsThatFit(shown_);
-  if (row && *row >= fit)
-    ShowMessage(QStringLiteral("Channel %1 is added, but it will not go on the air: the six "
-                               "sections are full (%2 of %3 channels fit).")
-                    .arg(Bytes(ChannelLabel(entry)))
-                    .arg(fit)
-                    .arg(shown_.size()));
+  const std::size_t off = shown_.size() - fit;
+  const auto row = HighlightedRow();
+  const bool itIsOff = row && *row >= fit;
+  if (off == 0 || (off <= offBefore && !itIsOff)) return;
+  ShowMessage(QStringLiteral("Channel %1 is %2, but %3 will not go on the air: the six sections "
+                             "are full (%4 of %5 channels fit).")
+                  .arg(Bytes(ChannelLabel(entry)), done,
+                       itIsOff ? QStringLiteral("it")
+                               : QStringLiteral("%1 more channel(s) at the end of the list")
+                                     .arg(off - offBefore))
+                  .arg(fit)
+                  .arg(shown_.size()));
 }
 
 void TidewellDialog::OnDelete() {
+  const PendingReloadAfter reloadAfter{*this};
+  if (!MayEdit()) return;
   const auto row = HighlightedRow();
   if (!row) return ShowMessage(QStringLiteral("Click the channel to delete in the list first."));
   const ChannelEntry entry = shown_[*row];
-  if (!Ask(QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry)))))
-    return;
-  table_.Change([&entry, index = *row](ChannelList& list) {
-    // The row as shown; the table changes only on this thread.
+  if (!Ask(QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry))))) return;
+  RunPendingReload();
+  if (!MayEdit()) return;
+  // The channel the question named, wherever it is now.
+  const auto index = FindEntry(entry);
+  if (!index)
+    return ShowMessage(QStringLiteral("Channel %1 changed or is no longer in the list (the file "
+                                      "was read again): nothing was deleted.")
+                           .arg(Bytes(ChannelLabel(entry))));
+  table_.Change([&entry, index = *index](ChannelList& list) {
     return index < list.Count() && list.Entries()[index] == entry && list.Erase(index);
   });
   RefreshChannelList(true);
 }
 
 void TidewellDialog::OnModify() {
+  const PendingReloadAfter reloadAfter{*this};
+  if (!MayEdit()) return;
   const auto form = ReadForm();
   if (!form) return;
   const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
@@ -394,42 +493,75 @@ void TidewellDialog::OnModify() {
   const EditCheck check = CheckModify(*form, entries, row);
   if (check.Refused()) return ShowMessage(QString::fromStdString(check.refusal));
   for (const std::string& warning : check.warnings) ShowMessage(QString::fromStdString(warning));
+  const ChannelEntry old = entries[*row];
   if (!Ask(QStringLiteral("Replace channel %1 by %2?")
-               .arg(Bytes(ChannelLabel(entries[*row])), Bytes(ChannelLabel(check.entry)))))
+               .arg(Bytes(ChannelLabel(old)), Bytes(ChannelLabel(check.entry)))))
     return;
-  const ChannelEntry entry = check.entry;
-  table_.Change([&entry, index = *row](ChannelList& list) { return list.Replace(index, entry); });
+  RunPendingReload();
+  if (!MayEdit()) return;
+  // The channel the question named, found again by its address and contents.
+  const auto index = FindEntry(old);
+  if (!index)
+    return ShowMessage(QStringLiteral("Channel %1 changed or is no longer in the list (the file "
+                                      "was read again): nothing was replaced.")
+                           .arg(Bytes(ChannelLabel(old))));
+  const EditCheck now = CheckModify(*form, table_.Snapshot().Entries(), index);
+  if (now.Refused()) return ShowMessage(QString::fromStdString(now.refusal));
+  const ChannelEntry entry = now.entry;
+  const std::size_t offBefore = shown_.size() - ChannelsThatFit(shown_);
+  table_.Change([&entry, &old, index = *index](ChannelList& list) {
+    return index < list.Count() && list.Entries()[index] == old && list.Replace(index, entry);
+  });
   // The modified channel stays highlighted, wherever a sort puts it.
   RefreshChannelList(true, entry);
+  SayIfNotOnAir(entry, QStringLiteral("changed"), offBefore);
+}
+
+std::optional<std::size_t> TidewellDialog::FindEntry(const ChannelEntry& entry) const {
+  const std::vector<ChannelEntry> entries = table_.Snapshot().Entries();
+  const auto found = std::find(entries.begin(), entries.end(), entry);
+  if (found == entries.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - entries.begin());
 }
 
 void TidewellDialog::OnOrderByNumber() {
   const bool order = w_.orderBox->isChecked();
+  if (!MayEdit()) {
+    w_.orderBox->setChecked(!order);
+    return;
+  }
   table_.Change([order](ChannelList& list) { list.orderByNumber = order; });
   RefreshChannelList(true);
 }
 
-// Every keystroke that leaves a period within its bounds takes effect (and
-// is saved); one outside is marked and refused when the field is left.
+// A keystroke only marks a period out of bounds; the value is stored when
+// the field is left or Enter is pressed, so typing it makes one version.
 void TidewellDialog::OnSendPeriodEdited() {
   const auto period = ReadFieldNumber(w_.periodEdit->text().toStdString());
   const std::string refusal = period ? CheckSendPeriod(*period) : std::string("not a number");
   w_.periodEdit->setStyleSheet(refusal.empty() ? QString()
                                                : QStringLiteral("QLineEdit { color: #B00000; }"));
   w_.periodEdit->setToolTip(refusal.empty() ? QString() : QString::fromStdString(CheckSendPeriod(0)));
-  if (!refusal.empty()) return;
-  const auto value = static_cast<std::uint32_t>(*period);
-  table_.Change([value](ChannelList& list) { list.sendPeriodMs = value; });
-  RefreshChannelList(true);
 }
 
 void TidewellDialog::OnSendPeriodFinished() {
+  if (filling_) return;
   const auto period = ReadFieldNumber(w_.periodEdit->text().toStdString());
-  if (period && CheckSendPeriod(*period).empty()) return;
   const std::uint32_t current = table_.SendPeriodMs();
-  w_.periodEdit->setText(QString::number(current));
-  w_.periodEdit->setStyleSheet(QString());
-  w_.periodEdit->setToolTip(QString());
+  const auto restore = [this, current] {
+    w_.periodEdit->setText(QString::number(current));
+    w_.periodEdit->setStyleSheet(QString());
+    w_.periodEdit->setToolTip(QString());
+  };
+  if (period && CheckSendPeriod(*period).empty()) {
+    const auto value = static_cast<std::uint32_t>(*period);
+    if (value == current) return;
+    if (!MayEdit()) return restore();
+    table_.Change([value](ChannelList& list) { list.sendPeriodMs = value; });
+    RefreshChannelList(true);
+    return;
+  }
+  restore();
   ShowMessage(QString::fromStdString(period ? CheckSendPeriod(*period)
                                             : "Please enter a positive whole number for "
                                               "Send Rate(ms): " + CheckSendPeriod(0)) +
@@ -475,7 +607,10 @@ bool TidewellDialog::Ask(const QString& text) {
   QMessageBox question(QMessageBox::Question, QLatin1String(kApplicationName), text,
                        QMessageBox::Ok | QMessageBox::Cancel, this);
   question.setDefaultButton(QMessageBox::Cancel);
-  return question.exec() == QMessageBox::Ok && !terminating_;
+  ++questionsOpen_;
+  const bool ok = question.exec() == QMessageBox::Ok && !terminating_;
+  --questionsOpen_;
+  return ok;
 }
 
 void TidewellDialog::ShowMessage(const QString& text) {

@@ -82,6 +82,20 @@ class TidewellDialog : public QDialog {
   void SaveTable(const ChannelList& list);
   void RefreshStatusLine();
 
+  // Runs a reload that came while a question was open, once none is.
+  void RunPendingReload();
+  struct PendingReloadAfter {
+    TidewellDialog& dialog;
+    ~PendingReloadAfter() { dialog.RunPendingReload(); }
+  };
+  // False, having said why, while the table is not what the file holds.
+  bool MayEdit();
+  // Where `entry` is in the table now.
+  std::optional<std::size_t> FindEntry(const ChannelEntry& entry) const;
+  // Tells the operator when an edit left `entry`, or channels it pushed
+  // down, off the air.
+  void SayIfNotOnAir(const ChannelEntry& entry, const QString& done, std::size_t offBefore);
+
   void OnRowSelected();
   void OnAdd();
   void OnDelete();
@@ -105,6 +119,7 @@ class TidewellDialog : public QDialog {
   TidewellWidgets w_;
   ChannelTable table_;
   ChannelListStore store_;
+  files::SentRecord sentRecord_;
   std::unique_ptr<LocalClock> clock_;
   uikit::QueuedLineSink log_;
   std::unique_ptr<BroadcastLoop> loop_;
@@ -112,6 +127,8 @@ class TidewellDialog : public QDialog {
   std::vector<ChannelEntry> shown_;  // the rows of the list
   QTimer statusTimer_;
   bool filling_ = false;
+  int questionsOpen_ = 0;      // questions that name a channel, or the partial load's
+  bool reloadPending_ = false;  // a reload came while one was open
   bool terminating_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "tidewell/ui/TidewellLayout.h"
 
+#include "tidewell/ChannelList.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -33,6 +35,7 @@ constexpr Column kColumns[] = {
     {"Port", 60}, {"Remark", 100}, {"Group", 50}, {"is HD", 80},
 };
 static_assert(std::size(kColumns) == kColumnCount);
+constexpr int kCellPaddingPx = 12;  // the style's margins on both sides of a cell's text
 
 // Log pane height in text lines, as tall as the three buttons beside it.
 constexpr int kLogPaneLines = 6;
@@ -130,6 +133,13 @@ TidewellWidgets BuildTidewellWidgets(QDialog* dialog) {
   w.list->setHorizontalHeaderLabels(headings);
   w.list->horizontalHeader()->setMinimumSectionSize(0);  // "NO." is 25 pixels wide
   for (int i = 0; i < kColumnCount; ++i) w.list->setColumnWidth(i, kColumns[i].width);
+  // Wide enough for the last row number, "300", in whatever font is in use.
+  const int rowNumberWidth =
+      w.list->fontMetrics().horizontalAdvance(QString::number(kMaxChannels)) + kCellPaddingPx;
+  if (rowNumberWidth > kColumns[0].width) {
+    w.list->setColumnWidth(0, rowNumberWidth);
+    listWidth += rowNumberWidth - kColumns[0].width;
+  }
   w.list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   w.list->horizontalHeader()->setHighlightSections(false);
   w.list->verticalHeader()->hide();

@@ -153,7 +153,7 @@ int CClassView::EntryNumberOf(const QTreeWidgetItem* item) {
 
 EntryIdentity CClassView::IdentityOf(const QTreeWidgetItem* item) {
   if (item == nullptr) return {};
-  return {EntryNumberOf(item), TextOf(item->data(0, kPathRole)), TextOf(item->data(0, kNameRole))};
+  return {EntryNumberOf(item), TextOf(item->data(0, kPathRole)), TextOf(item->data(0, kNameRole)), std::nullopt};
 }
 
 bool CClassView::IsTypeNode(const QTreeWidgetItem* item) const {

@@ -222,7 +222,7 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
   CopySample(dir);
   std::filesystem::remove(dir.File("osd.gif"));
   std::string list = testsupport::ReadFile(dir.File("config.txt"));
-  list.insert(list.find("@end"), "@what:1#\r\n");
+  list.insert(list.find("@end"), "@mcast:9:W:224.1.1.9:0:r:1:0#\r\n");  // read, with a warning
   testsupport::WriteFile(dir.File("config.txt"), list);
   const std::string pictureError = "fopen file error: 'osd.gif' (cannot open " +
                                    dir.File("osd.gif") + ": No such file or directory)";
@@ -244,10 +244,11 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
 
     ChildProcess tidewell(kTidewell, {"--headless", "--data-dir", dir.Path()});
     EXPECT_TRUE(tidewell.WaitForErr(warning + "tidewell: " + dir.File("config.txt") +
-                                    ":11: 未知格式:what\n"))
+                                    ":11: Port 0 is no port; the boxes cannot receive the "
+                                    "channel\n"))
         << tidewell.Err();
     EXPECT_EQ(tidewell.ReadLine(), status + "read " + dir.File("config.txt") +
-                                       ": 6 channel(s), a section every 200 ms");
+                                       ": 7 channel(s), a section every 200 ms");
     std::filesystem::remove(dir.File("config.txt"));
     tidewell.Signal(SIGHUP);
     EXPECT_TRUE(tidewell.WaitForErr(error + "tidewell: cannot load " + dir.File("config.txt") +

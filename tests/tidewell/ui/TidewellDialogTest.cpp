@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -34,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::BoxAnswerer;
+using test::SeenBox;
 using test::MakeEntry;
 using test::kWaitMs;
 
@@ -90,6 +95,31 @@ class TidewellDialogTest : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
   int Rows() { return List()->rowCount(); }
+  // Keys as a keyboard sends them, each to the field that has the focus:
+  // '<' is Backspace, '^' Ctrl+A, '~' Ctrl+V; the rest as typed.
+  void Keys(const QString& keys) {
+    for (const QChar c : keys) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      if (c == QLatin1Char('<'))
+        QTest::keyClick(focus, Qt::Key_Backspace);
+      else if (c == QLatin1Char('^'))
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+      else if (c == QLatin1Char('~'))
+        QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+      else
+        QTest::keyClick(focus, c.toLatin1());
+    }
+  }
+  // Focus on a field and type over all it holds.
+  void TypeOver(QWidget* field, const QString& keys) {
+    field->setFocus();
+    Keys(QStringLiteral("^") + keys);
+  }
+  void Activate() {
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  }
   QStringList Notices() {
     QStringList texts;
     auto* list = Find<QListWidget>("noticeList");
@@ -151,7 +181,12 @@ TEST_F(TidewellDialogTest, StartShowsTheFileAndPutsItOnTheAir) {
   ASSERT_EQ(List()->columnCount(), 8);
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(List()->horizontalHeaderItem(c)->text(), QLatin1String(headings[c]));
-    EXPECT_EQ(List()->columnWidth(c), widths[c]);
+    // "NO." widens for three digits where the font needs it.
+    if (c == 0)
+      EXPECT_GE(List()->columnWidth(c),
+                std::max(widths[c], List()->fontMetrics().horizontalAdvance(QStringLiteral("300"))));
+    else
+      EXPECT_EQ(List()->columnWidth(c), widths[c]);
   }
   ASSERT_EQ(Rows(), 2);
   const QStringList row2 = {"2", "102", "CCTV-1 综合", "224.1.1.6", "5000", "city", "4", "1"};
@@ -380,6 +415,23 @@ TEST_F(TidewellDialogTest, EditsActOnTheHighlightedRowAndNameTheChannel) {
   EXPECT_EQ(Cell(0, 2), QStringLiteral("C"));
 }
 
+// A zero-padded octet is its decimal value in the list, the form, the file
+// and on the air (never the octal the address parser would read).
+TEST_F(TidewellDialogTest, ZeroPaddedOctetsMeanTheirDecimalValueEverywhere) {
+  Open({MakeEntry(1, "P", "224.010.020.001")});
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("224.10.20.1"));
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+  EXPECT_EQ(Air().back().addresses, (std::vector<std::string>{"224.10.20.1"}));
+  ClickRow(0);
+  EXPECT_EQ(Address()->Address(), QStringLiteral("224.10.20.1"));
+  Set("nameEdit", QStringLiteral("P2"));
+  Press("modifyButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);  // the question
+  EXPECT_NE(FileText().find("@mcast:1:P2:224.10.20.1:5000:"), std::string::npos) << FileText();
+  ASSERT_TRUE(WaitForVersionOnAir(2));
+  EXPECT_EQ(Air().back().addresses, (std::vector<std::string>{"224.10.20.1"}));
+}
+
 TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   Open({MakeEntry(1, "A", "224.001.001.001"), MakeEntry(2, "B", "224.1.1.2")});
   // Add asks about the stored 224.001.001.001 as the same channel.
@@ -391,7 +443,7 @@ TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text,
-            QStringLiteral("224.001.001.001:5000:has been exist, are you sure to add it?"));
+            QStringLiteral("224.1.1.1:5000:has been exist, are you sure to add it?"));
   EXPECT_EQ(Rows(), 2);
   // Modify of the other row onto it is refused.
   ClickRow(1);
@@ -399,7 +451,7 @@ TEST_F(TidewellDialogTest, AddressesAreComparedAsValues) {
   Press("modifyButton");
   seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].text, QStringLiteral("Same program address:1::224.001.001.001:5000,Exist"));
+  EXPECT_EQ(seen[0].text, QStringLiteral("Same program address:1::224.1.1.1:5000,Exist"));
   // Delete of the highlighted row takes it.
   ClickRow(0);
   EXPECT_EQ(Address()->Address(), QStringLiteral("224.1.1.1"));
@@ -438,21 +490,38 @@ TEST_F(TidewellDialogTest, NumberFieldsRefuseAnythingButAnUnsignedWholeNumber) {
   }
 }
 
-TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystrokeWithinItsBounds) {
+TEST_F(TidewellDialogTest, SendPeriodIsStoredWhenLeftOrEnteredAsOneVersion) {
   Open({MakeEntry(1, "A")});
+  Activate();  // leaving a field is a focus change
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+  const std::string before = FileText();
   QLineEdit* period = Find<QLineEdit>("periodEdit");
   period->setFocus();
   period->selectAll();
-  // "1" is below 10 ms: marked, not taken; the others are saved at once.
+  // "1" is below 10 ms: marked; nothing is stored while typing.
   QTest::keyClick(period, '1');
-  EXPECT_NE(FileText().find("@freq:20#"), std::string::npos);
   EXPECT_EQ(period->toolTip(), QStringLiteral("Send Rate(ms) should be 10-60000"));
-  for (const char* typed : {"10", "100", "1000"}) {
-    QTest::keyClick(period, '0');
-    EXPECT_NE(FileText().find("@freq:" + std::string(typed) + "#"), std::string::npos) << typed;
-  }
+  QTest::keyClicks(period, QStringLiteral("000"));
   EXPECT_TRUE(period->toolTip().isEmpty());
+  EXPECT_EQ(FileText(), before);
+  QTest::keyClick(period, Qt::Key_Return);
+  EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
+  EXPECT_TRUE(WaitForVersionOnAir(2));
+  // Leaving the field stores a typed value too; one version per value.
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("60000"));
+  EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
+  Find<QLineEdit>("nameEdit")->setFocus();
+  EXPECT_NE(FileText().find("@freq:60000#"), std::string::npos);
+  EXPECT_TRUE(WaitForVersionOnAir(3));
+  std::set<int> versions;
+  for (const auto& section : Air()) versions.insert(section.version);
+  EXPECT_EQ(versions, (std::set<int>{1, 2, 3}));
   EXPECT_TRUE(boxes_.Take().empty());
+  period->setFocus();
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("1000"));
+  QTest::keyClick(period, Qt::Key_Return);
 
   // A period that would freeze the air is refused when the field is left.
   struct Case {
@@ -475,6 +544,64 @@ TEST_F(TidewellDialogTest, SendPeriodSavesAtEveryKeystrokeWithinItsBounds) {
     EXPECT_EQ(period->text(), QStringLiteral("1000"));
     EXPECT_NE(FileText().find("@freq:1000#"), std::string::npos);
   }
+}
+
+// What is typed is what is stored and sent: keystrokes into the address,
+// number and port fields, through Add, to the file and the air.
+TEST_F(TidewellDialogTest, TypedFieldsAreStoredAndSentAsTyped) {
+  Open({MakeEntry(1, "Old", "224.2.3.4")});
+  Activate();
+  QGuiApplication::clipboard()->setText(QStringLiteral("239.1.2.3"));
+  struct Case {
+    const char* what;
+    bool fromRow;        // the clicked row's old value is in the fields
+    const char* number;  // typed over the field
+    const char* port;
+    const char* address;  // typed into the first octet
+    const char* stored;   // the line Add writes
+  };
+  const Case cases[] = {
+      {"three digits then a dot", false, "11", "5000", "224.1.1.5",
+       "@mcast:11::224.1.1.5:5000::0:0#"},
+      {"over a clicked row's address", true, "12", "5001", "^239.10.20.30",
+       "@mcast:12:Old:239.10.20.30:5001::0:0#"},
+      {"over a row, short octets", true, "13", "5002", "^224.1.1.5",
+       "@mcast:13:Old:224.1.1.5:5002::0:0#"},
+      {"Backspace across a dot", false, "14", "6000", "224.1<<<5.1.1.5",
+       "@mcast:14::225.1.1.5:6000::0:0#"},
+      {"Backspace right after a full octet", false, "15", "6001", "225<4.7.7.7",
+       "@mcast:15::224.7.7.7:6001::0:0#"},
+      {"pasted whole", false, "16", "6002", "~", "@mcast:16::239.1.2.3:6002::0:0#"},
+      {"Backspace in a number", false, "170<7", "60010<", "224.9.9.9",
+       "@mcast:177::224.9.9.9:6001::0:0#"},
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fromRow) {
+      ClickRow(0);
+    } else {
+      Address()->Clear();
+      Find<QLineEdit>("nameEdit")->clear();
+    }
+    TypeOver(Find<QLineEdit>("numberEdit"), QLatin1String(c.number));
+    TypeOver(Find<QLineEdit>("portEdit"), QLatin1String(c.port));
+    Address()->Octet(0)->setFocus();
+    Keys(QLatin1String(c.address));
+    Press("addButton");
+    EXPECT_TRUE(boxes_.Take().empty());
+    EXPECT_NE(FileText().find(std::string(c.stored) + "\r\n"), std::string::npos) << FileText();
+    lines.push_back(c.stored);
+  }
+  // The air carries each address as stored.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty() && Air().back().programs.size() == 8; },
+                              kWaitMs));
+  const test::AirSection air = Air().back();
+  const std::vector<std::string> expected = {"224.2.3.4",    "224.1.1.5", "239.10.20.30",
+                                             "224.1.1.5",    "225.1.1.5", "224.7.7.7",
+                                             "239.1.2.3",    "224.9.9.9"};
+  EXPECT_EQ(air.addresses, expected);
+  EXPECT_EQ(air.programs, (std::vector<int>{1, 11, 12, 13, 14, 15, 16, 177}));
 }
 
 TEST_F(TidewellDialogTest, TextsTheFileCannotHoldAreRefusedNamingTheField) {
@@ -565,6 +692,7 @@ TEST_F(TidewellDialogTest, EveryChangeAdvancesTheVersionOnTheAir) {
          period->setFocus();
          period->end(false);
          QTest::keyClick(period, '0');  // 20 -> 200
+         QTest::keyClick(period, Qt::Key_Return);
        }},
       // The file holds the version of the last save, behind the air's.
       {"reload", [&] { Press("reloadButton"); }},
@@ -754,6 +882,7 @@ TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
   period->setFocus();
   period->selectAll();
   QTest::keyClicks(period, QStringLiteral("50"));
+  QTest::keyClick(period, Qt::Key_Return);
   EXPECT_NE(FileText().find("@freq:50#"), std::string::npos);
   const std::size_t sections = Air().size();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Air().size() >= sections + 3; }, kWaitMs));
@@ -801,10 +930,18 @@ TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
   QTest::qWait(0);  // the discarded lines deliver nothing
 }
 
-TEST_F(TidewellDialogTest, APartialLoadAsksAndKeepsTheFileAsBak) {
-  // Line 6 holds a name over 127 bytes, line 7 a refused address; the file
+// Without its version line, which follows the air.
+std::string WithoutVersionLine(std::string text) {
+  const std::size_t at = text.find("@version:");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+  return text;
+}
+
+TEST_F(TidewellDialogTest, APartialFileAtStartIsNeverTurnedIntoTheFile) {
+  // Line 7 holds a name over 127 bytes, line 8 a refused address; the file
   // has no @end#.
-  std::string bytes = test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 20, 3);
+  std::string bytes =
+      test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 200, 3);
   bytes.erase(bytes.find("@end#"));
   const std::string partial = bytes + "@mcast:3:" + std::string(128, 'n') +
                               ":224.1.1.7:5000::0:0#\r\n@mcast:4:D:224.1.1.300:5000::0:0#\r\n";
@@ -822,41 +959,183 @@ TEST_F(TidewellDialogTest, APartialLoadAsksAndKeepsTheFileAsBak) {
                                   "  line 8: @mcast:4:D:224.1.1.300:5000::0:0#  (错误的IP地址)\n"
                                   "  line 9: (end of file)  (no \"@end#\" line: the file ends "
                                   "early (cut short, or still being written))\n\n"
-                                  "Nothing is sent unless you load the good records. Before the "
-                                  "next save the file as it is now is kept as %2.bak.")
+                                  "Nothing is sent unless you load the good records; the lines "
+                                  "not read are kept in the file as they are. Before the next "
+                                  "save the file as it is now is also kept as %2.bak.")
                        .arg(QString(128, QLatin1Char('n')), path));
   EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Send Nothing"));
+  ASSERT_EQ(Notices().size(), 1);
+  EXPECT_TRUE(Notices()[0].contains(QStringLiteral("nothing is sent"))) << Notices()[0].toStdString();
+  EXPECT_FALSE(Notices()[0].contains(QStringLiteral("on the air stays")));
+
+  // Until the operator chooses, nothing is edited: Add, Order twice, a Send Rate.
+  QTest::keyClicks(Find<QLineEdit>("numberEdit"), QStringLiteral("9"));
+  SetAddress(QStringLiteral("224.1.9.9"));
+  Press("addButton");
+  auto* order = Find<QCheckBox>("orderBox");
+  QTest::mouseClick(order, Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseClick(order, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(order->isChecked());
+  QLineEdit* period = Find<QLineEdit>("periodEdit");
+  period->setFocus();
+  period->selectAll();
+  QTest::keyClicks(period, QStringLiteral("300"));
+  QTest::keyClick(period, Qt::Key_Return);
+  EXPECT_EQ(period->text(), QStringLiteral("10"));
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const SeenBox& box : seen)
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Changes are not saved until Reload Config.")))
+        << box.text.toStdString();
+  EXPECT_EQ(FileText(), partial);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(socketsOpened_, 0);  // nothing, and certainly no empty table, on the air
-  EXPECT_EQ(FileText(), partial);
 
-  // "Load Good Records" puts the two good channels on the air.
+  // "Load Good Records" reads the file as it is when answered: here it
+  // was edited while the question was open.
+  const std::string late =
+      "IPTV multicast IP List\r\n@freq:200#\r\n@version:3#\r\n@index:1#\r\n"
+      "@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+      "@Mcast:206:J:224.1.2.6:5002:satellite:2:1#\r\n"
+      "@mcast:5:E:224.1.1.9:5000::0:0#\r\n"
+      " @mcast:301:C:224.1.3.1:6000:r:3:0#\r\n"
+      "@mcast:2:B:224.1.1.6:5000::0:0#\r\n"
+      "@end#\r\n"
+      "@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n";
   boxes_.Queue(QMessageBox::Yes);
+  boxes_.WhileNextBoxIsOpen([&] { test::WriteFile(Config(), late); });
   Press("reloadButton");
   ASSERT_EQ(boxes_.Take().size(), 1u);
-  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2, 5}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
-  EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2}));
-  ASSERT_EQ(Notices().size(), 1);
-  EXPECT_TRUE(Notices()[0].contains(QStringLiteral("read only in part (3 bad lines)")));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(FileText(), late);
 
-  // Once on the air, "Keep Table On Air" keeps it: no shrunken table.
-  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 20, 0).substr(0, 80));
+  // A save keeps every line not read, byte for byte and in place.
+  Set("numberEdit", QStringLiteral("9"));
+  Set("nameEdit", QStringLiteral("Nine"));
+  SetAddress(QStringLiteral("224.1.9.9"));
+  Press("addButton");
+  EXPECT_TRUE(boxes_.Take().empty());
+  const std::string expected =
+      "IPTV multicast IP List\r\n@freq:200#\r\n@index:1#\r\n"
+      "@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+      "@Mcast:206:J:224.1.2.6:5002:satellite:2:1#\r\n"
+      "@mcast:2:B:224.1.1.6:5000::0:0#\r\n"
+      "@mcast:5:E:224.1.1.9:5000::0:0#\r\n"
+      " @mcast:301:C:224.1.3.1:6000:r:3:0#\r\n"
+      "@mcast:9:Nine:224.1.9.9:10001::0:0#\r\n"
+      "@end#\r\n"
+      "@mcast:7:Late:224.1.7.1:5000:r:1:0#\r\n";
+  EXPECT_EQ(WithoutVersionLine(FileText()), expected);
+  EXPECT_EQ(test::ReadFile(Config() + ".bak"), late);
+}
+
+// The partial-load question shows a bad line's GBK text decoded, beside the
+// reader's reason, and names an unknown record by line.
+TEST_F(TidewellDialogTest, APartialLoadShowsBadLinesDecoded) {
+  const std::string file = "IPTV multicast IP List\r\n@mcast:1:A:224.1.1.5:5000::0:0#\r\n"
+                           "@Mcast:2:" + kGbkZonghe + ":224.1.1.6:5000::0:0#\r\n@end#\r\n";
+  test::WriteFile(Config(), file);
+  boxes_.Queue(QMessageBox::No);
+  Open();
+  const auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].text.contains(
+      QStringLiteral("  line 3: @Mcast:2:综合:224.1.1.6:5000::0:0#  (未知格式:Mcast)")))
+      << seen[0].text.toStdString();
+  EXPECT_EQ(FileText(), file);
+}
+
+TEST_F(TidewellDialogTest, KeepingTheTableOnTheAirKeepsTheFileAsItIs) {
+  Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
+  ASSERT_TRUE(WaitForVersionOnAir(4));
+  // Cut short: "Keep Table On Air" keeps the table, and no save shrinks the file.
+  const std::string cut = test::ChannelListText({MakeEntry(1, "A")}, 20, 0).substr(0, 80);
+  test::WriteFile(Config(), cut);
   boxes_.Queue(QMessageBox::No);
   Press("reloadButton");
-  seen = boxes_.Take();
+  auto seen = boxes_.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].defaultButton, QStringLiteral("Keep Table On Air"));
   EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
-  const std::string cut = FileText();
+  ClickRow(0);
+  Press("deleteButton");
+  ASSERT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(FileText(), cut);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 2}));
+  // A reload that reads the file whole ends it.
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}, 20, 0));
+  Press("reloadButton");
+  EXPECT_TRUE(Notices().isEmpty());
+  ClickRow(0);
+  Press("deleteButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);  // the question
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(FileText().find("@mcast"), std::string::npos);
+}
 
-  // The first save keeps the file as it was in config.txt.bak.
-  Find<QLineEdit>("periodEdit")->setFocus();
-  QTest::keyClick(Find<QLineEdit>("periodEdit"), '0');
-  EXPECT_EQ(test::ReadFile(Config() + ".bak"), cut);
-  EXPECT_NE(FileText().find("@freq:200#"), std::string::npos);
-  EXPECT_NE(FileText().find("@mcast:2:"), std::string::npos);
-  EXPECT_TRUE(Notices().join(QLatin1Char('\n')).contains(QStringLiteral(".bak")));
+// A reload (SIGHUP) while a question naming a channel is open waits for
+// the answer; the answer acts on the channel named or on nothing.
+TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
+  const ChannelEntry c301 = MakeEntry(301, "A", "224.1.3.1");
+  const ChannelEntry c302 = MakeEntry(302, "B", "224.1.3.2");
+  const ChannelEntry c303 = MakeEntry(303, "C", "224.1.3.3");
+  Open({c301, c302});
+  ASSERT_TRUE(WaitForVersionOnAir(1));
+
+  // Modify 301 while a hand edit puts 300 first and a SIGHUP comes.
+  const std::string edited = test::ChannelListText({MakeEntry(300, "Z", "224.1.3.0"), c301, c302});
+  ClickRow(0);
+  Set("nameEdit", QStringLiteral("A2"));
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), edited);
+    dialog_->ReloadConfig();  // what SIGHUP does
+  });
+  Press("modifyButton");
+  auto seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("Replace channel 301 A"))) << seen[0].text.toStdString();
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{300, 301, 302}));
+  EXPECT_EQ(Cell(1, 2), QStringLiteral("A2"));
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("B"));
+  EXPECT_NE(FileText().find("@mcast:301:A2:224.1.3.1:"), std::string::npos);
+  EXPECT_NE(FileText().find("@mcast:300:Z:"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Air().back().names.size() == 3 &&
+                                           Air().back().names[1] == "A2"; }, kWaitMs));
+  EXPECT_EQ(Air().back().programs, (std::vector<int>{300, 301, 302}));
+
+  // Delete 302 while a hand edit changes it: nothing is deleted, and said.
+  ClickRow(2);
+  const std::string before = test::ChannelListText({MakeEntry(300, "Z", "224.1.3.0"),
+                                                    MakeEntry(301, "A2", "224.1.3.1"),
+                                                    MakeEntry(302, "B-new", "224.1.3.2"), c303});
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), before);
+    dialog_->ReloadConfig();
+  });
+  Press("deleteButton");
+  seen = boxes_.Take();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("Delete channel 302 B "))) << seen[0].text.toStdString();
+  EXPECT_EQ(seen[1].text, QStringLiteral("Channel 302 B (224.1.3.2:5000) changed or is no longer "
+                                         "in the list (the file was read again): nothing was "
+                                         "deleted."));
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{300, 301, 302, 303}));
+  EXPECT_EQ(FileText(), before);
+
+  // Delete after a reload finds its channel where it is now.
+  ClickRow(3);
+  boxes_.WhileNextBoxIsOpen([&] {
+    test::WriteFile(Config(), test::ChannelListText({c303, MakeEntry(304, "D", "224.1.3.4")}, 20, 0, 0));
+    dialog_->ReloadConfig();
+  });
+  Press("deleteButton");
+  EXPECT_EQ(boxes_.Take().size(), 1u);
+  EXPECT_EQ(NumbersShown(), (std::vector<int>{304}));
+  EXPECT_EQ(FileText().find("@mcast:303"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Air().back().programs == std::vector<int>{304}; },
+                              kWaitMs));
 }
 
 TEST_F(TidewellDialogTest, AFreshInstallSendsFromTheFirstAdd) {
@@ -962,22 +1241,41 @@ TEST(TidewellWindowProgramTest, ASecondWindowOnTheFolderShowsItsRefusal) {
   EXPECT_EQ(first.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
 }
 
+// A display that is not there, or that no server answers, is said with the
+// way to run without a window, never an abort.
 TEST(TidewellWindowProgramTest, WithoutADisplayPointsAtHeadless) {
   testsupport::TempDir dir("tidewell_ui_nodisplay");
-  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  testsupport::TempDir runtime("tidewell_ui_runtime");
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
   std::vector<std::pair<std::string, std::string>> saved;
-  for (const char* name : names) {
+  for (const char* name : names)
     if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
-    unsetenv(name);
+  struct Case {
+    const char* what;
+    const char* display;
+    const char* wayland;
+  };
+  const Case cases[] = {
+      {"none named", nullptr, nullptr},
+      {"an X display no server answers", ":77", nullptr},
+      {"a Wayland socket that is not there", nullptr, "wayland-77"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : names) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    if (c.display != nullptr) setenv("DISPLAY", c.display, 1);
+    if (c.wayland != nullptr) setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    std::string out;
+    std::string err;
+    const auto code = testsupport::RunToEnd(TIDEWELL_BINARY, {"--data-dir", dir.Path()}, &out, &err);
+    EXPECT_EQ(code, 1) << c.what;
+    EXPECT_EQ(err,
+              "tidewell: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
+              "answers); run tidewell --headless to send without a window\n")
+        << c.what;
   }
-  std::string out;
-  std::string err;
-  const auto code = testsupport::RunToEnd(TIDEWELL_BINARY, {"--data-dir", dir.Path()}, &out, &err);
+  for (const char* name : names) unsetenv(name);
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(err,
-            "tidewell: no display for the window (DISPLAY and WAYLAND_DISPLAY name none that "
-            "answers); run tidewell --headless to send without a window\n");
 }
 
 }  // namespace

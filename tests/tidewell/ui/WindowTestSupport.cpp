@@ -56,6 +56,7 @@ void BoxAnswerer::Poll() {
   }
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
+  if (whileOpen_) std::exchange(whileOpen_, {})();
   const QMessageBox::StandardButton answer = answers_.empty() ? QMessageBox::Ok : answers_.front();
   if (!answers_.empty()) answers_.pop_front();
   SeenBox seen{box->windowTitle(), box->text(), {}};
@@ -78,6 +79,10 @@ std::vector<AirSection> SectionsOnAir(const std::vector<std::vector<std::uint8_t
     for (const stbmon::ChannelEntry& channel : parsed.channels) {
       air.programs.push_back(channel.programNumber);
       air.names.emplace_back(channel.name.begin(), channel.name.end());
+      air.addresses.push_back(std::to_string(channel.address[0]) + "." +
+                              std::to_string(channel.address[1]) + "." +
+                              std::to_string(channel.address[2]) + "." +
+                              std::to_string(channel.address[3]));
     }
     sections.push_back(std::move(air));
   }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ class BoxAnswerer : public QObject {
   BoxAnswerer();
   void Queue(QMessageBox::StandardButton answer) { answers_.push_back(answer); }
   void QueueMenuAction(const QString& text) { menuActions_.push_back(text); }
+  // Runs `action` while the next box is open, before it is answered (a
+  // signal or a hand edit that comes while the operator reads the box).
+  void WhileNextBoxIsOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
   std::vector<SeenBox> Take();
   const std::vector<SeenBox>& Seen() const { return seen_; }
 
@@ -50,6 +54,7 @@ class BoxAnswerer : public QObject {
   std::deque<QString> menuActions_;
   std::vector<SeenBox> seen_;
   bool menuActionQueued_ = false;
+  std::function<void()> whileOpen_;
 };
 
 // One section as a box reassembles it from the air.
@@ -58,6 +63,7 @@ struct AirSection {
   int sectionNumber = 0;
   std::vector<int> programs;
   std::vector<std::string> names;
+  std::vector<std::string> addresses;  // dotted decimal, as the box reads them
 };
 
 // The sections in the datagrams, in the order they went out.

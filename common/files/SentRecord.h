@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/files/AtomicFileSave.h"
+
+namespace files {
+
+// What a sender put on the air last: the version the boxes saw and a
+// fingerprint of the content that went out under it.
+struct SentContent {
+  std::uint8_t version = 0;
+  std::uint64_t print = 0;
+  bool operator==(const SentContent&) const = default;
+};
+
+// Whether `now` would put changed content on the air under the version the
+// boxes already hold for other content.
+inline bool ChangedUnderSameVersion(const std::optional<SentContent>& last,
+                                    const SentContent& now) {
+  return last && last->version == now.version && last->print != now.print;
+}
+
+// How a sender names its record: the hidden file in its data folder and the
+// key its version is written under ("ad_version" for the ads).
+struct SentRecordFormat {
+  std::string_view fileName;
+  std::string_view versionKey;
+};
+
+// The record a sender keeps beside its data, so a restart never sends new
+// content under a version already on the air. Two lines, "KEY=N" and
+// "content=HEX", replaced as one step; read and written without following a
+// link (see OwnFolder).
+class SentRecord {
+ public:
+  // Both programs send 5 version bits.
+  static constexpr int kMaxVersion = 31;
+
+  SentRecord(const std::string& folder, SentRecordFormat format);
+
+  const std::string& Path() const { return path_; }
+
+  enum class Absent {
+    kNone,        // no record yet
+    kUnreadable,  // there but not readable
+    kMalformed,   // not two lines of this format
+  };
+  struct Loaded {
+    std::optional<SentContent> content;
+    Absent absent = Absent::kNone;  // why there is no content
+  };
+  Loaded Load() const;
+  SaveOutcome Store(const SentContent& content) const;
+
+ private:
+  std::string folder_;
+  std::string fileName_;
+  std::string path_;
+  std::string versionKey_;
+};
+
+}  // namespace files

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tools/stb-monitor/stbmon/StreamMonitor.h"
 #include "tools/stb-monitor/stbmon/TextDecoder.h"
 #include "tools/stb-monitor/stbmon/TsFileReader.h"
+#include "tools/stb-monitor/stbmon/WatchLine.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ using stbmon::StreamMonitor;
 constexpr int kExitFaults = 1;
 constexpr int kExitIo = 3;
 constexpr int kPollMs = 200;  // how long one wait for a datagram may last
+// The metrics are copied once a second, not per datagram: a scrape reads
+// the registry under its lock, and a copy per datagram costs the receive loop.
+constexpr std::int64_t kMetricsUpdateMs = 1000;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -70,6 +75,8 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
   std::size_t printed = 0;
   const auto watchMs = static_cast<std::int64_t>(command.watchInterval * 1000.0);
   std::int64_t nextWatch = start + watchMs;
+  std::int64_t nextMetrics = start;
+  stbmon::WatchLine watchLine(static_cast<std::size_t>(std::max(command.watchInterval, 1.0)));
   while (!gStop) {
     const std::int64_t now = NowMs();
     if (now >= deadline) break;
@@ -78,19 +85,20 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
     if (result.status == stbmon::ReceiveStatus::kDatagram) {
       const std::size_t size = std::min(result.size, buffer.size());
       monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs(),
-                           result.receivedNs);
+                           result.receivedNs, result.source);
     } else if (result.status == stbmon::ReceiveStatus::kError) {
       std::perror("stb-monitor: receive");
       return kExitIo;
     }
     monitor.AdvanceTo(NowMs());
     monitor.AdvanceTiming(stbmon::MulticastReceiver::ClockNs());
-    if (metrics) metrics->Update(monitor);
+    if (metrics && NowMs() >= nextMetrics) {
+      metrics->Update(monitor);
+      nextMetrics = NowMs() + kMetricsUpdateMs;
+    }
     if (command.watch) {
       if (NowMs() >= nextWatch) {
-        std::printf("%s\n", stbmon::ReportWriter::WatchLine(
-                                 monitor, static_cast<std::size_t>(std::max(command.watchInterval, 1.0)))
-                                 .c_str());
+        std::printf("%s\n", watchLine.Next(monitor, static_cast<std::int64_t>(std::time(nullptr))).c_str());
         std::fflush(stdout);
         nextWatch += watchMs;
       }
@@ -141,7 +149,9 @@ bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     return false;
   }
   int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
+  // An empty picture is an empty file: fwrite is not to be handed a null pointer.
+  if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) ||
+      std::fflush(out) != 0)
     error = errno;
   if (std::fclose(out) != 0 && error == 0) error = errno;
   if (error == 0) return true;
@@ -210,7 +220,8 @@ int main(int argc, char** argv) {
     source.interface = sink::FormatIpv4(command.interface);
     std::unique_ptr<stbmon::MetricsExporter> metrics;
     if (command.metrics) {
-      metrics = std::make_unique<stbmon::MetricsExporter>();
+      metrics = std::make_unique<stbmon::MetricsExporter>(
+          static_cast<std::size_t>(std::max(command.watchInterval, 1.0)));
       const std::string error = metrics->Listen(*command.metrics);
       if (!error.empty()) {
         std::fprintf(stderr, "stb-monitor: cannot serve metrics on %s: %s\n", command.metrics->c_str(),

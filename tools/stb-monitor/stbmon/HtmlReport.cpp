@@ -31,8 +31,9 @@ std::string Named(const std::array<const char*, N>& names, std::optional<std::ui
 std::string Num(auto value) { return value ? std::to_string(*value) : std::string("?"); }
 
 std::string RatePlot(const StreamMonitor& m, std::optional<double> configured) {
+  // The seconds kept and over; a probe left running keeps the latest day.
   const auto& seconds = m.Rate().Seconds();
-  const std::size_t n = m.Rate().CompletedSeconds();
+  const std::size_t n = std::min(m.Rate().CompletedSeconds() - m.Rate().FirstKeptSecond(), seconds.size());
   if (n == 0) return "<p>No receive times: the rate over time is measured on the network only.</p>";
   double top = configured.value_or(0.0);
   for (std::size_t i = 0; i < n; ++i) top = std::max(top, RateMeter::SenderKiloBytes(seconds[i]));

@@ -44,7 +44,14 @@ std::string Scrape(int port, int waitSeconds = 2) {
   if (::send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) < 0) return {};
   std::string response;
   char buffer[4096];
-  for (int i = 0; i < 1000; ++i) {
+  // Read until the body is whole (Content-Length), the server closes, or the wait runs out.
+  auto whole = [&response] {
+    const auto end = response.find("\r\n\r\n");
+    const auto length = response.find("Content-Length: ");
+    if (end == std::string::npos || length == std::string::npos || length > end) return false;
+    return response.size() - end - 4 >= std::strtoull(response.c_str() + length + 16, nullptr, 10);
+  };
+  for (int i = 0; i < 1000 && !whole(); ++i) {
     const ssize_t n = ::recv(fd.Get(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     response.append(buffer, static_cast<std::size_t>(n));

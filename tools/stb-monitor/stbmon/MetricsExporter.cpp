@@ -109,7 +109,6 @@ std::string MetricsExporter::Listen(const std::string& address) {
         "listening_ports", address,
         "num_threads", std::to_string(kWorkers),
         "request_timeout_ms", std::to_string(kRequestTimeoutMs),
-        "linger_timeout_ms", std::to_string(kRequestTimeoutMs),
         "listen_backlog", std::to_string(kListenBacklog),
         "connection_queue", std::to_string(kConnectionQueue),
         "enable_keep_alive", "no"});

@@ -13,6 +13,7 @@
 
 #include "common/cli/ArgumentParser.h"
 #include "common/cli/Version.h"
+#include "common/platform/OperatorStreams.h"
 #include "common/sink/Ipv4Address.h"
 #include "tools/stb-monitor/stbmon/CommandLine.h"
 #include "tools/stb-monitor/stbmon/HtmlReport.h"
@@ -48,6 +49,15 @@ void InstallSignalHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string JournalPrefix(stbmon::WatchLine::Level level) {
+  switch (level) {
+    case stbmon::WatchLine::Level::kError: return platform::PriorityPrefix(platform::Priority::kError);
+    case stbmon::WatchLine::Level::kWarning: return platform::PriorityPrefix(platform::Priority::kWarning);
+    case stbmon::WatchLine::Level::kStatus: break;
+  }
+  return platform::PriorityPrefix(platform::Priority::kStatus);
 }
 
 std::int64_t NowMs() {
@@ -98,7 +108,8 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
     }
     if (command.watch) {
       if (NowMs() >= nextWatch) {
-        std::printf("%s\n", watchLine.Next(monitor, static_cast<std::int64_t>(std::time(nullptr))).c_str());
+        const std::string line = watchLine.Next(monitor, static_cast<std::int64_t>(std::time(nullptr)));
+        std::printf("%s%s\n", JournalPrefix(watchLine.LastLevel()).c_str(), line.c_str());
         std::fflush(stdout);
         nextWatch += watchMs;
       }
@@ -187,6 +198,7 @@ bool SavePictures(const std::string& dir, const StreamMonitor& monitor, stbmon::
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::MarkStandardStreamsForJournal();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = stbmon::CommandLine::Parse(args);
   if (!parsed.command) return cli::ReportUsageError("stb-monitor", parsed.error);

@@ -228,7 +228,7 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
 
   for (const bool journal : {false, true}) {
     SCOPED_TRACE(journal ? "journal" : "terminal");
-    const ScopedEnvironment environment{{"JOURNAL_STREAM", journal ? "9:42" : nullptr}};
+    const ScopedEnvironment environment{{"JOURNAL_STREAM", journal ? testsupport::kJournalIsStderr : nullptr}};
     const std::string status = journal ? "<6>" : "";
     const std::string warning = journal ? "<4>" : "";
     const std::string error = journal ? "<3>" : "";
@@ -262,6 +262,12 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
                             "plakor: wrote 294 packets, 7 sections, 2 ads to " + dir.File("p.ts") +
                             "\n");
   }
+
+  // A variable inherited from a service, with stderr going elsewhere (a file,
+  // a pipe): no priorities.
+  const ScopedEnvironment inherited{{"JOURNAL_STREAM", "9:42"}};
+  const ProgramRun dump = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+  EXPECT_EQ(dump.err.find('<'), std::string::npos) << dump.err;
 }
 
 // Headless tidewell tells what changes, not every cycle: at a 10 ms period

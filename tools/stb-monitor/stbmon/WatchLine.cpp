@@ -66,9 +66,10 @@ std::string WatchLine::Next(const StreamMonitor& m, std::int64_t unixSeconds) {
       faults.empty() ? "none" : faults.c_str(), VersionText(m.Versions().AdVersion()).c_str(),
       VersionText(m.Versions().ChannelVersion()).c_str(),
       timing.lastPassAcquisition ? Printf("%.1f s", *timing.lastPassAcquisition).c_str() : "-");
-  line += Silence("ad stream", m.SecondsSinceLastAd(), sinceJoin, threshold);
-  line += Silence("channel table", m.SecondsSinceLastChannel(), sinceJoin, threshold);
-  return line;
+  const std::string silence = Silence("ad stream", m.SecondsSinceLastAd(), sinceJoin, threshold) +
+                              Silence("channel table", m.SecondsSinceLastChannel(), sinceJoin, threshold);
+  level_ = !silence.empty() ? Level::kError : !faults.empty() || bad > 0 ? Level::kWarning : Level::kStatus;
+  return line + silence;
 }
 
 }  // namespace stbmon

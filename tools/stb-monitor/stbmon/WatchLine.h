@@ -20,14 +20,20 @@ class WatchLine {
 
   explicit WatchLine(std::size_t intervalSeconds);
 
+  // How much the last line matters: a silent stream is an error, a fault
+  // in the interval a warning (the journal's priorities follow this).
+  enum class Level { kStatus, kWarning, kError };
+
   // The next line; `unixSeconds` is the wall clock time it is written at.
   std::string Next(const StreamMonitor& monitor, std::int64_t unixSeconds);
+  Level LastLevel() const { return level_; }
 
  private:
   std::size_t intervalSeconds_;
   std::array<std::uint64_t, kFaultKindCount> countedBefore_{};
   std::uint64_t sectionsBefore_ = 0;
   std::uint64_t badSectionsBefore_ = 0;
+  Level level_ = Level::kStatus;
 };
 
 }  // namespace stbmon

@@ -165,7 +165,9 @@ for unit in plakor-headless tidewell-headless; do
   grep -q "^ExecStart=$compiled_bindir/" "$source" || fail "$unit: ExecStart is not in $compiled_bindir"
   units+=("$source")
 done
-[[ -f $prefix/lib/systemd/system/stb-monitor@.service ]] && units+=("$prefix/lib/systemd/system/stb-monitor@.service")
+unit=$prefix/lib/systemd/system/stb-monitor@.service
+grep -q "^ExecStart=$compiled_bindir/stb-monitor " "$unit" || fail "stb-monitor@.service: ExecStart is not in $compiled_bindir"
+units+=("$unit")
 "$(dirname "$0")/check-units" "$bin" "$share/man" "${units[@]}" || fail "the units (see above)"
 
 if ((gui == 0)); then

@@ -90,6 +90,9 @@ configure_file(${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service.in
                ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service DESTINATION ${HEADEND_UNIT_DIR}
         COMPONENT ${HEADEND_PACKAGE_NAME})
+# Alerting rules for the probe's metrics.
+install(FILES ${HEADEND_PACKAGING_DIR}/prometheus/stb-monitor.rules.yml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/headend/prometheus COMPONENT ${HEADEND_PACKAGE_NAME})
 
 # Manual pages: scdoc sources, compressed as Debian ships them.
 find_program(HEADEND_SCDOC scdoc)

@@ -199,7 +199,7 @@ TEST(ProgramsTest, DumpToStandardOutputPipesIntoTheMonitor) {
   run = RunProgram(kTidewell, {"--dump-ts", "-", "--data-dir", dir.Path()});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out.size(), 188u);
-  EXPECT_EQ(run.err, "tidewell: wrote 1 packets, 1 sections, 6 channels to standard output\n");
+  EXPECT_EQ(run.err, "tidewell: wrote 1 packet, 1 section, 6 channels to standard output\n");
 
   for (const Program& p : {kPrograms[0], kPrograms[1]}) {
     SCOPED_TRACE(p.name);
@@ -320,7 +320,7 @@ TEST(ProgramsTest, AFailingSendIsNamedOnceWithItsReason) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
   EXPECT_EQ(tidewell.Err(), "tidewell" + unreachable);
 
-  ChildProcess plakor(NETNS_RUN, withoutRoute(kPlakor, ""));
+  ChildProcess plakor(NETNS_RUN, withoutRoute(kPlakor, "--verbose"));
   ASSERT_TRUE(plakor.WaitForErr("plakor" + unreachable)) << plakor.Err();
   for (int passes = 0; passes < 3;) {
     const auto line = plakor.ReadLine();

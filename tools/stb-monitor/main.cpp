@@ -1,4 +1,6 @@
 // stb-monitor: what a set-top box receives, checked and decoded.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -58,6 +60,12 @@ std::string JournalPrefix(stbmon::WatchLine::Level level) {
     case stbmon::WatchLine::Level::kStatus: break;
   }
   return platform::PriorityPrefix(platform::Priority::kStatus);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 std::int64_t NowMs() {
@@ -221,6 +229,7 @@ int main(int argc, char** argv) {
   StreamMonitor monitor(
       stbmon::MonitorOptions{.adPid = command.adPid, .fileRateKiloBytes = command.rateKiloBytes});
   stbmon::ReportSource source;
+  stbmon::CaptureFacts facts;
   int status = 0;
   if (command.file) {
     source.kind = "file";
@@ -242,7 +251,9 @@ int main(int argc, char** argv) {
       }
       metrics->Update(monitor);
     }
+    facts.startUnix = static_cast<std::int64_t>(std::time(nullptr));
     status = RunNetwork(command, monitor, metrics.get());
+    facts.endUnix = static_cast<std::int64_t>(std::time(nullptr));
   }
   if (status != 0) return status;
   monitor.CheckSomethingReceived();
@@ -251,7 +262,19 @@ int main(int argc, char** argv) {
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);
   if (command.html) {
-    saved &= WriteFile(*command.html, stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes));
+    facts.host = HostName();
+    if (!monitor.Faults().Entries().empty()) {
+      // Every fault kept, beside the page, which shows the first ones.
+      const std::filesystem::path faultsPath = *command.html + ".faults.json";
+      const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);
+      if (WriteFile(faultsPath, doc["faults"].dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
+        facts.faultsFile = faultsPath.filename().string();
+      } else {
+        saved = false;
+      }
+    }
+    saved &= WriteFile(*command.html,
+                       stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes, facts));
   }
   if (command.json) {
     const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);

@@ -67,6 +67,7 @@ struct PacketLocation {
   std::int64_t fileOffset = -1;        // file input only
   std::int64_t receivedNs = -1;        // network input: receive time, ns since the epoch
   DatagramSource sender;               // network input: who sent the datagram
+  std::int64_t second = -1;            // network input: the rate meter's second it came in
 };
 
 struct Fault {

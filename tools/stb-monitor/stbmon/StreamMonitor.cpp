@@ -159,6 +159,7 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
   where.packetIndex = static_cast<std::int64_t>(packets_);
   where.receivedNs = receivedNs;
   where.sender = source;
+  where.second = static_cast<std::int64_t>(rate_.CompletedSeconds());
   std::vector<std::size_t> offsets;
   if (datagram.empty() || datagram.size() % ts::kPacketBytes != 0) {
     // Stray bytes: one fault for the datagram, and the whole packets it

@@ -49,7 +49,7 @@ done
 
 # The installed programs on the installed sample data; nothing on stderr but
 # the dump's summary line ("PROGRAM: wrote N packets, ...").
-notes() { grep -v "^$1: wrote [0-9]* packets, " "$work/err"; }
+notes() { grep -vE "^$1: wrote [0-9]+ packets?, " "$work/err"; }
 bin=$prefix/bin sample=$share/headend/sample
 mkdir -m 777 "$work/out"
 "$bin/plakor" --dump-ts "$work/out/plakor.ts" --data-dir "$sample/plakor" >/dev/null 2>"$work/err" ||

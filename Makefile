@@ -14,6 +14,7 @@
 #              ThreadSanitizer; slow, so not part of make test
 
 BUILD       ?= build
+DEMO_BUILD  ?= build-demo
 SAN_BUILD   ?= build-sanitize
 TSAN_BUILD  ?= build-tsan
 # The test executables that run threads.
@@ -65,10 +66,14 @@ test-tsan: deps
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
-# Only the three programs it runs: no tests, no benchmarks.
-demo: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target plakor tidewell stb-monitor
-	@DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(BUILD)
+# Only the three programs it runs, in a build of their own without the
+# windows, the tests or the benchmarks, and only the packages they need.
+demo:
+	@scripts/install-deps demo
+	@cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHEADEND_BUILD_UI=OFF \
+	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(PKG_CCACHE) >/dev/null
+	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target plakor tidewell stb-monitor
+	@DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(DEMO_BUILD)
 
 # The programs compile the install folder in: installed there, they keep
 # their data per user (see README, "Install and run as a service").
@@ -101,4 +106,4 @@ demo-gui: build
 	scripts/demo-gui $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(PKG_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(PKG_BUILD)

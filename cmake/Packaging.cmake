@@ -84,9 +84,15 @@ foreach(program plakor tidewell)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/${program}-headless.service
           DESTINATION ${HEADEND_UNIT_DIR} COMPONENT ${HEADEND_PACKAGE_NAME})
 endforeach()
-# The monitor's unit template.
-install(FILES ${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service DESTINATION ${HEADEND_UNIT_DIR}
+# The monitor's unit template, with the install folders in it like the senders'.
+set(HEADEND_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR})
+configure_file(${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service.in
+               ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service DESTINATION ${HEADEND_UNIT_DIR}
         COMPONENT ${HEADEND_PACKAGE_NAME})
+# Alerting rules for the probe's metrics.
+install(FILES ${HEADEND_PACKAGING_DIR}/prometheus/stb-monitor.rules.yml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/headend/prometheus COMPONENT ${HEADEND_PACKAGE_NAME})
 
 # Manual pages: scdoc sources, compressed as Debian ships them.
 find_program(HEADEND_SCDOC scdoc)

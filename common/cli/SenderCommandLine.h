@@ -22,12 +22,12 @@ struct SenderCommandLine {
   std::string adapter{sink::kDefaultAdapterText};  // the sending adapter text
   std::string dumpFile;             // "-": standard output
   bool follow = false;              // --follow: reload when the data files change (headless)
-  bool verbose = false;             // --verbose: every cycle's line, headless
+  bool verbose = false;             // --verbose: every status line, headless
 };
 
 // The options a sender takes beyond the common ones.
 struct SenderOptionSet {
-  bool verbose = false;  // --verbose (tidewell's per-cycle log)
+  bool verbose = false;  // --verbose
 };
 
 // Parses argv[1..]; empty when every argument was good, else what was wrong.

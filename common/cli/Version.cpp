@@ -16,4 +16,6 @@ std::string VersionLine(std::string_view program, std::string_view ownVersion) {
   return line;
 }
 
+std::string_view PackageVersion() { return HEADEND_PACKAGE_VERSION; }
+
 }  // namespace cli

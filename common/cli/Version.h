@@ -10,4 +10,7 @@ namespace cli {
 // "plakor (headend) 1.1.0, window V1.07".
 std::string VersionLine(std::string_view program, std::string_view ownVersion = {});
 
+// The package's version alone, "1.1.0".
+std::string_view PackageVersion();
+
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "common/platform/OperatorStreams.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,9 +51,21 @@ std::FILE* OpenMarked(MarkedStream& stream, int bufferMode) {
 
 }  // namespace
 
+bool JournalStreamNames(const char* value, int fd) {
+  if (value == nullptr) return false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  char rest = 0;
+  // "DEVICE:INODE" and nothing more.
+  if (std::sscanf(value, "%llu:%llu%c", &device, &inode, &rest) != 2) return false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return false;
+  return static_cast<unsigned long long>(status.st_dev) == device &&
+         static_cast<unsigned long long>(status.st_ino) == inode;
+}
+
 bool UnderJournal() {
-  const char* stream = std::getenv("JOURNAL_STREAM");
-  return stream != nullptr && *stream != '\0';
+  return JournalStreamNames(std::getenv("JOURNAL_STREAM"), STDERR_FILENO);
 }
 
 std::string PriorityPrefix(Priority priority) {

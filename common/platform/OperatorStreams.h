@@ -17,8 +17,13 @@ enum class Priority : int {
 };
 
 // Whether the standard streams go to the journal: systemd sets
-// $JOURNAL_STREAM for a service whose output it takes.
+// $JOURNAL_STREAM to "DEVICE:INODE" of the stream it takes, and a child
+// inherits the variable even when its stderr goes elsewhere
+// ("prog > file"), so stderr must be that very stream.
 bool UnderJournal();
+
+// Whether `value` ("DEVICE:INODE") names the file open on `fd`.
+bool JournalStreamNames(const char* value, int fd);
 
 // "<N>" under the journal, else empty.
 std::string PriorityPrefix(Priority priority);

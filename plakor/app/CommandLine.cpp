@@ -7,7 +7,7 @@ namespace plakor {
 
 std::string UsageText() {
   return "usage: plakor [--data-dir DIR]\n"
-         "       plakor --headless [--follow] [--data-dir DIR] [--adapter ADDR|Default]\n"
+         "       plakor --headless [--follow] [--verbose] [--data-dir DIR] [--adapter ADDR|Default]\n"
          "       plakor --dump-ts FILE [--data-dir DIR]\n"
          "       plakor --help | --version\n"
          "\n"
@@ -21,6 +21,8 @@ std::string UsageText() {
          "  --follow         with --headless: read the files afresh by themselves once\n"
          "                   adv_config.ini or a picture it sends changed and then stayed\n"
          "                   unchanged for a second (as SIGHUP does)\n"
+         "  --verbose        with --headless: the \"Sending :\" line of every ad on every\n"
+         "                   pass (else each ad's once, and a summary once a minute)\n"
          "  --dump-ts FILE   write one pass of the stream as raw 188-byte TS packets\n"
          "                   to FILE, or to standard output for '-' (nothing is sent);\n"
          "                   a summary line on standard error\n"
@@ -42,7 +44,7 @@ std::string UsageText() {
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   CommandLineResult result;
-  result.error = cli::ParseSenderCommandLine(args, cli::SenderOptionSet{}, result.options);
+  result.error = cli::ParseSenderCommandLine(args, cli::SenderOptionSet{.verbose = true}, result.options);
   result.ok = result.error.empty();
   return result;
 }

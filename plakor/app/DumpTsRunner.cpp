@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/cli/ArgumentParser.h"
+#include "common/cli/CountText.h"
 #include "common/platform/DataDirectory.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/OperatorStreams.h"
@@ -81,10 +82,11 @@ int RunDumpTs(const CommandLine& options, std::FILE* err) {
                  cli::FileErrorText("cannot write", where, file.Error()).c_str());
     return 1;
   }
-  std::fprintf(err, "%splakor: wrote %llu packets, %zu sections, %zu ads to %s\n",
+  std::fprintf(err, "%splakor: wrote %s, %s, %s to %s\n",
                platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
-               static_cast<unsigned long long>(file.BytesWritten() / ts::kPacketBytes),
-               SectionCount(stream), LoadedAds(stream), where.c_str());
+               cli::CountText(file.BytesWritten() / ts::kPacketBytes, "packet").c_str(),
+               cli::CountText(SectionCount(stream), "section").c_str(),
+               cli::CountText(LoadedAds(stream), "ad").c_str(), where.c_str());
   std::fflush(err);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "plakor/app/FollowedFiles.h"
+#include "plakor/app/SendingDigest.h"
 #include "common/cli/ArgumentParser.h"
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/engine/CSendThread.h"
@@ -56,7 +57,9 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   platform::SystemdNotifier systemd;
   WatchdogOnProgress watchdog(systemd);
   CSendThread engine(folder);
-  engine.SetStatusLineTarget(&status);
+  // The "Sending :" line per ad and pass only with --verbose; else each ad once and a summary a minute.
+  SendingDigest digest(status);
+  engine.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink*>(&status) : &digest);
   engine.SetSendProgress(&watchdog);
   // What systemd's STATUS= says: what is on the air, or why nothing is.
   const auto statusText = [&] {

@@ -49,7 +49,7 @@ done
 
 # The installed programs on the installed sample data; nothing on stderr but
 # the dump's summary line ("PROGRAM: wrote N packets, ...").
-notes() { grep -v "^$1: wrote [0-9]* packets, " "$work/err"; }
+notes() { grep -vE "^$1: wrote [0-9]+ packets?, " "$work/err"; }
 bin=$prefix/bin sample=$share/headend/sample
 mkdir -m 777 "$work/out"
 "$bin/plakor" --dump-ts "$work/out/plakor.ts" --data-dir "$sample/plakor" >/dev/null 2>"$work/err" ||
@@ -165,7 +165,9 @@ for unit in plakor-headless tidewell-headless; do
   grep -q "^ExecStart=$compiled_bindir/" "$source" || fail "$unit: ExecStart is not in $compiled_bindir"
   units+=("$source")
 done
-[[ -f $prefix/lib/systemd/system/stb-monitor@.service ]] && units+=("$prefix/lib/systemd/system/stb-monitor@.service")
+unit=$prefix/lib/systemd/system/stb-monitor@.service
+grep -q "^ExecStart=$compiled_bindir/stb-monitor " "$unit" || fail "stb-monitor@.service: ExecStart is not in $compiled_bindir"
+units+=("$unit")
 "$(dirname "$0")/check-units" "$bin" "$share/man" "${units[@]}" || fail "the units (see above)"
 
 if ((gui == 0)); then

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +46,19 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), environ) != 0)
+  // JOURNAL_STREAM=kJournalIsStderr becomes the stderr pipe's "DEVICE:INODE".
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  struct stat errStatus {};
+  for (std::string& e : environment) {
+    if (e == std::string("JOURNAL_STREAM=") + kJournalIsStderr && ::fstat(errWrite.Get(), &errStatus) == 0) {
+      e = "JOURNAL_STREAM=" + std::to_string(errStatus.st_dev) + ":" + std::to_string(errStatus.st_ino);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (::posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), envp.data()) != 0)
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);

@@ -15,6 +15,11 @@ namespace testsupport {
 // Bound of every wait below that is not given one; only to catch a hang.
 inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::seconds(20);
 
+// Set JOURNAL_STREAM to this before starting a ChildProcess to have the
+// child's stderr count as the journal's stream: the child gets the device
+// and inode of its stderr pipe, as systemd gives a service.
+inline constexpr const char* kJournalIsStderr = "stderr-pipe";
+
 // A built program run as a child, with its standard output and error on
 // pipes. Every wait is bounded; the destructor kills what still runs.
 class ChildProcess {

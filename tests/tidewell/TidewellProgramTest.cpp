@@ -180,7 +180,7 @@ TEST(TidewellProgramTest, LfFileIsReadAndValuesThatDoNotFitAreNamed) {
             0);
   EXPECT_EQ(err, "tidewell: " + dir.File("config.txt") +
                      ":5: port 70000 does not fit 0-65535; 4464 will be sent\n"
-                     "tidewell: wrote 1 packets, 1 sections, 1 channels to " + dir.File("out.ts") + "\n");
+                     "tidewell: wrote 1 packet, 1 section, 1 channel to " + dir.File("out.ts") + "\n");
   const std::string bytes = test::ReadFile(dir.File("out.ts"));
   ASSERT_EQ(bytes.size(), ts::kPacketBytes);
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[5 + 2]), 42);  // section_length of one 4-byte name
@@ -196,7 +196,7 @@ TEST(TidewellProgramTest, DumpOfAPartialFileNamesItsBadLines) {
             0);
   EXPECT_EQ(err, "tidewell: " + config + ": 1 channel read, 1 bad line:\n  line 3: (end of file)  "
                  "(no \"@end#\" line: the file ends early (cut short, or still being written))\n"
-                 "tidewell: wrote 1 packets, 1 sections, 1 channels to " + dir.File("out.ts") + "\n");
+                 "tidewell: wrote 1 packet, 1 section, 1 channel to " + dir.File("out.ts") + "\n");
   EXPECT_EQ(test::ReadFile(dir.File("out.ts")).size(), ts::kPacketBytes);
 }
 

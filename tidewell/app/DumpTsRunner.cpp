@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/cli/ArgumentParser.h"
+#include "common/cli/CountText.h"
 #include "common/platform/OperatorStreams.h"
 #include "common/sink/FileDatagramSink.h"
 #include "common/ts/SectionPacketizer.h"
@@ -68,10 +69,11 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
                  cli::FileErrorText("cannot write", where, file.Error()).c_str());
     return 1;
   }
-  std::fprintf(stderr, "%stidewell: wrote %llu packets, %zu sections, %zu channels to %s\n",
+  std::fprintf(stderr, "%stidewell: wrote %s, %s, %s to %s\n",
                platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
-               static_cast<unsigned long long>(file.BytesWritten() / ts::kPacketBytes), sections,
-               load.count - loop.LastBuild().channelsLeftOut, where.c_str());
+               cli::CountText(file.BytesWritten() / ts::kPacketBytes, "packet").c_str(),
+               cli::CountText(sections, "section").c_str(),
+               cli::CountText(load.count - loop.LastBuild().channelsLeftOut, "channel").c_str(), where.c_str());
   std::fflush(stderr);
   return 0;
 }

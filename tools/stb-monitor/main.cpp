@@ -1,9 +1,12 @@
 // stb-monitor: what a set-top box receives, checked and decoded.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "common/cli/ArgumentParser.h"
 #include "common/cli/Version.h"
+#include "common/platform/OperatorStreams.h"
 #include "common/sink/Ipv4Address.h"
 #include "tools/stb-monitor/stbmon/CommandLine.h"
 #include "tools/stb-monitor/stbmon/HtmlReport.h"
@@ -21,6 +25,7 @@
 #include "tools/stb-monitor/stbmon/StreamMonitor.h"
 #include "tools/stb-monitor/stbmon/TextDecoder.h"
 #include "tools/stb-monitor/stbmon/TsFileReader.h"
+#include "tools/stb-monitor/stbmon/WatchLine.h"
 
 namespace {
 
@@ -30,6 +35,9 @@ using stbmon::StreamMonitor;
 constexpr int kExitFaults = 1;
 constexpr int kExitIo = 3;
 constexpr int kPollMs = 200;  // how long one wait for a datagram may last
+// The metrics are copied once a second, not per datagram: a scrape reads
+// the registry under its lock, and a copy per datagram costs the receive loop.
+constexpr std::int64_t kMetricsUpdateMs = 1000;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -43,6 +51,21 @@ void InstallSignalHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string JournalPrefix(stbmon::WatchLine::Level level) {
+  switch (level) {
+    case stbmon::WatchLine::Level::kError: return platform::PriorityPrefix(platform::Priority::kError);
+    case stbmon::WatchLine::Level::kWarning: return platform::PriorityPrefix(platform::Priority::kWarning);
+    case stbmon::WatchLine::Level::kStatus: break;
+  }
+  return platform::PriorityPrefix(platform::Priority::kStatus);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 std::int64_t NowMs() {
@@ -70,6 +93,8 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
   std::size_t printed = 0;
   const auto watchMs = static_cast<std::int64_t>(command.watchInterval * 1000.0);
   std::int64_t nextWatch = start + watchMs;
+  std::int64_t nextMetrics = start;
+  stbmon::WatchLine watchLine(static_cast<std::size_t>(std::max(command.watchInterval, 1.0)));
   while (!gStop) {
     const std::int64_t now = NowMs();
     if (now >= deadline) break;
@@ -78,19 +103,21 @@ int RunNetwork(const MonitorCommand& command, StreamMonitor& monitor,
     if (result.status == stbmon::ReceiveStatus::kDatagram) {
       const std::size_t size = std::min(result.size, buffer.size());
       monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), size), NowMs(),
-                           result.receivedNs);
+                           result.receivedNs, result.source);
     } else if (result.status == stbmon::ReceiveStatus::kError) {
       std::perror("stb-monitor: receive");
       return kExitIo;
     }
     monitor.AdvanceTo(NowMs());
     monitor.AdvanceTiming(stbmon::MulticastReceiver::ClockNs());
-    if (metrics) metrics->Update(monitor);
+    if (metrics && NowMs() >= nextMetrics) {
+      metrics->Update(monitor);
+      nextMetrics = NowMs() + kMetricsUpdateMs;
+    }
     if (command.watch) {
       if (NowMs() >= nextWatch) {
-        std::printf("%s\n", stbmon::ReportWriter::WatchLine(
-                                 monitor, static_cast<std::size_t>(std::max(command.watchInterval, 1.0)))
-                                 .c_str());
+        const std::string line = watchLine.Next(monitor, static_cast<std::int64_t>(std::time(nullptr)));
+        std::printf("%s%s\n", JournalPrefix(watchLine.LastLevel()).c_str(), line.c_str());
         std::fflush(stdout);
         nextWatch += watchMs;
       }
@@ -141,7 +168,9 @@ bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     return false;
   }
   int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
+  // An empty picture is an empty file: fwrite is not to be handed a null pointer.
+  if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) ||
+      std::fflush(out) != 0)
     error = errno;
   if (std::fclose(out) != 0 && error == 0) error = errno;
   if (error == 0) return true;
@@ -177,6 +206,7 @@ bool SavePictures(const std::string& dir, const StreamMonitor& monitor, stbmon::
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::MarkStandardStreamsForJournal();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = stbmon::CommandLine::Parse(args);
   if (!parsed.command) return cli::ReportUsageError("stb-monitor", parsed.error);
@@ -199,6 +229,7 @@ int main(int argc, char** argv) {
   StreamMonitor monitor(
       stbmon::MonitorOptions{.adPid = command.adPid, .fileRateKiloBytes = command.rateKiloBytes});
   stbmon::ReportSource source;
+  stbmon::CaptureFacts facts;
   int status = 0;
   if (command.file) {
     source.kind = "file";
@@ -210,7 +241,8 @@ int main(int argc, char** argv) {
     source.interface = sink::FormatIpv4(command.interface);
     std::unique_ptr<stbmon::MetricsExporter> metrics;
     if (command.metrics) {
-      metrics = std::make_unique<stbmon::MetricsExporter>();
+      metrics = std::make_unique<stbmon::MetricsExporter>(
+          static_cast<std::size_t>(std::max(command.watchInterval, 1.0)));
       const std::string error = metrics->Listen(*command.metrics);
       if (!error.empty()) {
         std::fprintf(stderr, "stb-monitor: cannot serve metrics on %s: %s\n", command.metrics->c_str(),
@@ -219,7 +251,9 @@ int main(int argc, char** argv) {
       }
       metrics->Update(monitor);
     }
+    facts.startUnix = static_cast<std::int64_t>(std::time(nullptr));
     status = RunNetwork(command, monitor, metrics.get());
+    facts.endUnix = static_cast<std::int64_t>(std::time(nullptr));
   }
   if (status != 0) return status;
   monitor.CheckSomethingReceived();
@@ -228,7 +262,19 @@ int main(int argc, char** argv) {
   bool saved = true;
   if (command.saveDir) saved = SavePictures(*command.saveDir, monitor, *decoder);
   if (command.html) {
-    saved &= WriteFile(*command.html, stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes));
+    facts.host = HostName();
+    if (!monitor.Faults().Entries().empty()) {
+      // Every fault kept, beside the page, which shows the first ones.
+      const std::filesystem::path faultsPath = *command.html + ".faults.json";
+      const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);
+      if (WriteFile(faultsPath, doc["faults"].dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
+        facts.faultsFile = faultsPath.filename().string();
+      } else {
+        saved = false;
+      }
+    }
+    saved &= WriteFile(*command.html,
+                       stbmon::HtmlReport::Render(monitor, *decoder, source, command.rateKiloBytes, facts));
   }
   if (command.json) {
     const auto doc = stbmon::ReportWriter::ToJson(monitor, *decoder, source);

@@ -200,7 +200,7 @@ TEST(ProgramsTest, DumpToStandardOutputPipesIntoTheMonitor) {
   run = RunProgram(kTidewell, {"--dump-ts", "-", "--data-dir", dir.Path()});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out.size(), 188u);
-  EXPECT_EQ(run.err, "tidewell: wrote 1 packets, 1 sections, 6 channels to standard output\n");
+  EXPECT_EQ(run.err, "tidewell: wrote 1 packet, 1 section, 6 channels to standard output\n");
 
   for (const Program& p : {kPrograms[0], kPrograms[1]}) {
     SCOPED_TRACE(p.name);
@@ -229,7 +229,7 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
 
   for (const bool journal : {false, true}) {
     SCOPED_TRACE(journal ? "journal" : "terminal");
-    const ScopedEnvironment environment{{"JOURNAL_STREAM", journal ? "9:42" : nullptr}};
+    const ScopedEnvironment environment{{"JOURNAL_STREAM", journal ? testsupport::kJournalIsStderr : nullptr}};
     const std::string status = journal ? "<6>" : "";
     const std::string warning = journal ? "<4>" : "";
     const std::string error = journal ? "<3>" : "";
@@ -264,6 +264,12 @@ TEST(ProgramsTest, StreamsAndJournalPriorities) {
                             "plakor: wrote 294 packets, 7 sections, 2 ads to " + dir.File("p.ts") +
                             "\n");
   }
+
+  // A variable inherited from a service, with stderr going elsewhere (a file,
+  // a pipe): no priorities.
+  const ScopedEnvironment inherited{{"JOURNAL_STREAM", "9:42"}};
+  const ProgramRun dump = RunProgram(kPlakor, {"--dump-ts", dir.File("p.ts"), "--data-dir", dir.Path()});
+  EXPECT_EQ(dump.err.find('<'), std::string::npos) << dump.err;
 }
 
 // Headless tidewell tells what changes, not every cycle: at a 10 ms period
@@ -316,7 +322,7 @@ TEST(ProgramsTest, AFailingSendIsNamedOnceWithItsReason) {
   EXPECT_EQ(tidewell.WaitExit(), 0);
   EXPECT_EQ(tidewell.Err(), "tidewell" + unreachable);
 
-  ChildProcess plakor(NETNS_RUN, withoutRoute(kPlakor, ""));
+  ChildProcess plakor(NETNS_RUN, withoutRoute(kPlakor, "--verbose"));
   ASSERT_TRUE(plakor.WaitForErr("plakor" + unreachable)) << plakor.Err();
   for (int passes = 0; passes < 3;) {
     const auto line = plakor.ReadLine();

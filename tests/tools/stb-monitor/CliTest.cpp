@@ -61,6 +61,20 @@ TEST_F(CliTest, CleanCaptureDecodesAndSavesThePicture) {
   EXPECT_TRUE(std::filesystem::exists(saveDir / "ad-6.json"));
 }
 
+// An ad whose picture is empty is saved as an empty file, with its attributes beside it.
+TEST_F(CliTest, AnEmptyPictureIsSavedAsAnEmptyFile) {
+  ts::ContinuityCounter counter;
+  const Bytes attributes = test::PlainAttributes();
+  const auto capture = WriteCapture(test::Packets({test::AdSection(254, 1, 0, 0, attributes, Bytes{})}, 3, counter, 3));
+  const std::filesystem::path saveDir = dir_.File("received");
+
+  const MonitorRun run = RunMonitor({"--file", capture, "--save-dir", saveDir.string()});
+  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_TRUE(std::filesystem::exists(saveDir / "ad-254.jpg")) << run.out;
+  EXPECT_EQ(std::filesystem::file_size(saveDir / "ad-254.jpg"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(saveDir / "ad-254.json"));
+}
+
 TEST_F(CliTest, StrictFailsOnAFaultAndSaysWhere) {
   ts::ContinuityCounter counter;
   auto packets = test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter, 3);

@@ -80,17 +80,37 @@ inline std::vector<Bytes> AdSections(std::uint8_t id, std::uint8_t version, cons
   return sections;
 }
 
+enum class DemoDamage {
+  kOneBadCrc,     // one datagram damaged
+  kNone,          // a clean capture
+  kSecondSender,  // a second sender on the ad PID from the third second on
+};
+
+// Where the demo's receive times begin: 2027-01-15 08:00:00 UTC.
+inline constexpr std::int64_t kDemoStartNs = 1'800'000'000'000'000'000;
+inline constexpr DatagramSource kDemoSender{0xC0A80114, 40001};   // 192.168.1.20:40001
+inline constexpr DatagramSource kDemoIntruder{0xC0A80163, 50123}; // 192.168.1.99:50123
+
 // Feeds the demo stream: eight seconds at about 40 KB/s, the second ad's
-// text edited (version 1 -> 2) after four seconds, one datagram damaged.
-inline void FeedDemo(StreamMonitor& monitor) {
+// text edited (version 1 -> 2) after four seconds, and the damage asked for.
+inline void FeedDemo(StreamMonitor& monitor, DemoDamage damage = DemoDamage::kOneBadCrc) {
   const std::string text2 = "\xB9\xE3\xB8\xE6";  // GBK: 广告
   const Bytes pic1 = BandedBmp(160, 90, 0x1E88E5, 0xFDD835);
   const Bytes pic2 = BandedBmp(120, 120, 0x43A047, 0xE53935);
   ts::ContinuityCounter adCounter;
   ts::ContinuityCounter channelCounter;
-  monitor.Joined(0);
-  std::int64_t now = 0;
+  ts::ContinuityCounter intruderCounter;
+  const auto intruderDatagrams =
+      Datagrams(Packets(AdSections(0, 9, BandedBmp(80, 40, 0x000000, 0xFFFFFF),
+                                   AdAttributesFor(2, 0, 0, 80, 40, "other", {}, true)),
+                        3, intruderCounter, 1));
+  std::size_t intruderNext = 0;
+  monitor.Joined(kDemoStartNs);
+  std::int64_t now = 0;  // since the start
   constexpr std::int64_t kStep = 14'000'000;  // 14 ms a datagram: about 40 KB/s as sent
+  const auto feed = [&monitor, &now](const Bytes& d, const DatagramSource& from) {
+    monitor.FeedDatagram(d, (kDemoStartNs + now) / 1'000'000, kDemoStartNs + now, from);
+  };
   int datagram = 0;
   for (int pass = 0; now < 8'000'000'000; ++pass) {
     const std::uint8_t version = now < 4'000'000'000 ? 1 : 2;
@@ -101,18 +121,19 @@ inline void FeedDemo(StreamMonitor& monitor) {
     sections.insert(sections.end(), second.begin(), second.end());
     for (const Bytes& d : Datagrams(Packets(sections, 3, adCounter, 3))) {
       Bytes copy = d;
-      if (++datagram == 200) copy[100] ^= 0xFF;  // one bad CRC
-      monitor.FeedDatagram(copy, now / 1'000'000, now);
+      if (++datagram == 200 && damage == DemoDamage::kOneBadCrc) copy[100] ^= 0xFF;  // one bad CRC
+      feed(copy, kDemoSender);
       now += kStep;
+      if (damage == DemoDamage::kSecondSender && now > 3'000'000'000 && datagram % 10 == 0) {
+        feed(intruderDatagrams[intruderNext++ % intruderDatagrams.size()], kDemoIntruder);
+      }
       if (datagram % 70 == 0) {
         const Bytes channels = GoldenChannelSection();
-        for (const Bytes& c : Datagrams(Packets({channels}, 0x0010, channelCounter), 1)) {
-          monitor.FeedDatagram(c, now / 1'000'000, now);
-        }
+        for (const Bytes& c : Datagrams(Packets({channels}, 0x0010, channelCounter), 1)) feed(c, kDemoSender);
       }
     }
   }
-  monitor.AdvanceTo(now / 1'000'000);
+  monitor.AdvanceTo((kDemoStartNs + now) / 1'000'000);
 }
 
 }  // namespace stbmon::test

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/tools/stb-monitor/DemoReport.h"
 #include "tests/tools/stb-monitor/HtmlScreenshot.h"
@@ -29,6 +31,53 @@ TEST(HtmlReportTest, PageHasTheAdsTheChannelTableTimingAndThePlot) {
   // Self-contained: nothing is fetched.
   EXPECT_EQ(html.find("http://"), html.find("http://www.w3.org/2000/svg"));
   EXPECT_EQ(html.find("https://"), std::string::npos);
+}
+
+std::string RenderDemo(test::DemoDamage damage, const CaptureFacts& facts = {}) {
+  StreamMonitor monitor;
+  test::FeedDemo(monitor, damage);
+  auto decoder = TextDecoder::Open("GBK");
+  return HtmlReport::Render(monitor, *decoder, ReportSource{"udp", "224.1.1.1:10001", "0.0.0.0", ""}, 40.0, facts);
+}
+
+// The banner says the verdict first; with faults they come before the ads,
+// each with its time and sender, and the plot marks their seconds.
+TEST(HtmlReportTest, VerdictFirstThenFaultsBeforeTheAds) {
+  struct Case {
+    test::DemoDamage damage;
+    std::vector<std::string> parts;
+    bool faultsFirst;
+  };
+  for (const Case& c : {
+           Case{test::DemoDamage::kNone, {"class=\"verdict clean\" id=\"verdict\">Clean</div>", "<td>0x0003</td><td>ads</td>"}, false},
+           Case{test::DemoDamage::kOneBadCrc,
+                {"class=\"verdict faulty\" id=\"verdict\">1 fault: crc 1</div>",
+                 "<li class=\"fault\">08:00:02.", "[crc] PID 0x0003", "from 192.168.1.20:40001",
+                 "class=\"fault-mark\"", "<td class=\"fault\">1</td>"},
+                true},
+           Case{test::DemoDamage::kSecondSender,
+                {"faults: 2 senders on PID 0x0003, ", "[second_sender]",
+                 "192.168.1.20:40001, 192.168.1.99:50123"},
+                true},
+       }) {
+    const std::string html = RenderDemo(c.damage);
+    for (const std::string& part : c.parts) EXPECT_NE(html.find(part), std::string::npos) << part;
+    EXPECT_LT(html.find("id=\"verdict\""), html.find("<h1>"));
+    EXPECT_EQ(html.find("id=\"faults\"") < html.find("id=\"ad-1\""), c.faultsFirst);
+  }
+}
+
+TEST(HtmlReportTest, CaptureTimesHostVersionAndTheFullFaultList) {
+  CaptureFacts facts;
+  facts.startUnix = 1'800'000'000;
+  facts.endUnix = 1'800'000'008;
+  facts.host = "probe-1";
+  facts.faultsFile = "air.html.faults.json";
+  const std::string html = RenderDemo(test::DemoDamage::kOneBadCrc, facts);
+  for (const char* part : {"Captured from 2027-01-15 08:00:00 UTC to 2027-01-15 08:00:08 UTC", "host probe-1",
+                           "stb-monitor 1.", "<a href=\"air.html.faults.json\">"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(HtmlReportTest, Base64AndEscaping) {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,17 +21,19 @@
 #include "tools/stb-monitor/stbmon/MetricsExporter.h"
 #include "tools/stb-monitor/stbmon/StreamMonitor.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/TestFiles.h"
 
 namespace stbmon {
 namespace {
 
 using test::Bytes;
 
-// GET /metrics from 127.0.0.1:port; empty when nothing answers.
-std::string Scrape(int port) {
+// GET /metrics from 127.0.0.1:port; empty when nothing answers within `waitSeconds`.
+std::string Scrape(int port, int waitSeconds = 2) {
   files::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  timeval timeout{2, 0};
+  timeval timeout{waitSeconds, 0};
   ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -41,7 +44,14 @@ std::string Scrape(int port) {
   if (::send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) < 0) return {};
   std::string response;
   char buffer[4096];
-  for (int i = 0; i < 1000; ++i) {
+  // Read until the body is whole (Content-Length), the server closes, or the wait runs out.
+  auto whole = [&response] {
+    const auto end = response.find("\r\n\r\n");
+    const auto length = response.find("Content-Length: ");
+    if (end == std::string::npos || length == std::string::npos || length > end) return false;
+    return response.size() - end - 4 >= std::strtoull(response.c_str() + length + 16, nullptr, 10);
+  };
+  for (int i = 0; i < 1000 && !whole(); ++i) {
     const ssize_t n = ::recv(fd.Get(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     response.append(buffer, static_cast<std::size_t>(n));
@@ -85,7 +95,8 @@ TEST(MetricsTest, ScrapedFiguresMatchTheMonitor) {
   exporter.Update(monitor);
   const auto samples = Parse(Scrape(exporter.Port()));
   ASSERT_FALSE(samples.empty());
-  EXPECT_EQ(samples.at("stbmon_packets_total"), 18);
+  EXPECT_EQ(samples.at("stbmon_pid_packets_total{pid=\"0x0003\",table=\"ads\"}"), 18);
+  EXPECT_EQ(samples.at("stbmon_pid_bytes_total{pid=\"0x0003\",table=\"ads\"}"), 18 * 188);
   EXPECT_EQ(samples.at("stbmon_datagrams_total"), 19);
   EXPECT_EQ(samples.at("stbmon_sections_total{crc=\"good\"}"), 18);
   EXPECT_EQ(samples.at("stbmon_faults_total{kind=\"datagram_size\"}"), 1);
@@ -93,7 +104,9 @@ TEST(MetricsTest, ScrapedFiguresMatchTheMonitor) {
   EXPECT_DOUBLE_EQ(samples.at("stbmon_ad_pass_seconds"), 0.6);
   EXPECT_DOUBLE_EQ(samples.at("stbmon_acquisition_seconds{from=\"join\",table=\"ads\"}"), 0.3);
   EXPECT_DOUBLE_EQ(samples.at("stbmon_seconds_since_last_good_section{table=\"ads\"}"), 0.1);
-  EXPECT_TRUE(std::isnan(samples.at("stbmon_seconds_since_last_good_section{table=\"channels\"}")));
+  // Never seen: silent since joining.
+  EXPECT_DOUBLE_EQ(samples.at("stbmon_seconds_since_last_good_section{table=\"channels\"}"), 1.8);
+  EXPECT_DOUBLE_EQ(samples.at("stbmon_seconds_since_last_datagram"), 0.0);
 
   // Counters follow the monitor between scrapes.
   monitor.FeedDatagram(Bytes(100, 0), now / 1'000'000, now);
@@ -130,7 +143,7 @@ TEST(MetricsTest, TheProgramWatchesAndServesMetricsWhileRunning) {
     }
     // The exporter is refreshed once a second, so the first scrapes may see packets but no
     // table yet; scrape until the table shows or the monitor ends.
-    const auto version = scraped.find("stbmon_table_version{table=\"ads\"}");
+    const auto version = scraped.find("stbmon_table_version{table=\"ads\"}");  // NOLINT
     if (version == scraped.end() || version->second != 3) {
       scraped = Parse(Scrape(kMetricsPort));
     }
@@ -138,13 +151,130 @@ TEST(MetricsTest, TheProgramWatchesAndServesMetricsWhileRunning) {
   }
   monitor.join();
   ASSERT_EQ(status, 0) << out;
-  ASSERT_TRUE(scraped.count("stbmon_packets_total")) << "no metrics served";
-  EXPECT_GT(scraped.at("stbmon_packets_total"), 0);
+  ASSERT_TRUE(scraped.count("stbmon_datagrams_total")) << "no metrics served";
+  EXPECT_GT(scraped.at("stbmon_datagrams_total"), 0);
   EXPECT_EQ(scraped.at("stbmon_table_version{table=\"ads\"}"), 3);
   // One line a second, then the report.
-  EXPECT_NE(out.find("KB/s, "), std::string::npos) << out;
+  EXPECT_NE(out.find(" KB/s (ads "), std::string::npos) << out;
   EXPECT_NE(out.find("versions ads 3 channels -"), std::string::npos) << out;
   EXPECT_EQ(out.find("second 1:"), std::string::npos) << "per-second lines are for the plain run\n" << out;
+}
+
+// Every fault kind is there at 0 before the first one, so increase() sees
+// the first; the names pass promtool's checks where it is installed.
+TEST(MetricsTest, EveryFaultKindStartsAtZeroAndTheNamesPassPromtool) {
+  StreamMonitor monitor;
+  monitor.Joined(0);
+  MetricsExporter exporter;
+  ASSERT_EQ(exporter.Listen("127.0.0.1:0"), "");
+  exporter.Update(monitor);
+  const std::string text = Scrape(exporter.Port());
+  const auto samples = Parse(text);
+  for (int k = 0; k < kFaultKindCount; ++k) {
+    const std::string name =
+        "stbmon_faults_total{kind=\"" + std::string(FaultKindName(static_cast<FaultKind>(k))) + "\"}";
+    ASSERT_TRUE(samples.count(name)) << name;
+    EXPECT_EQ(samples.at(name), 0) << name;
+  }
+  EXPECT_EQ(samples.at("stbmon_version_changes_total"), 0);
+  EXPECT_EQ(samples.count("stbmon_rate_kilobytes_per_second{stream=\"all\"}"), 0u);
+  EXPECT_EQ(samples.at("stbmon_rate_bytes_per_second{stream=\"all\"}"), 0);
+  bool buildInfo = false;
+  for (const auto& [name, value] : samples) buildInfo |= name.starts_with("stbmon_build_info{version=") && value == 1;
+  EXPECT_TRUE(buildInfo) << text;
+
+  if (std::system("command -v promtool >/dev/null 2>&1") != 0) GTEST_SKIP() << "promtool not installed";
+  testsupport::TempDir dir("metrics-promtool");
+  testsupport::WriteFile(dir.File("metrics.txt"), text);
+  std::string out;
+  const auto status = testsupport::RunToEnd(
+      "/bin/sh", {"-c", "promtool check metrics < " + dir.File("metrics.txt") + " 2>&1"}, &out);
+  EXPECT_EQ(status.value_or(-1), 0) << out;
+}
+
+// The rate gauge is the last interval's rate: after forty silent seconds it
+// says 0, whatever came before.
+TEST(MetricsTest, TheRateGaugeFollowsTheLastIntervalAndSilenceShows) {
+  StreamMonitor monitor;
+  monitor.StartClock(0);
+  monitor.Joined(0);
+  ts::ContinuityCounter counter;
+  std::int64_t ms = 0;
+  for (int i = 0; i < 100; ++i, ms += 100) {
+    for (const Bytes& d : test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter))) {
+      monitor.FeedDatagram(d, ms, ms * 1'000'000);
+    }
+  }
+  MetricsExporter exporter(10);
+  ASSERT_EQ(exporter.Listen("127.0.0.1:0"), "");
+  monitor.AdvanceTo(ms);
+  exporter.Update(monitor);
+  const double sending = Parse(Scrape(exporter.Port())).at("stbmon_rate_bytes_per_second{stream=\"ads\"}");
+  EXPECT_GT(sending, 0);
+
+  ms += 40'000;
+  monitor.AdvanceTo(ms);
+  monitor.AdvanceTiming(ms * 1'000'000);
+  exporter.Update(monitor);
+  const auto silent = Parse(Scrape(exporter.Port()));
+  EXPECT_EQ(silent.at("stbmon_rate_bytes_per_second{stream=\"ads\"}"), 0);
+  EXPECT_NEAR(silent.at("stbmon_seconds_since_last_datagram"), 40.1, 1e-9);
+  EXPECT_NEAR(silent.at("stbmon_seconds_since_last_good_section{table=\"ads\"}"), 40.1, 1e-9);
+}
+
+// Two senders of one PID in turn are a fault naming both; a sender that
+// restarts (a new port, never the old one again) is not.
+TEST(MetricsTest, ASecondSenderIsAFaultARestartIsNot) {
+  const DatagramSource first{0xC0000207, 40001};
+  const DatagramSource restarted{0xC0000207, 40002};
+  const DatagramSource other{0xC0000208, 40001};
+  ts::ContinuityCounter counter;
+  const auto datagrams = test::Datagrams(test::Packets({testsupport::kWorkedExampleAdSection}, 3, counter));
+  struct Case {
+    const char* name;
+    std::vector<DatagramSource> senders;
+    std::uint64_t faults;
+  };
+  for (const Case& c : {Case{"one", {first, first, first}, 0}, Case{"restart", {first, restarted, restarted}, 0},
+                        Case{"two", {first, other, first, other}, 1}}) {
+    StreamMonitor monitor;
+    std::int64_t ms = 0;
+    for (const DatagramSource& s : c.senders) monitor.FeedDatagram(datagrams[0], ms++, -1, s);
+    EXPECT_EQ(monitor.Faults().CountOf(FaultKind::kSecondSender), c.faults) << c.name;
+    if (c.faults > 0) {
+      const auto& entries = monitor.Faults().Entries();
+      const auto found = std::find_if(entries.begin(), entries.end(),
+                                      [](const Fault& f) { return f.kind == FaultKind::kSecondSender; });
+      ASSERT_NE(found, entries.end());
+      const Fault& fault = *found;
+      EXPECT_NE(DescribeWhere(fault).find("from 192.0.2.7:40001"), std::string::npos) << DescribeWhere(fault);
+      EXPECT_NE(fault.message.find("192.0.2.7:40001"), std::string::npos) << fault.message;
+      EXPECT_NE(fault.message.find("192.0.2.8:40001"), std::string::npos) << fault.message;
+    }
+  }
+}
+
+// Idle connections (a client that connects and says nothing) hold a worker
+// for the request timeout at most: the next scrape is still answered.
+TEST(MetricsTest, IdleConnectionsDoNotStopAScrape) {
+  StreamMonitor monitor;
+  MetricsExporter exporter;
+  ASSERT_EQ(exporter.Listen("127.0.0.1:0"), "");
+  exporter.Update(monitor);
+  std::vector<files::UniqueFd> idle;
+  for (int i = 0; i < MetricsExporter::kWorkers + 2; ++i) {
+    files::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(exporter.Port()));
+    to.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+    ASSERT_EQ(::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    if (i % 2) ::send(fd.Get(), "GET /met", 8, MSG_NOSIGNAL);  // half a request
+    idle.push_back(std::move(fd));
+  }
+  // Every worker is held: one is free again after kRequestTimeoutMs.
+  const std::string text = Scrape(exporter.Port(), 5 * MetricsExporter::kRequestTimeoutMs / 1000);
+  EXPECT_NE(text.find("stbmon_datagrams_total"), std::string::npos);
 }
 
 }  // namespace

@@ -40,12 +40,40 @@ TEST(RateMeterTest, WithoutStartSecondsCountFromTheFirstDatagram) {
   EXPECT_EQ(meter.Seconds()[1].datagrams, 1u);
 }
 
-TEST(RateMeterTest, HistoryIsBounded) {
+// A probe left running keeps the latest day: after a long run and a
+// silence, the recent seconds say the silence, not the old traffic.
+TEST(RateMeterTest, HistoryRollsAndTheRecentRateFollowsTheStream) {
   RateMeter meter;
   meter.Start(0);
-  meter.Add(188, static_cast<std::int64_t>(RateMeter::kMaxSeconds + 10) * 1000);
+  const auto past = static_cast<std::int64_t>(RateMeter::kMaxSeconds + 100);
+  for (std::int64_t s = 0; s < past; s += 50) meter.Add(1000, s * 1000);
   EXPECT_LE(meter.Seconds().size(), RateMeter::kMaxSeconds);
-  EXPECT_EQ(meter.TotalDatagrams(), 1u);
+  EXPECT_GT(meter.FirstKeptSecond(), 0u);
+  meter.Add(1000, past * 1000);
+  meter.AdvanceTo((past + 1) * 1000);
+  EXPECT_EQ(meter.At(static_cast<std::size_t>(past)).bytes, 1000u);
+  EXPECT_EQ(meter.At(0).bytes, 0u) << "no longer kept";
+  EXPECT_DOUBLE_EQ(meter.RecentBytesPerSecond(1), 1000.0);
+
+  meter.AdvanceTo((past + 41) * 1000);  // forty silent seconds
+  EXPECT_DOUBLE_EQ(meter.RecentBytesPerSecond(10), 0.0);
+  EXPECT_GT(meter.WireKiloBytesPerSecond(), 0.0) << "the average since the start hides the silence";
+
+  meter.AdvanceTo((past + 3 * RateMeter::kMaxSeconds) * 1000);  // a silence longer than the history
+  EXPECT_LE(meter.Seconds().size(), RateMeter::kMaxSeconds);
+  EXPECT_EQ(meter.CompletedSeconds(), static_cast<std::size_t>(past + 3 * RateMeter::kMaxSeconds));
+}
+
+TEST(RateMeterTest, RecentRateIsOverTheSecondsThatAreOver) {
+  RateMeter meter;
+  meter.Start(0);
+  EXPECT_EQ(meter.RecentBytesPerSecond(10), 0.0);
+  meter.Add(2000, 500);
+  meter.Add(4000, 1500);
+  meter.Add(9999, 2500);  // second 2 is not over
+  EXPECT_DOUBLE_EQ(meter.RecentBytesPerSecond(10), 3000.0);
+  EXPECT_DOUBLE_EQ(meter.RecentBytesPerSecond(1), 4000.0);
+  EXPECT_EQ(meter.LastSeconds(10).datagrams, 2u);
 }
 
 }  // namespace

@@ -16,10 +16,18 @@ std::string_view FaultKindName(FaultKind kind) {
       "last_section_mismatch", "ad_element",     "chunk_size",
       "channel_record",    "truncated_packet",   "repeat_mismatch",
       "storage_limit",     "duplicate_packet",   "text_encoding",
-      "nothing_received",
+      "nothing_received",  "second_sender",
   };
   const auto index = static_cast<std::size_t>(kind);
   return index < kNames.size() ? kNames[index] : "unknown";
+}
+
+std::string FormatSource(const DatagramSource& source) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u:%u", (source.address >> 24) & 0xFF,
+                (source.address >> 16) & 0xFF, (source.address >> 8) & 0xFF, source.address & 0xFF,
+                static_cast<unsigned>(source.port));
+  return buffer;
 }
 
 std::string DescribeWhere(const Fault& fault) {
@@ -59,6 +67,7 @@ std::string DescribeWhere(const Fault& fault) {
     std::snprintf(buffer, sizeof buffer, "offset %lld", static_cast<long long>(w.fileOffset));
     add(buffer);
   }
+  if (w.sender.Known()) add(("from " + FormatSource(w.sender)).c_str());
   return text;
 }
 

@@ -36,9 +36,10 @@ enum class FaultKind {
   kDuplicatePacket,       // a repeated continuity_counter beyond the one allowed duplicate
   kTextEncoding,          // a text that does not decode in the chosen code page
   kNothingReceived,       // not a single packet came in
+  kSecondSender,          // datagrams of one PID from two senders in turn
 };
 
-constexpr int kFaultKindCount = static_cast<int>(FaultKind::kNothingReceived) + 1;
+constexpr int kFaultKindCount = static_cast<int>(FaultKind::kSecondSender) + 1;
 
 std::string_view FaultKindName(FaultKind kind);
 
@@ -47,12 +48,26 @@ enum class Severity {
   kWarning,  // worth a look, not a broken stream
 };
 
+// Who sent a datagram: IPv4 address and UDP port in host order; 0 when unknown.
+struct DatagramSource {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  bool Known() const { return address != 0 || port != 0; }
+  bool operator==(const DatagramSource&) const = default;
+};
+
+// "192.0.2.7:40001".
+std::string FormatSource(const DatagramSource& source);
+
 // Where in the input something was seen. Fields that do not apply stay -1.
 struct PacketLocation {
   std::int64_t packetIndex = -1;       // 0-based over the whole input
   std::int64_t datagramIndex = -1;     // network input only
   int packetInDatagram = -1;           // network input only
   std::int64_t fileOffset = -1;        // file input only
+  std::int64_t receivedNs = -1;        // network input: receive time, ns since the epoch
+  DatagramSource sender;               // network input: who sent the datagram
+  std::int64_t second = -1;            // network input: the rate meter's second it came in
 };
 
 struct Fault {

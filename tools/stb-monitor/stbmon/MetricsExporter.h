@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,11 +16,19 @@ class Registry;
 namespace stbmon {
 
 // Serves the monitor's figures over HTTP in the Prometheus text format at
-// /metrics. The figures are copied in by Update() on the monitor's thread;
-// the server thread only reads the registry, which is thread-safe.
+// /metrics. The figures are copied in by Update() on the monitor's thread,
+// once per interval; the server threads only read the registry, which is
+// thread-safe. A few workers with a short request timeout, so an idle or
+// half-sent connection never holds up the next scrape for long.
 class MetricsExporter {
  public:
-  MetricsExporter();
+  static constexpr int kWorkers = 6;
+  static constexpr int kRequestTimeoutMs = 2000;
+  static constexpr int kListenBacklog = 32;
+  static constexpr int kConnectionQueue = 16;
+
+  // `rateWindowSeconds`: the seconds the rate gauge averages over.
+  explicit MetricsExporter(std::size_t rateWindowSeconds = 1);
   ~MetricsExporter();
   MetricsExporter(const MetricsExporter&) = delete;
   MetricsExporter& operator=(const MetricsExporter&) = delete;
@@ -30,6 +41,7 @@ class MetricsExporter {
 
  private:
   struct Figures;
+  std::size_t rateWindowSeconds_;
   std::shared_ptr<prometheus::Registry> registry_;
   std::unique_ptr<Figures> figures_;
   std::unique_ptr<prometheus::Exposer> exposer_;

@@ -1,5 +1,6 @@
 #include "tools/stb-monitor/stbmon/MulticastReceiver.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,25 +58,40 @@ std::int64_t MulticastReceiver::ClockNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+namespace {
+
+ReceiveResult Outcome(ReceiveStatus status) {
+  ReceiveResult result;
+  result.status = status;
+  return result;
+}
+
+}  // namespace
+
 ReceiveResult MulticastReceiver::Receive(std::span<std::uint8_t> buffer, int timeoutMs) {
-  if (!fd_.Valid()) return {ReceiveStatus::kError, 0};
+  if (!fd_.Valid()) return Outcome(ReceiveStatus::kError);
   pollfd p{fd_.Get(), POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
-  if (ready < 0) return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
-  if (ready == 0) return {ReceiveStatus::kTimeout, 0};
+  if (ready < 0) return Outcome(errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError);
+  if (ready == 0) return Outcome(ReceiveStatus::kTimeout);
   iovec io{buffer.data(), buffer.size()};
   alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+  sockaddr_in from{};
   msghdr message{};
+  message.msg_name = &from;
+  message.msg_namelen = sizeof from;
   message.msg_iov = &io;
   message.msg_iovlen = 1;
   message.msg_control = control.data();
   message.msg_controllen = control.size();
   const ssize_t n = ::recvmsg(fd_.Get(), &message, MSG_TRUNC | MSG_DONTWAIT);
   if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::kTimeout, 0};
-    return {errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError, 0};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Outcome(ReceiveStatus::kTimeout);
+    return Outcome(errno == EINTR ? ReceiveStatus::kInterrupted : ReceiveStatus::kError);
   }
-  ReceiveResult result{ReceiveStatus::kDatagram, static_cast<std::size_t>(n)};
+  ReceiveResult result = Outcome(ReceiveStatus::kDatagram);
+  result.size = static_cast<std::size_t>(n);
+  result.source = DatagramSource{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
       timespec stamp{};

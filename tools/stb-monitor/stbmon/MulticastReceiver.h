@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/files/UniqueFd.h"
+#include "tools/stb-monitor/stbmon/Fault.h"
 
 namespace stbmon {
 
@@ -20,6 +21,7 @@ struct ReceiveResult {
   ReceiveStatus status = ReceiveStatus::kError;
   std::size_t size = 0;
   std::int64_t receivedNs = -1;  // kernel receive time stamp (CLOCK_REALTIME), when given
+  DatagramSource source;         // who sent it
 };
 
 // A UDP socket that joins one multicast group on the interface owning a

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 namespace stbmon {
 
 // Datagrams and bytes per second of receive time, counted two ways: the
 // bytes on the wire, and the way the ad sender paces itself (every datagram
-// as a full one of three packets).
+// as a full one of three packets). The per-second history rolls: a probe
+// left running keeps the latest kMaxSeconds.
 class RateMeter {
  public:
   static constexpr std::size_t kSenderDatagramBytes = 564;  // three packets
@@ -29,9 +30,17 @@ class RateMeter {
   void AdvanceTo(std::int64_t nowMs);
 
   bool Started() const { return startMs_ >= 0; }
-  // Whole seconds since the first datagram that are over.
+  // Whole seconds since the start that are over.
   std::size_t CompletedSeconds() const;
-  const std::vector<Second>& Seconds() const { return seconds_; }
+  // The seconds kept: Seconds()[i] is second FirstKeptSecond() + i.
+  const std::deque<Second>& Seconds() const { return seconds_; }
+  std::size_t FirstKeptSecond() const { return firstKept_; }
+  // Second `index` since the start; empty when it is no longer kept or not yet there.
+  Second At(std::size_t index) const;
+  // The last `count` completed seconds added up (fewer at the start).
+  Second LastSeconds(std::size_t count) const;
+  // Wire bytes per second over the last `count` completed seconds; 0 before one is over.
+  double RecentBytesPerSecond(std::size_t count) const;
 
   std::uint64_t TotalDatagrams() const { return totalDatagrams_; }
   std::uint64_t TotalBytes() const { return totalBytes_; }
@@ -47,9 +56,12 @@ class RateMeter {
   }
 
  private:
+  std::size_t CurrentIndex() const;
+
   std::int64_t startMs_ = -1;
   std::int64_t latestMs_ = -1;
-  std::vector<Second> seconds_;
+  std::deque<Second> seconds_;
+  std::size_t firstKept_ = 0;
   std::uint64_t totalDatagrams_ = 0;
   std::uint64_t totalBytes_ = 0;
 };

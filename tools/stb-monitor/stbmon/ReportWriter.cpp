@@ -103,7 +103,7 @@ Json RateJson(const RateMeter& meter) {
   Json seconds = Json::array();
   for (std::size_t i = 0; i < meter.Seconds().size(); ++i) {
     const auto& s = meter.Seconds()[i];
-    seconds.push_back({{"second", i},
+    seconds.push_back({{"second", meter.FirstKeptSecond() + i},
                        {"datagrams", s.datagrams},
                        {"bytes", s.bytes},
                        {"kbytes_wire", RateMeter::WireKiloBytes(s)},
@@ -425,36 +425,9 @@ std::string ReportWriter::TimingText(const StreamMonitor& m) {
   return out;
 }
 
-std::string ReportWriter::WatchLine(const StreamMonitor& m, std::size_t seconds) {
-  const auto& history = m.Rate().Seconds();
-  const std::size_t done = m.Rate().CompletedSeconds();
-  const std::size_t from = done > seconds ? done - seconds : 0;
-  std::uint64_t bytes = 0;
-  for (std::size_t i = from; i < done && i < history.size(); ++i) bytes += history[i].bytes;
-  const double span = static_cast<double>(std::max<std::size_t>(done - from, 1));
-  std::string faults;
-  for (int k = 0; k < kFaultKindCount; ++k) {
-    const auto kind = static_cast<FaultKind>(k);
-    if (m.Faults().CountOf(kind) == 0) continue;
-    faults += Printf("%s%s %llu", faults.empty() ? "" : ", ", std::string(FaultKindName(kind)).c_str(),
-                     static_cast<unsigned long long>(m.Faults().CountOf(kind)));
-  }
-  const auto version = [](std::optional<int> v) { return v ? std::to_string(*v) : std::string("-"); };
-  const TimingSummary timing = TimingSummary::Of(m);
-  return Printf("%.1f KB/s, %llu sections (%llu bad CRC), faults: %s; versions ads %s channels %s; "
-                "acquisition of the last full pass %s",
-                static_cast<double>(bytes) / RateMeter::kKiloByte / span,
-                static_cast<unsigned long long>(m.Sections()),
-                static_cast<unsigned long long>(m.BadSections()), faults.empty() ? "none" : faults.c_str(),
-                version(m.Versions().AdVersion()).c_str(), version(m.Versions().ChannelVersion()).c_str(),
-                SecondsText(timing.lastPassAcquisition).c_str());
-}
-
 std::string ReportWriter::SecondLine(const StreamMonitor& m, std::size_t index) {
-  RateMeter::Second all;
-  RateMeter::Second ad;
-  if (index < m.Rate().Seconds().size()) all = m.Rate().Seconds()[index];
-  if (index < m.AdRate().Seconds().size()) ad = m.AdRate().Seconds()[index];
+  const RateMeter::Second all = m.Rate().At(index);
+  const RateMeter::Second ad = m.AdRate().At(index);
   return Printf("second %zu: %llu datagrams, %.1f KB/s wire, %.1f KB/s as sent (564 B each); ad "
                 "PID %llu datagrams; faults so far %llu",
                 index + 1, static_cast<unsigned long long>(all.datagrams),

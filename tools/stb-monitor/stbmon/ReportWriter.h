@@ -36,8 +36,6 @@ class ReportWriter {
   static std::string VersionChangeText(const StreamMonitor& monitor, const VersionHistory::Change& change);
   // The timing figures in words: acquisition, pass, repetition per table.
   static std::string TimingText(const StreamMonitor& monitor);
-  // One --watch line over the last `seconds` whole seconds of the rate meter.
-  static std::string WatchLine(const StreamMonitor& monitor, std::size_t seconds);
   // The line for second `index` of the rate meter (0-based).
   static std::string SecondLine(const StreamMonitor& monitor, std::size_t index);
   // The ad's attributes, as written next to a saved picture and inside ToJson.

@@ -146,9 +146,10 @@ std::map<std::uint16_t, std::uint64_t> StreamMonitor::JoinedMidSection() const {
 }
 
 void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs,
-                                 std::int64_t receivedNs) {
+                                 std::int64_t receivedNs, DatagramSource source) {
   const auto index = static_cast<std::int64_t>(datagrams_++);
   nowTick_ = receivedNs >= 0 ? receivedNs : nowMs * 1'000'000;
+  lastDatagramTick_ = nowTick_;
   bytes_ += datagram.size();
   rate_.Add(datagram.size(), nowMs);
   adRate_.AdvanceTo(nowMs);
@@ -156,6 +157,9 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
   PacketLocation where;
   where.datagramIndex = index;
   where.packetIndex = static_cast<std::int64_t>(packets_);
+  where.receivedNs = receivedNs;
+  where.sender = source;
+  where.second = static_cast<std::int64_t>(rate_.CompletedSeconds());
   std::vector<std::size_t> offsets;
   if (datagram.empty() || datagram.size() % ts::kPacketBytes != 0) {
     // Stray bytes: one fault for the datagram, and the whole packets it
@@ -184,6 +188,7 @@ void StreamMonitor::FeedDatagram(std::span<const std::uint8_t> datagram, std::in
     if (i == 0) {
       firstPid = pid;
       if (pid == options_.adPid) adRate_.Add(datagram.size(), nowMs);
+      if (source.Known()) NoteSender(pid, source, where, nowMs);
     } else if (use == PacketUse::kDuplicate) {
       continue;
     } else if (pid != firstPid && firstPid >= 0) {
@@ -473,6 +478,41 @@ std::optional<double> StreamMonitor::PassSeconds(std::int64_t ticks) const {
 std::optional<double> StreamMonitor::SecondsAt(std::int64_t tick) const {
   const auto join = timing_.JoinTime();
   return PassSeconds(tick - join.value_or(0));
+}
+
+void StreamMonitor::NoteSender(std::uint16_t pid, const DatagramSource& source,
+                               const PacketLocation& where, std::int64_t nowMs) {
+  std::vector<DatagramSource>& seen = senders_[pid];
+  if (std::find(seen.begin(), seen.end(), source) == seen.end() && sendersKept_ < kMaxSendersKept) {
+    seen.push_back(source);
+    ++sendersKept_;
+  }
+  SenderTurn& turn = senderTurns_[pid];
+  if (!turn.current.Known()) {
+    turn.current = source;
+    return;
+  }
+  if (source == turn.current) return;
+  if (source == turn.previous &&
+      (turn.reportedMs < 0 || nowMs - turn.reportedMs >= kSecondSenderRepeatMs)) {
+    turn.reportedMs = nowMs;
+    Report(FaultKind::kSecondSender, pid, where,
+           Printf("PID 0x%04X comes from two senders in turn, %s and %s; a box sees both streams mixed",
+                  pid, FormatSource(turn.current).c_str(), FormatSource(source).c_str()));
+  }
+  turn.previous = turn.current;
+  turn.current = source;
+}
+
+std::optional<double> StreamMonitor::SecondsSinceLastDatagram() const {
+  if (lastDatagramTick_ < 0) return SecondsSinceJoin();
+  return PassSeconds(nowTick_ - lastDatagramTick_);
+}
+
+std::optional<double> StreamMonitor::SecondsSinceJoin() const {
+  const auto join = timing_.JoinTime();
+  if (!join) return std::nullopt;
+  return PassSeconds(nowTick_ - *join);
 }
 
 std::optional<double> StreamMonitor::SecondsSinceLastAd() const {

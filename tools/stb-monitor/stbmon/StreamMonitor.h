@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "tools/stb-monitor/stbmon/AdTableDecoder.h"
 #include "tools/stb-monitor/stbmon/ChannelTableDecoder.h"
@@ -48,8 +49,9 @@ class StreamMonitor {
 
   // One received datagram at `nowMs` (steady clock); `receivedNs` is the
   // kernel's receive time stamp, when known, for the timing figures.
+  // `source` is who sent it, when known: a PID fed by two senders in turn is a fault.
   void FeedDatagram(std::span<const std::uint8_t> datagram, std::int64_t nowMs,
-                    std::int64_t receivedNs = -1);
+                    std::int64_t receivedNs = -1, DatagramSource source = {});
   // The moment the receiver joined the group (on the clock of the receive
   // time stamps): the acquisition times count from here.
   void Joined(std::int64_t ns) {
@@ -107,6 +109,12 @@ class StreamMonitor {
   // by the latest time seen; empty before the first.
   std::optional<double> SecondsSinceLastAd() const;
   std::optional<double> SecondsSinceLastChannel() const;
+  // Seconds since the last datagram / since joining, by the latest time seen.
+  std::optional<double> SecondsSinceLastDatagram() const;
+  std::optional<double> SecondsSinceJoin() const;
+  // Senders seen per PID (network input), at most kMaxSendersKept in all.
+  const std::map<std::uint16_t, std::vector<DatagramSource>>& SendersPerPid() const { return senders_; }
+  static constexpr std::size_t kMaxSendersKept = 64;
   const std::map<std::uint16_t, std::uint64_t>& PacketsPerPid() const { return pidPackets_; }
 
   std::uint64_t Datagrams() const { return datagrams_; }
@@ -151,6 +159,8 @@ class StreamMonitor {
                      std::int64_t nowMs);
   PidTrack* TrackOf(std::uint16_t pid);
   void NoteChannelClock(std::span<const std::uint8_t> section);
+  void NoteSender(std::uint16_t pid, const DatagramSource& source, const PacketLocation& where,
+                  std::int64_t nowMs);
   void Report(FaultKind kind, int pid, const PacketLocation& where, std::string message,
               int tableId = -1, int sectionNumber = -1);
 
@@ -170,6 +180,18 @@ class StreamMonitor {
   std::int64_t nowTick_ = 0;
   std::int64_t lastAdTick_ = -1;
   std::int64_t lastChannelTick_ = -1;
+  std::int64_t lastDatagramTick_ = -1;
+  // The sender of each PID's latest datagram and the one before it: a
+  // restarted sender changes once, two senders alternate.
+  struct SenderTurn {
+    DatagramSource current;
+    DatagramSource previous;
+    std::int64_t reportedMs = -1;  // last second-sender fault, to report it once per kSecondSenderRepeatMs
+  };
+  static constexpr std::int64_t kSecondSenderRepeatMs = 10'000;
+  std::map<std::uint16_t, SenderTurn> senderTurns_;
+  std::map<std::uint16_t, std::vector<DatagramSource>> senders_;
+  std::size_t sendersKept_ = 0;
   bool fileInput_ = false;
   // Sender datagrams as rebuilt from a file's packets (a section start or a
   // fourth packet opens the next).

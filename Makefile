@@ -71,7 +71,7 @@ bench: build
 demo:
 	@scripts/install-deps demo
 	@cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHEADEND_BUILD_UI=OFF \
-	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(PKG_CCACHE) >/dev/null
+	  -DHEADEND_BUILD_TESTS=OFF -DHEADEND_BUILD_BENCH=OFF $(CACHE_FLAGS) >/dev/null
 	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target plakor tidewell stb-monitor
 	@DEMO_SECONDS=$(DEMO_SECONDS) scripts/demo $(DEMO_BUILD)
 

@@ -45,6 +45,8 @@ struct BroadcastOptions {
 
 // The sender's record beside config.txt.
 constexpr files::SentRecordFormat kSentRecordFormat{".tidewell.sent", "version"};
+// What the running sender publishes for a window beside it (see StatusFile).
+constexpr std::string_view kSenderStatusFileName = ".tidewell.status";
 
 // A sink made afresh for each run of the thread, and how to make a send in
 // progress return (the UDP socket's Shutdown).

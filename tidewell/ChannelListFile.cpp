@@ -8,6 +8,7 @@
 #include "common/files/BoundedFileReader.h"
 #include "tidewell/ChannelListFormatter.h"
 #include "tidewell/ChannelListParser.h"
+#include "common/files/OwnFolder.h"
 
 namespace tidewell {
 namespace {
@@ -91,8 +92,11 @@ std::string DescribePartialLoad(const std::string& path, const ChannelListRead& 
 bool KeepBackup(const std::string& path) {
   std::string bytes;
   if (!files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes).Ok()) return false;
-  return files::SaveFileAtomically(path + ".bak", bytes, kNewFileMode).fault ==
-         files::SaveFault::kNone;
+  // The copy is the program's own file: a link planted in its place is refused, not followed.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".bak";
+  return files::OwnFolder(folder).Save(name, bytes, kNewFileMode).Ok();
 }
 
 void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version) {

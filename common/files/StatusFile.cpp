@@ -1,6 +1,7 @@
 #include "common/files/StatusFile.h"
 
 #include "common/files/BoundedFileReader.h"
+#include "common/files/OwnFolder.h"
 
 namespace files {
 
@@ -36,14 +37,34 @@ std::string StatusValue(const StatusFields& fields, std::string_view key) {
   return {};
 }
 
+namespace {
+
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields) {
-  return SaveFileAtomically(path, FormatStatus(fields), 0644);
+  const auto [folder, name] = FolderAndName(path);
+  return OwnFolder(folder).Save(name, FormatStatus(fields), 0644);
 }
 
 std::optional<StatusFields> ReadStatusFile(const std::string& path) {
+  const auto [folder, name] = FolderAndName(path);
   std::string text;
-  if (!ReadWholeFile(path, kMaxStatusBytes, text).Ok()) return std::nullopt;
+  if (!OwnFolder(folder).Read(name, kMaxStatusBytes, text).Ok()) return std::nullopt;
   return ParseStatus(text);
+}
+
+std::string DescribePublishedStatus(const std::optional<StatusFields>& fields) {
+  if (!fields) return "The sending process has not said what it sends yet";
+  const std::string pid = StatusValue(*fields, "pid");
+  if (StatusValue(*fields, "state") == "stopped")
+    return "The sending process " + pid + " stopped: nothing is being sent";
+  return "Sent by process " + pid + ": " + StatusValue(*fields, "status");
 }
 
 }  // namespace files

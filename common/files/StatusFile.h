@@ -27,8 +27,14 @@ StatusFields ParseStatus(std::string_view text);
 // The value of `key`; empty when there is none.
 std::string StatusValue(const StatusFields& fields, std::string_view key);
 
+// Written and read as a program's own file: never through a link (OwnFolder).
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields);
 // None when there is no such file or it cannot be read.
 std::optional<StatusFields> ReadStatusFile(const std::string& path);
+
+// What a window beside the sending process says of it, from its status file
+// (none: not there yet): "Sent by process 812: on air: ...", or that the
+// process stopped, or has not said anything yet.
+std::string DescribePublishedStatus(const std::optional<StatusFields>& fields);
 
 }  // namespace files

@@ -47,7 +47,7 @@ struct EntryIdentity {
   int number = 0;
   std::string path;
   std::string name;
-  std::optional<std::vector<std::string>> keys;
+  std::optional<std::vector<std::string>> keys = std::nullopt;
 };
 
 // The keys whose lines differ between two readings of one section, in the

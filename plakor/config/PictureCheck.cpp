@@ -1,5 +1,6 @@
 #include "plakor/config/PictureCheck.h"
 
+#include "plakor/config/PictureFacts.h"
 #include "common/text/DecimalText.h"
 
 #include <array>
@@ -43,6 +44,11 @@ PictureReport CheckPicture(const PictureFileFacts& facts) {
   }
   if (facts.fileBytes > 0 && !facts.decodable) {
     report.problems.push_back("The picture cannot be decoded.");
+  }
+  if (facts.cutShort) {
+    std::string said = CutShortText(facts.fileBytes);
+    said[0] = 'T';
+    report.problems.push_back(said + ".");
   }
   const std::uint64_t sections = SectionsFor(facts.fileBytes);
   if (sections > kMaxPictureSections) {

@@ -32,6 +32,7 @@ struct PictureFileFacts {
   bool decodable = false;
   int width = 0;
   int height = 0;
+  bool cutShort = false;  // the file ends before its picture does (see EndsBeforeItsPicture)
 };
 
 struct PictureReport {

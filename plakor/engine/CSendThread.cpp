@@ -234,7 +234,12 @@ void CSendThread::BuildBeside() {
     std::string bytes;
     const IniSnapshot config =
         readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
-    const StreamBuildOutcome built = BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+    // A catalogue that ends inside a line is being written (an upload in
+    // pieces) or was cut: the ads on the air stay until it is whole.
+    const bool endsInsideALine = !bytes.empty() && bytes.back() != '\n';
+    const StreamBuildOutcome built = endsInsideALine
+                                         ? StreamBuildOutcome::kConfigUnreadable
+                                         : BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = Pictures().TakeUnsteady();
     // Nothing to send never replaces ads on the air.
@@ -281,7 +286,8 @@ void CSendThread::BuildBeside() {
       case StreamBuildOutcome::kStopped:
         return;
       case StreamBuildOutcome::kConfigUnreadable:
-        reloadProblem_ = configPath + " cannot be read";
+        reloadProblem_ = endsInsideALine ? configPath + " ends inside a line (still being written, or cut short)"
+                                         : configPath + " cannot be read";
         break;
       case StreamBuildOutcome::kNoAdCount:
         reloadProblem_ = configPath + " has no usable total_pic in [system]";

@@ -7,6 +7,7 @@
 #include "plakor/config/IniSnapshot.h"
 #include "common/files/BoundedFileReader.h"
 #include "common/sink/Ipv4Address.h"
+#include "common/text/DecimalText.h"
 #include "common/ts/Section.h"
 
 namespace plakor {
@@ -17,6 +18,8 @@ constexpr std::int64_t kWholeSecondsFrom = 10'000;  // below, a tenth of a secon
 std::string PassLength(std::chrono::milliseconds length) {
   const std::int64_t ms = length.count();
   if (ms >= kWholeSecondsFrom) return std::to_string((ms + 500) / 1000) + " s";
+  // A short pass in milliseconds: "0.0 s" would say nothing.
+  if (ms < 1000) return ms == 0 ? std::string("under 1 ms") : std::to_string(ms) + " ms";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
   return text;
@@ -110,7 +113,9 @@ std::string DescribeSending(const RunReport& report) {
   std::string from =
       report.adapter == 0 ? std::string("any interface") : sink::FormatIpv4(report.adapter);
   if (!report.adapterBound) from += " (cannot bind: default route)";
-  std::string text = "Sending " + std::to_string(report.rate) + " KB/s to " +
+  const std::string rate = report.rate >= 0 ? text::GroupedThousands(static_cast<std::uint64_t>(report.rate))
+                                            : std::to_string(report.rate);
+  std::string text = "Sending " + rate + " KB/s to " +
                      sink::FormatIpv4(report.destination) + ":" + std::to_string(report.port) +
                      " from " + from + ", ad_version " + std::to_string(report.version & ts::kVersionMask) +
                      ", pass " + std::to_string(report.passesDone + 1);

@@ -44,6 +44,18 @@ std::string PlantLink(const std::string& path, const std::string& victim) {
   return bytes;
 }
 
+std::string PlantedLinks::Plant(const std::string& folder, const std::string& name) {
+  const std::string victim = outside_.File("victim-" + std::to_string(victims_.size()));
+  victims_.emplace_back(victim, PlantLink(folder + "/" + name, victim));
+  return name + " made a link to " + victim;
+}
+
+std::optional<std::string> PlantedLinks::WrittenThrough() const {
+  for (const auto& [victim, bytes] : victims_)
+    if (ReadWhole(victim) != bytes) return victim;
+  return std::nullopt;
+}
+
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t from = 0;

@@ -7,7 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/TempDir.h"
 
 namespace sim {
 
@@ -22,6 +25,21 @@ bool WriteReplacing(const std::string& path, const std::string& bytes);
 // holding what `path` held (or a line of its own when there was nothing).
 // Returns what the victim holds.
 std::string PlantLink(const std::string& path, const std::string& victim);
+
+// Links planted in a data folder by someone who may write it, each to a file
+// of its own outside, and the check that nothing was written through them.
+class PlantedLinks {
+ public:
+  // Links `folder`/`name` to a new file outside; says what was done.
+  std::string Plant(const std::string& folder, const std::string& name);
+  // The first file outside that no longer holds what it held; none when all do.
+  std::optional<std::string> WrittenThrough() const;
+  std::size_t Count() const { return victims_.size(); }
+
+ private:
+  testsupport::TempDir outside_{"sim-outside"};
+  std::vector<std::pair<std::string, std::string>> victims_;  // a file elsewhere and what it held
+};
 
 // Lines without their CR LF or LF.
 std::vector<std::string> SplitLines(const std::string& bytes);

@@ -139,11 +139,11 @@ class PlakorWorld final : public World {
         return "the window reads the catalogue again";
       case kPlantLink: {
         // Someone with write access to the folder links a file the program
-        // writes to a file elsewhere.
-        const std::string name = rng.Percent(50) ? "adv_config.ini" : ".plakor.sent";
-        const std::string victim = outside_.File("victim-" + std::to_string(victims_.size()));
-        victims_.emplace_back(victim, PlantLink(dir_.Path() + "/" + name, victim));
-        return name + " made a link to " + victim;
+        // keeps for itself to a file elsewhere. (A link the operator makes for
+        // adv_config.ini itself is the operator's: a save replaces its target,
+        // as an editor does.)
+        const std::string name = rng.Percent(50) ? ".plakor.status" : ".plakor.sent";
+        return links_.Plant(dir_.Path(), name);
       }
       case kActionCount: break;
     }
@@ -154,9 +154,9 @@ class PlakorWorld final : public World {
     const auto fail = [](std::string check, std::string message) {
       return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
     };
-    for (const auto& [victim, bytes] : victims_) {  // 4. nothing written outside the data folder
-      ++checks;
-      if (ReadWhole(victim) != bytes) return fail("nothing-written-outside", victim + " was written through a link");
+    checks += links_.Count();  // 4. nothing written outside the data folder
+    if (const auto victim = links_.WrittenThrough()) {
+      return fail("nothing-written-outside", *victim + " was written through a link");
     }
     ++checks;
     if (hang_) return fail("no-hang", *hang_);
@@ -503,7 +503,10 @@ class PlakorWorld final : public World {
     std::vector<std::string> lines = SplitLines(*bytes);
     RaiseVersion(lines);
     const std::string whole = JoinLines(lines);
-    const std::size_t cut = static_cast<std::size_t>(rng.Between(1, static_cast<int>(whole.size()) - 1));
+    // Cut inside a line: a file cut where a line ends is a whole catalogue to
+    // any reader, so only the follower's quiet time guards against that one.
+    std::size_t cut = static_cast<std::size_t>(rng.Between(1, static_cast<int>(whole.size()) - 1));
+    while (cut > 1 && (whole[cut - 1] == '\n' || whole[cut - 1] == '\r')) --cut;
     WriteInPlace(plakor_.ConfigPath(), whole.substr(0, cut));
     known_ = ReadWhole(plakor_.ConfigPath());
     std::string during = "nothing";
@@ -648,8 +651,7 @@ class PlakorWorld final : public World {
     return "same lines, other bytes";
   }
 
-  testsupport::TempDir outside_{"sim-outside"};
-  std::vector<std::pair<std::string, std::string>> victims_;  // a file elsewhere and what it held
+  PlantedLinks links_;
   testsupport::TempDir dir_{"sim-plakor"};
   std::vector<std::string> pictures_;
   PlakorAdapter plakor_{dir_.Path()};

@@ -70,15 +70,18 @@ class AirSink final : public sink::DatagramSink {
 // One tidewell process: its table, its loop and its store.
 class TidewellAdapter::Process {
  public:
-  Process(const std::string& path, TidewellAir& air, testsupport::FakeStoppableWait& clock)
-      : store(path), sink(air, clock) {
+  Process(const std::string& folder, const std::string& path, TidewellAir& air,
+          testsupport::FakeStoppableWait& clock)
+      : store(path), sentRecord(folder, tidewell::kSentRecordFormat), sink(air, clock) {
     tidewell::BroadcastOptions options;
     options.wait = &clock;
+    options.sentRecord = &sentRecord;  // what went out, kept across restarts as the program keeps it
     loop = std::make_unique<tidewell::BroadcastLoop>(table, sink, localClock, log, options);
   }
 
   tidewell::ChannelTable table;
   tidewell::ChannelListStore store;
+  files::SentRecord sentRecord;
   AirSink sink;
   FixedClock localClock;
   QuietLog log;
@@ -136,22 +139,46 @@ std::string TidewellAdapter::ConfigPath() const { return folder_ + "/" + tidewel
 std::string TidewellAdapter::BackupPath() const { return ConfigPath() + ".bak"; }
 
 ReloadOutcome TidewellAdapter::Start(bool loadGood) {
-  process_ = std::make_unique<Process>(ConfigPath(), *air_, clock_);
+  process_ = std::make_unique<Process>(folder_, ConfigPath(), *air_, clock_);
   clock_.Rearm();  // the old process's loop stopped the clock as it ended
-  tidewell::ChannelListRead read;
-  const tidewell::ChannelListLoad load = tidewell::ReloadChannelTable(
-      ConfigPath(), process_->table, process_->messages, read, tidewell::ReloadVersion::kFromFile);
-  ReloadOutcome outcome{load.Loaded(), load.partial, load.applied};
-  if (load.Loaded() && load.partial) {
-    process_->store.BackupBeforeNextSave();
-    if (loadGood) {
-      tidewell::ApplyRead(read, process_->table, tidewell::ReloadVersion::kFromFile);
-      outcome.applied = true;
-    }
-  } else if (!load.Loaded() && !load.NoFile()) {
-    process_->store.BackupBeforeNextSave();
-  }
+  const ReloadOutcome outcome = Load(loadGood, tidewell::ReloadVersion::kFromFile);
   process_->broadcasting = outcome.applied;
+  return outcome;
+}
+
+// What the window does with a read and its store: the table is the file only
+// when read whole, or when the operator took the good records of a partial
+// read (read again when answered); else no save is made until it is.
+ReloadOutcome TidewellAdapter::Load(bool loadGood, tidewell::ReloadVersion version) {
+  tidewell::ChannelListStore& store = process_->store;
+  tidewell::ChannelListRead read;
+  tidewell::ChannelListLoad load =
+      tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, read, version);
+  ReloadOutcome outcome{load.Loaded(), load.partial, load.applied};
+  if (load.NoFile()) {
+    store.TableIsFile(store.KeptLines());
+  } else if (!load.Loaded()) {
+    store.BackupBeforeNextSave();
+    store.TableIsNotFile("the file could not be read");
+  } else if (load.partial) {
+    store.BackupBeforeNextSave();
+    bool whole = false;
+    if (loadGood) {
+      load = tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, read, version,
+                                          tidewell::PartialLoad::kApply);
+      whole = load.applied;
+      outcome = {load.Loaded(), load.partial, load.applied};
+    }
+    if (whole) {
+      store.TableIsFile(read.keptLines);
+      if (!load.partial) store.FileReadWhole();
+    } else {
+      store.TableIsNotFile("the file was read only in part");
+    }
+  } else {
+    store.FileReadWhole();
+    store.TableIsFile(read.keptLines);
+  }
   return outcome;
 }
 
@@ -161,23 +188,9 @@ ReloadOutcome TidewellAdapter::Restart(bool loadGood) {
 }
 
 ReloadOutcome TidewellAdapter::ReloadConfig(bool loadGood) {
-  const bool onAir = process_->broadcasting;
-  const auto version = onAir ? tidewell::ReloadVersion::kKeepOnAir : tidewell::ReloadVersion::kFromFile;
-  tidewell::ChannelListRead read;
-  const tidewell::ChannelListLoad load =
-      tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, read, version);
-  ReloadOutcome outcome{load.Loaded(), load.partial, load.applied};
-  if (!load.Loaded()) {
-    if (!load.NoFile()) process_->store.BackupBeforeNextSave();
-  } else if (load.partial) {
-    process_->store.BackupBeforeNextSave();
-    if (loadGood) {
-      tidewell::ApplyRead(read, process_->table, version);
-      outcome.applied = true;
-    }
-  } else {
-    process_->store.FileReadWhole();
-  }
+  const auto version = process_->broadcasting ? tidewell::ReloadVersion::kKeepOnAir
+                                              : tidewell::ReloadVersion::kFromFile;
+  const ReloadOutcome outcome = Load(loadGood, version);
   if (outcome.applied) process_->broadcasting = true;
   return outcome;
 }
@@ -198,6 +211,12 @@ EditOutcome TidewellAdapter::SaveAfterChange() {
     case tidewell::ChannelListStore::Outcome::kBackedUpAndSaved:
       if (!process_->broadcasting && list.Count() > 0) process_->broadcasting = true;
       return EditOutcome::kSaved;
+    case tidewell::ChannelListStore::Outcome::kRefused:
+      return EditOutcome::kRefused;
+    case tidewell::ChannelListStore::Outcome::kChangedMeanwhile:
+      // The window says so and shows the file again.
+      ReloadConfig(false);
+      return EditOutcome::kRefused;
     case tidewell::ChannelListStore::Outcome::kBackupFailed:
     case tidewell::ChannelListStore::Outcome::kSaveFailed:
       break;
@@ -206,6 +225,8 @@ EditOutcome TidewellAdapter::SaveAfterChange() {
 }
 
 EditOutcome TidewellAdapter::Add(const Channel& channel) {
+  // The window edits nothing while its table is not the file.
+  if (!process_->store.SaveRefusal().empty()) return EditOutcome::kRefused;
   const std::vector<tidewell::ChannelEntry> entries = process_->table.Snapshot().Entries();
   const tidewell::EditCheck check = tidewell::CheckAdd(FormOf(channel), entries);
   if (check.Refused()) return EditOutcome::kRefused;
@@ -214,6 +235,8 @@ EditOutcome TidewellAdapter::Add(const Channel& channel) {
 }
 
 EditOutcome TidewellAdapter::Modify(std::size_t row, const Channel& channel) {
+  // The window edits nothing while its table is not the file.
+  if (!process_->store.SaveRefusal().empty()) return EditOutcome::kRefused;
   const std::vector<tidewell::ChannelEntry> entries = process_->table.Snapshot().Entries();
   const tidewell::EditCheck check = tidewell::CheckModify(FormOf(channel), entries, row);
   if (check.Refused()) return EditOutcome::kRefused;
@@ -222,6 +245,8 @@ EditOutcome TidewellAdapter::Modify(std::size_t row, const Channel& channel) {
 }
 
 EditOutcome TidewellAdapter::Delete(std::size_t row) {
+  // The window edits nothing while its table is not the file.
+  if (!process_->store.SaveRefusal().empty()) return EditOutcome::kRefused;
   const std::vector<tidewell::ChannelEntry> entries = process_->table.Snapshot().Entries();
   if (row >= entries.size()) return EditOutcome::kRefused;
   const tidewell::ChannelEntry entry = entries[row];
@@ -232,11 +257,15 @@ EditOutcome TidewellAdapter::Delete(std::size_t row) {
 }
 
 EditOutcome TidewellAdapter::SetOrderByNumber(bool on) {
+  // The window edits nothing while its table is not the file.
+  if (!process_->store.SaveRefusal().empty()) return EditOutcome::kRefused;
   process_->table.Change([on](tidewell::ChannelList& list) { list.orderByNumber = on; });
   return SaveAfterChange();
 }
 
 EditOutcome TidewellAdapter::SetSendPeriod(int ms) {
+  // The window edits nothing while its table is not the file.
+  if (!process_->store.SaveRefusal().empty()) return EditOutcome::kRefused;
   if (ms < 0 || !tidewell::CheckSendPeriod(static_cast<std::uint64_t>(ms)).empty()) return EditOutcome::kRefused;
   process_->table.Change([ms](tidewell::ChannelList& list) { list.sendPeriodMs = static_cast<std::uint32_t>(ms); });
   return SaveAfterChange();

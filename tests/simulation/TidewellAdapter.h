@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/FakeStoppableWait.h"
+#include "tidewell/ChannelListFile.h"
 
 namespace sim {
 
@@ -80,6 +81,7 @@ class TidewellAdapter {
  private:
   class Process;
   EditOutcome SaveAfterChange();
+  ReloadOutcome Load(bool loadGood, tidewell::ReloadVersion version);
 
   std::string folder_;
   testsupport::FakeStoppableWait clock_;

@@ -234,10 +234,9 @@ class TidewellWorld final : public World {
       case kPlantLink: {
         // Someone with write access to the folder links a file the program
         // writes to a file elsewhere.
-        const std::string name = rng.Percent(50) ? "config.txt" : "config.txt.bak";
-        const std::string victim = outside_.File("victim-" + std::to_string(victims_.size()));
-        victims_.emplace_back(victim, PlantLink(dir_.Path() + "/" + name, victim));
-        return name + " made a link to " + victim;
+        // (config.txt itself is the operator's: a link there is theirs.)
+        const std::string name = rng.Percent(50) ? ".tidewell.sent" : "config.txt.bak";
+        return links_.Plant(dir_.Path(), name);
       }
       case kActionCount: break;
     }
@@ -248,9 +247,9 @@ class TidewellWorld final : public World {
     const auto fail = [](std::string check, std::string message) {
       return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
     };
-    for (const auto& [victim, bytes] : victims_) {  // 4. nothing written outside the data folder
-      ++checks;
-      if (ReadWhole(victim) != bytes) return fail("nothing-written-outside", victim + " was written through a link");
+    checks += links_.Count();  // 4. nothing written outside the data folder
+    if (const auto victim = links_.WrittenThrough()) {
+      return fail("nothing-written-outside", *victim + " was written through a link");
     }
     // Every step lets the table go round once, so the boxes see each change.
     tidewell_.RunCycles(tidewell_.SectionsPerTable() + 1);
@@ -376,8 +375,7 @@ class TidewellWorld final : public World {
     return std::nullopt;
   }
 
-  testsupport::TempDir outside_{"sim-outside"};
-  std::vector<std::pair<std::string, std::string>> victims_;  // a file elsewhere and what it held
+  PlantedLinks links_;
   testsupport::TempDir dir_{"sim-tidewell"};
   TidewellAdapter tidewell_{dir_.Path()};
   std::optional<std::string> known_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "tests/tidewell/TestSupport.h"
 #include "tests/support/TempDir.h"
@@ -295,6 +296,57 @@ TEST(ChannelListFileTest, FirstSaveAfterAPartialReadKeepsTheFileAsBak) {
   EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kBackupFailed);
   EXPECT_EQ(ReadFile(path), partial);
   EXPECT_TRUE(store.BackupDue());
+}
+
+// A save goes ahead only while the file holds what the table was taken from:
+// a colleague's edit in between is never written over.
+TEST(ChannelListFileTest, ASaveIsRefusedWhenTheFileChangedSinceItWasRead) {
+  TempDir dir;
+  const std::string path = dir.File("config.txt");
+  ChannelList list;
+  list.Append(MakeEntry(1, "A"));
+  const std::string first = FormatChannelList(list);
+  ChannelList colleagues = list;
+  colleagues.Append(MakeEntry(7, "Colleague"));
+  const std::string edited = FormatChannelList(colleagues);
+  struct Row {
+    const char* what;
+    std::optional<std::string> atRead;   // none: no file
+    std::optional<std::string> atSave;   // none: no file
+    ChannelListStore::Outcome outcome;
+  };
+  const Row rows[] = {
+      {"unchanged", first, first, ChannelListStore::Outcome::kSaved},
+      {"edited by hand", first, edited, ChannelListStore::Outcome::kChangedMeanwhile},
+      {"removed", first, std::nullopt, ChannelListStore::Outcome::kChangedMeanwhile},
+      {"made meanwhile", std::nullopt, edited, ChannelListStore::Outcome::kChangedMeanwhile},
+      {"still none", std::nullopt, std::nullopt, ChannelListStore::Outcome::kSaved},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(path);
+    if (row.atRead) WriteFile(path, *row.atRead);
+    ChannelListStore store(path);
+    store.TableIsFile({});
+    if (row.atSave) {
+      WriteFile(path, *row.atSave);
+    } else {
+      std::filesystem::remove(path);
+    }
+    ChannelList mine = list;
+    mine.Append(MakeEntry(2, "Mine"));
+    EXPECT_EQ(store.Save(mine), row.outcome);
+    if (row.outcome == ChannelListStore::Outcome::kChangedMeanwhile) {
+      EXPECT_EQ(std::filesystem::exists(path), row.atSave.has_value());
+      if (row.atSave) {
+        EXPECT_EQ(ReadFile(path), *row.atSave);
+      }
+    } else {
+      EXPECT_EQ(ReadFile(path), FormatChannelList(mine));
+      // The store's own save is what the file now holds: the next one goes ahead.
+      EXPECT_EQ(store.Save(list), ChannelListStore::Outcome::kSaved);
+    }
+  }
 }
 
 TEST(ChannelListFileTest, ASaveWritesBackEveryLineNotReadInPlace) {

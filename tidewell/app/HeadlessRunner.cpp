@@ -5,9 +5,12 @@
 #include <optional>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
+#include <mutex>
 #include <memory>
 #include <string>
 
+#include "common/files/StatusFile.h"
 #include "common/files/DataFolderLock.h"
 #include "common/platform/ConsoleLog.h"
 #include "common/platform/FileChangeFollower.h"
@@ -47,25 +50,52 @@ void SayLoaded(platform::LineSink& log, const std::string& configPath,
               " channel(s), a section every " + std::to_string(table.SendPeriodMs()) + " ms");
 }
 
-// On the loop's thread: the watchdog, and what is on the air for STATUS=.
+// What the sender says for a window beside it, in a file of its own (never
+// config.txt), written when it changes; from the loop's thread and this one.
+class StatusPublisher {
+ public:
+  explicit StatusPublisher(const std::string& configPath)
+      : path_((std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string()) {}
+  void Publish(std::string_view state, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (state == state_ && text == text_) return;
+    state_ = state;
+    text_ = text;
+    files::WriteStatusFile(path_, {{"program", "tidewell"},
+                                   {"pid", std::to_string(::getpid())},
+                                   {"state", std::string(state)},
+                                   {"status", text}});
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::string state_;
+  std::string text_;
+};
+
+// On the loop's thread: the watchdog, and what is on the air for STATUS=
+// and the status file.
 class SystemdOnCycle final : public CycleObserver {
  public:
-  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table)
-      : systemd_(systemd), table_(table) {}
+  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table, StatusPublisher& publisher)
+      : systemd_(systemd), table_(table), publisher_(publisher) {}
   void AfterCycle(const BroadcastLoop& loop) override {
     systemd_.WatchdogTick();
-    if (!systemd_.Enabled()) return;
     const std::size_t channels = table_.Snapshot().Count();
     const std::size_t sent = channels - std::min(channels, loop.LastBuild().channelsLeftOut);
-    systemd_.Status("on air: version " + std::to_string(loop.Version() & kSentVersionMask) + ", " +
-                    std::to_string(sent) + " of " + std::to_string(channels) + " channels, every " +
-                    std::to_string(table_.SendPeriodMs()) + " ms");
+    const std::string text = "on air: version " + std::to_string(loop.Version() & kSentVersionMask) + ", " +
+                             std::to_string(sent) + " of " + std::to_string(channels) + " channels, every " +
+                             std::to_string(table_.SendPeriodMs()) + " ms";
+    publisher_.Publish("sending", text);
+    if (systemd_.Enabled()) systemd_.Status(text);
   }
 
  private:
   static constexpr unsigned kSentVersionMask = 0x1F;  // the low 5 bits go out
   platform::SystemdNotifier& systemd_;
   const ChannelTable& table_;
+  StatusPublisher& publisher_;
 };
 
 }  // namespace
@@ -82,7 +112,8 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   SystemLocalClock clock;
   ChannelTable table;
   platform::SystemdNotifier systemd;
-  SystemdOnCycle onCycle(systemd, table);
+  StatusPublisher publisher(configPath);
+  SystemdOnCycle onCycle(systemd, table, publisher);
   BroadcastOptions options;
   options.afterCycle = &onCycle;
   const files::SentRecord sentRecord(std::filesystem::path(configPath).parent_path().string(),
@@ -115,9 +146,11 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   } else if (first.partial) {
     SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
     systemd.Ready("nothing is sent: " + configPath + " was read only in part");
+    publisher.Publish("waiting", "nothing is sent: " + configPath + " was read only in part");
   } else {
     SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
     systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
+    publisher.Publish("waiting", "nothing is sent: " + DescribeLoadFailure(configPath, first));
   }
 
   for (;;) {
@@ -160,6 +193,7 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
     }
   }
   loop.Stop();
+  publisher.Publish("stopped", "stopped");
   console.Flush(platform::QueuedLineWriter::kCloseBound);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -25,6 +26,8 @@
 #include "tidewell/ui/ChannelFormFields.h"
 #include "tidewell/ui/LogPane.h"
 #include "tidewell/ui/NoticePane.h"
+#include "common/files/StatusFile.h"
+#include "common/ui/uikit/BoundedMessage.h"
 #include "common/ui/uikit/BoxText.h"
 #include "common/ui/uikit/EthernetAdapters.h"
 
@@ -201,15 +204,16 @@ bool TidewellDialog::LoadAndShow() {
     ShowMessage(messages.texts.join(QLatin1Char('\n')));
   } else if (load.partial) {
     store_.BackupBeforeNextSave();
-    QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName),
-                    QString::fromStdString(DescribePartialLoad(setup_.configPath, read, GbkLine)) +
-                        QStringLiteral("\n\n%1 unless you load the good records; the lines not "
-                                       "read are kept in the file as they are. Before the next "
-                                       "save the file as it is now is also kept as %2.")
-                            .arg(onAir ? QStringLiteral("The table on the air stays")
-                                       : QStringLiteral("Nothing is sent"),
-                                 Path(store_.BackupPath())),
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName), QString(),
                     QMessageBox::Yes | QMessageBox::No, this);
+    // Hundreds of bad lines still give a box that fits the screen, its question in view.
+    uikit::SetBoundedText(box, QString::fromStdString(DescribePartialLoad(setup_.configPath, read, GbkLine)),
+                          QStringLiteral("\n\n%1 unless you load the good records; the lines not "
+                                         "read are kept in the file as they are. Before the next "
+                                         "save the file as it is now is also kept as %2.")
+                              .arg(onAir ? QStringLiteral("The table on the air stays")
+                                         : QStringLiteral("Nothing is sent"),
+                                   Path(store_.BackupPath())));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Load Good Records"));
     box.button(QMessageBox::No)
         ->setText(onAir ? QStringLiteral("Keep Table On Air") : QStringLiteral("Send Nothing"));
@@ -381,6 +385,18 @@ void TidewellDialog::SaveTable(const ChannelList& list) {
                            .arg(path));
       ShowMessage(w_.notices->Text(kSaveNotice));
       return;
+    case ChannelListStore::Outcome::kChangedMeanwhile:
+      // The file wins: the change is not written, and the window shows the file.
+      w_.notices->Show(kSaveNotice,
+                       QStringLiteral("Not saved: %1 was changed by someone else since it was "
+                                      "read; the list now shows the file. Make the change again "
+                                      "if it is still wanted.")
+                           .arg(path));
+      ShowMessage(w_.notices->Text(kSaveNotice));
+      // Read once the action that saved has finished with the table.
+      reloadPending_ = true;
+      QTimer::singleShot(0, this, [this] { RunPendingReload(); });
+      return;
   }
   // A fresh install (or a file that could not be read) goes on the air with
   // the first channel the operator stores.
@@ -391,8 +407,15 @@ void TidewellDialog::SaveTable(const ChannelList& list) {
 }
 
 void TidewellDialog::RefreshStatusLine() {
-  const QString text = loop_ ? QString::fromStdString(OnAirText(loop_->Status()))
-                             : QStringLiteral("On air: nothing (no channel list loaded)");
+  // An editor beside the sending process says what that process sends.
+  const auto published = [this] {
+    const std::filesystem::path status =
+        std::filesystem::path(setup_.configPath).parent_path() / std::string(kSenderStatusFileName);
+    return QString::fromStdString(files::DescribePublishedStatus(files::ReadStatusFile(status.string())));
+  };
+  const QString text = loop_                          ? QString::fromStdString(OnAirText(loop_->Status()))
+                       : !setup_.editingOnly.empty() ? published()
+                                                     : QStringLiteral("On air: nothing (no channel list loaded)");
   if (w_.statusLine->text() != text) w_.statusLine->setText(text);
 }
 
@@ -615,8 +638,9 @@ bool TidewellDialog::Ask(const QString& text) {
 
 void TidewellDialog::ShowMessage(const QString& text) {
   if (terminating_) return;
-  QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName), text, QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Warning, QLatin1String(kApplicationName), QString(), QMessageBox::Ok,
                   this);
+  uikit::SetBoundedText(box, text);
   box.exec();
 }
 

@@ -13,6 +13,7 @@ namespace uikit {
 // Lines shown in the box itself; the rest go to its details.
 inline constexpr int kMaxMessageLines = 20;
 
-void SetBoundedText(QMessageBox& box, const QString& text);
+// `text` bounded as said; `tail` (the question the box asks) always shown after it.
+void SetBoundedText(QMessageBox& box, const QString& text, const QString& tail = {});
 
 }  // namespace uikit

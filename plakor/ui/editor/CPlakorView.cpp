@@ -15,6 +15,7 @@
 #include "plakor/config/AdCodes.h"
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/PictureCheck.h"
+#include "plakor/config/PictureFacts.h"
 #include "plakor/config/PictureMeter.h"
 #include "plakor/config/PicturePath.h"
 #include "common/files/BoundedFileReader.h"
@@ -219,6 +220,8 @@ void CPlakorView::CheckPicture(const std::string& path) {
     facts.decodable = MeasurePictureBytes(bytes, size);
     facts.width = size.width;
     facts.height = size.height;
+    // Only a file read to its end can be told cut; a longer one is cut on the air anyway.
+    facts.cutShort = read.fileBytes == bytes.size() && EndsBeforeItsPicture(bytes);
   }
   const PictureReport report = plakor::CheckPicture(facts);
   pictureInfo_ = QString::fromStdString(report.summary);

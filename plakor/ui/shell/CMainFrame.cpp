@@ -273,16 +273,9 @@ void CMainFrame::ShowPublishedStatus() {
       files::ReadStatusFile(platform::JoinPath(dataFolder_, std::string(kSenderStatusFileName)));
   const std::string pid = fields ? files::StatusValue(*fields, "pid") : std::string();
   const std::string state = fields ? files::StatusValue(*fields, "state") : std::string();
-  std::string text;
-  std::string caption = editingOnly_;
-  if (!fields) {
-    text = "The sending process has not said what it sends yet";
-  } else if (state == "stopped") {
-    text = "The sending process " + pid + " stopped: nothing is being sent";
-    caption = "editing; the sending process " + pid + " stopped";
-  } else {
-    text = "Sent by process " + pid + ": " + files::StatusValue(*fields, "status");
-  }
+  const std::string text = files::DescribePublishedStatus(fields);
+  const std::string caption =
+      state == "stopped" ? "editing; the sending process " + pid + " stopped" : editingOnly_;
   const QString shown = uikit::FromUtf8OrGbk(text);
   if (airLabel_->text() != shown) airLabel_->setText(shown);
   const QString style = state == "sending" ? QString() : QString(kSilentStyle);

@@ -226,17 +226,19 @@ TEST(PictureCheckRules, ProblemsAndSummary) {
     std::string summary;
   };
   const Row rows[] = {
-      {"good", {"/p/a.jpg", true, "", 12345, PictureType::kJpeg, true, 320, 240}, {}, "12,345 bytes, 320 x 240, 5 sections"},
-      {"missing", {"/p/a.jpg", false, "No such file or directory", 0, {}, false, 0, 0},
+      {"good", {"/p/a.jpg", true, "", 12345, PictureType::kJpeg, true, 320, 240, false}, {}, "12,345 bytes, 320 x 240, 5 sections"},
+      {"missing", {"/p/a.jpg", false, "No such file or directory", 0, {}, false, 0, 0, false},
        {"The picture cannot be read: No such file"}, ""},
-      {"type vs content", {"/p/a.gif", true, "", 3072, PictureType::kJpeg, true, 2, 2},
+      {"type vs content", {"/p/a.gif", true, "", 3072, PictureType::kJpeg, true, 2, 2, false},
        {"The file is a JPEG picture, but its name makes it GIF"}, "3,072 bytes, 2 x 2, 1 section"},
-      {"not a picture", {"/p/a.bmp", true, "", 10, {}, false, 0, 0},
+      {"not a picture", {"/p/a.bmp", true, "", 10, {}, false, 0, 0, false},
        {"The file is not a JPEG", "The picture cannot be decoded"}, "10 bytes, 1 section"},
-      {"exactly 255 sections", {"/p/a.bmp", true, "", 783360, PictureType::kBmp, true, 9, 9}, {}, "783,360 bytes, 9 x 9, 255 sections"},
-      {"one byte more", {"/p/a.bmp", true, "", 783361, PictureType::kBmp, true, 9, 9},
+      {"exactly 255 sections", {"/p/a.bmp", true, "", 783360, PictureType::kBmp, true, 9, 9, false}, {}, "783,360 bytes, 9 x 9, 255 sections"},
+      {"one byte more", {"/p/a.bmp", true, "", 783361, PictureType::kBmp, true, 9, 9, false},
        {"The picture is larger than 255 sections (783,360 bytes)"}, "783,361 bytes, 9 x 9, 256 sections"},
-      {"empty", {"/p/a.jpg", true, "", 0, {}, false, 0, 0}, {"The picture file is empty"}, "0 bytes, 0 sections"},
+      {"empty", {"/p/a.jpg", true, "", 0, {}, false, 0, 0, false}, {"The picture file is empty"}, "0 bytes, 0 sections"},
+      {"cut short", {"/p/a.jpg", true, "", 400000, PictureType::kJpeg, true, 1920, 1080, true},
+       {"The file is cut short: 400,000 bytes, the picture needs more."}, "400,000 bytes, 1920 x 1080, 131 sections"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -146,7 +146,9 @@ TEST(AirThroughReloadsTest, VersionsAreMaskedNeverCarryTwoContentsAndAnEmptyRelo
   sendMore(30);
   EXPECT_TRUE(status.Contains("ad_version=35 does not fit 0 to 31; the ads go out as version 3"));
   for (const Bytes& d : air.Datagrams()) {
-    if (StartsSection(d)) ASSERT_EQ(d[kVersionByteInDatagram], 0xC7) << "35 is sent as 3";
+    if (StartsSection(d)) {
+      ASSERT_EQ(d[kVersionByteInDatagram], 0xC7) << "35 is sent as 3";
+    }
   }
 
   written = TwoAds("2", "35", "two");

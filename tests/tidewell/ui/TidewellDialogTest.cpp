@@ -1201,6 +1201,33 @@ TEST_F(TidewellDialogTest, ChannelsThatDoNotFitAreMarkedAndCounted) {
   EXPECT_TRUE(Notices().isEmpty());
 }
 
+// A window that only edits beside the headless sender says what that process
+// sends, from the status it publishes, and when it stops.
+TEST_F(TidewellDialogTest, AnEditorBesideTheServiceShowsWhatTheServiceSends) {
+  test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A"), MakeEntry(2, "B")}));
+  testsupport::ChildProcess service(TIDEWELL_BINARY, {"--headless", "--data-dir", dir_.Path()});
+  ASSERT_TRUE(service.Started());
+  const QString sentBy = QStringLiteral("Sent by process %1: on air: version ").arg(service.Pid());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir_.File(".tidewell.status")); }, kWaitMs));
+  TidewellWindowSetup setup;
+  setup.configPath = Config();
+  setup.listAdapters = [] { return QStringList{}; };
+  setup.editingOnly = "editing; the stream is sent by process " + std::to_string(service.Pid());
+  dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
+  dialog_->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StatusLine().startsWith(sentBy); }, kWaitMs)) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().endsWith(QStringLiteral("2 of 2 channels, every 20 ms"))) << StatusLine().toStdString();
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.WaitExit(std::chrono::milliseconds(kWaitMs)), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return StatusLine() ==
+               QStringLiteral("The sending process %1 stopped: nothing is being sent").arg(service.Pid());
+      },
+      kWaitMs))
+      << StatusLine().toStdString();
+}
+
 TEST(TidewellWindowProgramTest, TermEndsTheProcessWhileAMessageBoxIsOpen) {
   testsupport::TempDir dir("tidewell_ui_term");
   // A file that cannot be read: the window opens with a message box up.

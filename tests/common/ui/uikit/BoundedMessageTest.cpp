@@ -38,5 +38,12 @@ TEST(BoundedMessageTest, AMessageOfManyLinesStillFitsTheScreen) {
   }
 }
 
+TEST(BoundedMessageTest, TheQuestionAfterALongListStaysInView) {
+  QMessageBox box(QMessageBox::Warning, "Tidewell", QString(), QMessageBox::Yes | QMessageBox::No);
+  SetBoundedText(box, Lines(300), "\n\nLoad the good records?");
+  EXPECT_TRUE(box.text().endsWith("(Show Details...)\n\nLoad the good records?"));
+  EXPECT_EQ(box.detailedText(), Lines(300));
+}
+
 }  // namespace
 }  // namespace uikit

@@ -158,14 +158,16 @@ void CPlakorView::BuildControls() {
 
   connect(openButton_, &QPushButton::clicked, this, &CPlakorView::OpenPicture);
   connect(pathField_, &QLineEdit::textEdited, this, &CPlakorView::OnPathEdited);
-  connect(posXField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(posXField_, adkey::kPosX, NumberField::kPosition, QStringLiteral("Position X"));
+  // A number is stored whole, when the field is left or Enter is pressed:
+  // the digits on the way to it (6553 of 65536) are never written.
+  connect(posXField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(posXField_, adkey::kPosX, NumberField::kPosition, QStringLiteral("Position X"));
   });
-  connect(posYField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(posYField_, adkey::kPosY, NumberField::kPosition, QStringLiteral("Position Y"));
+  connect(posYField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(posYField_, adkey::kPosY, NumberField::kPosition, QStringLiteral("Position Y"));
   });
-  connect(durationField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(durationField_, adkey::kDuration, NumberField::kDuration, QStringLiteral("Show Duration"));
+  connect(durationField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(durationField_, adkey::kDuration, NumberField::kDuration, QStringLiteral("Show Duration"));
   });
   UpdateEnabled();
   connect(text1Field_, &QLineEdit::textEdited, this,
@@ -378,26 +380,27 @@ void CPlakorView::RevertField(QLineEdit* field, std::string_view key) {
   }
 }
 
-void CPlakorView::OnNumberEdited(QLineEdit* field, std::string_view key, NumberField kind,
-                                 const QString& label) {
-  if (boundEntry_ <= 0) return;
+void CPlakorView::OnNumberFinished(QLineEdit* field, std::string_view key, NumberField kind,
+                                   const QString& label) {
+  // Only what the operator typed since the form was filled is stored; a
+  // field merely passed through writes nothing.
+  if (boundEntry_ <= 0 || !field->isModified()) return;
+  field->setModified(false);
   const NumberFieldRead read = ReadNumberField(field->text().toStdString(), kind);
-  if (read.empty) {
-    SetNote(label + QStringLiteral(": type a number; nothing is stored until then."));
-    return;
-  }
   if (!read.value) {
-    const int cursor = field->cursorPosition();
     RevertField(field, key);
-    field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
-    SetNote(label + QStringLiteral(": ") + QString::fromStdString(read.refusal) + QStringLiteral("; not saved."));
+    SetNote(label + QStringLiteral(": ") +
+            (read.empty ? QStringLiteral("type a number") : QString::fromStdString(read.refusal)) +
+            QStringLiteral("; not saved."));
     return;
   }
   if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(*read.value)}})) {
     const QString note = Note();
     RevertField(field, key);
     SetNote(note);
+    return;
   }
+  field->setText(QString::number(*read.value));  // as stored: "0042" is 42
 }
 
 void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QString& label) {

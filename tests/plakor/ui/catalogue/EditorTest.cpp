@@ -88,53 +88,97 @@ TEST_F(EditorTest, WithNoEntryBoundTypingWritesNothing) {
   EXPECT_EQ(Ini(), before);
 }
 
-TEST_F(EditorTest, EveryKeystrokeIsStoredWithOneBump) {
+TEST_F(EditorTest, TextsAndPathAreStoredAsTyped) {
   Open();
   Bind(3);
   EXPECT_EQ(Config().GetAdVersion(), 5) << "binding a settled entry writes nothing";
-  QTest::keyClicks(Field("posXField"), "12");  // field shows "0": "01", then "012"
-  EXPECT_EQ(Config().GetPosX(3), 12);
-  EXPECT_EQ(Config().GetAdVersion(), 7);
-
-  struct Row {
-    const char* field;
-    const char* typed;
-    const char* key;
-    int stored;
-  };
-  // Only digits within range are stored; a keystroke that would make
-  // anything else is refused as typed, with a note, and the field shows
-  // what is stored.
-  struct Check {
-    const char* field;
-    const char* typed;
-    const char* key;
-    int stored;
-    bool refused;
-  };
-  const Check checks[] = {{"durationField", "abc", "duration", 0, true},
-                          {"durationField", "-5", "duration", 5, false},  // the minus is refused
-                          {"durationField", "99999999999", "duration", 999999999, true},
-                          {"durationField", "3600", "duration", 3600, false},
-                          {"posYField", "480", "pos_y", 480, false},
-                          {"posYField", "65536", "pos_y", 6553, true},
-                          {"posXField", "", "pos_x", 12, true}};
-  for (const Check& row : checks) {
-    SCOPED_TRACE(row.typed);
-    Type(row.field, row.typed);
-    EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
-    EXPECT_EQ(!window_->Editor().Note().isEmpty(), row.refused) << window_->Editor().Note().toStdString();
-    if (*row.typed != '\0') {
-      EXPECT_EQ(Field(row.field)->text().toInt(), row.stored) << "shows what is stored";
-    }
-  }
-  EXPECT_TRUE(window_->Editor().Note().contains("type a number"));
   Type("text2Field", QString::fromUtf8("欢迎"));
   EXPECT_EQ(Config().GetAdText2(3), "\xBB\xB6\xD3\xAD");
   Type("pathField", "/ads/new.bmp");
   EXPECT_EQ(Config().GetAdPath(3), "/ads/new.bmp");
   EXPECT_EQ(Config().Ini().GetInt("pic-3", "pic_type"), 2);
   EXPECT_EQ(Config().GetAdPath(1), "/ads/p1.jpg") << "only the bound entry changes";
+}
+
+// A number field stores nothing while it is typed in: its value is stored
+// when the field is left or Enter is pressed, or refused there with a note
+// and the stored value shown again.
+TEST_F(EditorTest, NumberFieldsStoreTheirValueWhenLeftOrEntered) {
+  Open();
+  Bind(3);
+  window_->Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_->Main()));
+  enum class Finish { kEnter, kTabAway };
+  struct Row {
+    const char* field;
+    const char* typed;
+    Finish finish;
+    const char* key;
+    int stored;      // what the file holds afterwards
+    bool written;    // a store, with its version step
+    const char* note;  // part of the refusal's note; "" when none
+  };
+  const Row rows[] = {
+      {"posXField", "65536", Finish::kEnter, "pos_x", 0, false, "at most 65535"},
+      {"posXField", "6553", Finish::kEnter, "pos_x", 6553, true, ""},
+      {"posXField", "12", Finish::kTabAway, "pos_x", 12, true, ""},
+      {"posXField", "70000", Finish::kTabAway, "pos_x", 12, false, "at most 65535"},
+      {"posYField", "abc", Finish::kEnter, "pos_y", 0, false, "digits only"},
+      {"posYField", "-5", Finish::kEnter, "pos_y", 0, false, "digits only"},
+      {"posYField", "", Finish::kEnter, "pos_y", 0, false, "type a number"},
+      {"posYField", "480", Finish::kTabAway, "pos_y", 480, true, ""},
+      {"durationField", "99999999999", Finish::kEnter, "duration", 0, false, "at most 2147483647"},
+      {"durationField", "3600", Finish::kEnter, "duration", 3600, true, ""},
+      {"durationField", "3600", Finish::kEnter, "duration", 3600, false, ""},  // as the file holds it
+      {"durationField", "0042", Finish::kTabAway, "duration", 42, true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " \"" + row.typed + "\"");
+    QLineEdit* field = Field(row.field);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const std::string before = Ini();
+    const int version = Config().GetAdVersion();
+    Type(row.field, row.typed);
+    EXPECT_EQ(Ini(), before) << "nothing is stored while typing";
+    if (row.finish == Finish::kEnter) {
+      QTest::keyClick(field, Qt::Key_Return);
+    } else {
+      QTest::keyClick(field, Qt::Key_Tab);
+      ASSERT_FALSE(field->hasFocus());
+    }
+    EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
+    EXPECT_EQ(Config().GetAdVersion(), version + (row.written ? 1 : 0));
+    EXPECT_EQ(field->text(), QString::number(row.stored)) << "the field shows what is stored";
+    const QString note = window_->Editor().Note();
+    if (*row.note == '\0') {
+      EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    } else {
+      EXPECT_TRUE(note.contains(QLatin1String(row.note)) && note.contains(QLatin1String("not saved")))
+          << note.toStdString();
+    }
+  }
+  // Passing through a field without typing in it writes nothing.
+  const std::string before = Ini();
+  Field("posXField")->setFocus();
+  QTest::keyClick(Field("posXField"), Qt::Key_Tab);
+  QTest::keyClick(Field("posYField"), Qt::Key_Return);
+  EXPECT_EQ(Ini(), before);
+}
+
+// Clicking another ad leaves the field: its number goes to the ad it was
+// typed for, before the form shows the next one.
+TEST_F(EditorTest, ANumberTypedThenAnotherAdClickedGoesToTheFirstAd) {
+  Open();
+  Bind(1);
+  window_->Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_->Main()));
+  Field("posXField")->setFocus();
+  Type("posXField", "300");
+  Bind(3);
+  EXPECT_EQ(Config().GetPosX(1), 300);
+  EXPECT_EQ(Config().GetPosX(3), 0);
+  EXPECT_EQ(Field("posXField")->text(), "0");
 }
 
 TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtOne) {
@@ -145,6 +189,7 @@ TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtOne) {
     Bind(1);
     for (int version : expected) {
       QTest::keyClicks(Field("durationField"), "1");
+      QTest::keyClick(Field("durationField"), Qt::Key_Return);
       EXPECT_EQ(Config().GetAdVersion(), version);
     }
   }

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QFrame>
@@ -22,6 +21,7 @@
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
+#include "plakor/ui/editor/PictureOpenDialog.h"
 #include "plakor/ui/preview/CPicturePreview.h"
 #include "common/ui/uikit/BoxText.h"
 
@@ -462,27 +462,26 @@ void CPlakorView::OnStbTypePicked(int index) {
 
 void CPlakorView::OpenPicture() {
   if (!writable_) return;
-  QFileDialog dialog(this, QStringLiteral("Open"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters({QStringLiteral("JPG(*.jpg)"), QStringLiteral("GIF(*.gif)"), QStringLiteral("BMP(*.bmp)")});
-  dialog.setDefaultSuffix(QStringLiteral("jpg"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // First in the data folder, where relative paths start.
+  const std::string dataFolder = dataFolder_.isEmpty() ? std::string(".") : QFile::encodeName(dataFolder_).toStdString();
+  PictureOpenDialog dialog(openFolder_.empty() ? dataFolder : openFolder_, this);
+  const int answer = dialog.exec();
+  openFolder_ = dialog.Folder();
+  if (answer != QDialog::Accepted) return;
 
-  const QString chosen = dialog.selectedFiles().front();
-  const auto encoded = HoldsLineBreak(chosen) ? std::nullopt : EncodeFileName(chosen);
-  if (!encoded) {
+  // The file's own bytes: a GBK name is stored as it is on disk.
+  const std::string path = dialog.SelectedPath();
+  if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     SetNote(QStringLiteral("Open: this file path cannot be stored; not saved."));
     return;
   }
-  const std::string& path = *encoded;
   if (path.size() > kMaxPathBytes) {
     SetNote(QString::fromLatin1(AddRefusalText(AddRefusal::kPathTooLong).data()));
     return;
   }
   // Names are stored in the boxes' code page, like the texts.
-  const auto name = uikit::ToGbk(QFileInfo(chosen).fileName());
+  const std::size_t slash = path.rfind('/');
+  const auto name = uikit::ToGbk(DecodeFileName(slash == std::string::npos ? path : path.substr(slash + 1)));
   if (!name) {
     SetNote(QStringLiteral("Name") + kGbkRefusedNote);
     return;
@@ -514,7 +513,7 @@ void CPlakorView::OpenPicture() {
   identity_.name = *name;
   TakeKeysJustSaved();
   catalogue_->ReplaceEntryPicture(boundEntry_, *name, path);
-  pathField_->setText(chosen);
+  pathField_->setText(DecodeFileName(path));
   ShowPicture(path);
   CheckPicture(path);
 }

@@ -130,6 +130,7 @@ class CPlakorView : public QWidget {
   QLabel* noteLabel_ = nullptr;
   QLabel* infoLabel_ = nullptr;
   QString pictureInfo_;
+  std::string openFolder_;  // where the Open dialog was left
 };
 
 }  // namespace plakor::ui

@@ -1,9 +1,13 @@
 // The ad editor form: what typing, picking and opening store in the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -256,6 +260,64 @@ TEST_F(EditorTest, OpenGivesTheBoundEntryTheNewPictureInOneSave) {
   }
   EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kChannel)->child(0)->text(0), "b.gif");
   EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kPowerOn)->child(0)->text(0), "b.gif");
+}
+
+// A picture whose file name is GBK bytes (copied from a box workstation) is
+// listed by the Open dialog under its decoded name, picked by a click or by
+// typing that name, and stored as the bytes the file really has.
+TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
+  Open();
+  const std::string gbkName = "\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0.bmp";  // 新闻频道.bmp
+  const QString shownName = QString::fromUtf8("新闻频道.bmp");
+  test::WritePicture(dir_.File("made.bmp"));
+  std::filesystem::rename(dir_.File("made.bmp"), dir_.File(gbkName));
+  test::WritePicture(dir_.File("other.jpg"));
+
+  struct Row {
+    int entry;
+    bool byClick;  // else the name is typed, first a wrong one
+  };
+  for (const Row row : {Row{1, true}, Row{2, false}}) {
+    SCOPED_TRACE(row.entry);
+    Bind(row.entry);
+    QStringList listed;
+    QString refusal;
+    test::AnswerNextModal([&](QWidget* modal) {
+      auto* fileTypes = modal->findChild<QComboBox*>("fileTypeList");
+      auto* files = modal->findChild<QListWidget*>("fileList");
+      auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+      auto* open = modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+      ASSERT_TRUE(fileTypes && files && name && open);
+      QTest::keyClick(fileTypes, Qt::Key_End);  // BMP(*.bmp)
+      for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+      if (row.byClick) {
+        const auto found = files->findItems(shownName, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found.front()).center());
+        EXPECT_EQ(name->text(), shownName);
+      } else {
+        test::TypeText(name, QString::fromUtf8("新闻.bmp"));
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(modal->isVisible()) << "a name that is not there is not opened";
+        refusal = modal->findChild<QLabel*>("noteLabel")->text();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        test::TypeText(name, shownName);
+      }
+      QTest::mouseClick(open, Qt::LeftButton);
+    });
+    QTest::mouseClick(window_->Editor().findChild<QPushButton*>("openButton"), Qt::LeftButton);
+    EXPECT_EQ(listed, QStringList{shownName}) << "only the BMP pictures, by their shown names";
+    if (!row.byClick) EXPECT_TRUE(refusal.contains("file not found")) << refusal.toStdString();
+    AdConfigFile config = Config();
+    EXPECT_EQ(config.GetAdPath(row.entry), dir_.File(gbkName)) << "the file's own bytes";
+    EXPECT_EQ(config.GetAdName(row.entry), gbkName);
+    EXPECT_EQ(config.Ini().GetInt("pic-" + std::to_string(row.entry), "pic_type"), 2);
+    EXPECT_EQ(Field("pathField")->text(), QString::fromStdString(dir_.Path()) + "/" + shownName);
+    EXPECT_TRUE(window_->Editor().Note().isEmpty()) << window_->Editor().Note().toStdString();
+    EXPECT_TRUE(window_->Editor().Info().contains("320") || window_->Editor().Info().contains("32 x 24"))
+        << "the picture was read: " << window_->Editor().Info().toStdString();
+  }
 }
 
 // With no entry bound nothing can be typed or opened, and the form says so.

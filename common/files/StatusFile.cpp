@@ -1,5 +1,12 @@
 #include "common/files/StatusFile.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
 #include "common/files/BoundedFileReader.h"
 
 namespace files {
@@ -34,6 +41,31 @@ std::string StatusValue(const StatusFields& fields, std::string_view key) {
     if (k == key) return value;
   }
   return {};
+}
+
+PublisherState JudgePublisher(const std::optional<StatusFields>& fields, std::chrono::seconds age,
+                              bool processLives) {
+  if (!fields) return PublisherState::kNoStatus;
+  if (StatusValue(*fields, "state") == "stopped") return PublisherState::kStopped;
+  if (!processLives || age > kStatusStaleAfter) return PublisherState::kGone;
+  return PublisherState::kRunning;
+}
+
+bool ProcessLives(std::string_view pid) {
+  pid_t number = 0;
+  const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), number);
+  if (error != std::errc() || end != pid.data() + pid.size() || number <= 0) return false;
+  // EPERM: it lives, as another user's process.
+  return ::kill(number, 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::chrono::seconds> FileAge(const std::string& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return std::nullopt;
+  const auto written = std::chrono::system_clock::from_time_t(facts.st_mtim.tv_sec);
+  // A file from the future (a clock set back) counts as just written.
+  return std::max(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - written),
+                  std::chrono::seconds(0));
 }
 
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields) {

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QFrame>
 #include <QHBoxLayout>

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 #include "common/ui/uikit/BoxText.h"
@@ -92,7 +93,13 @@ PictureOpenDialog::PictureOpenDialog(const std::string& folder, QWidget* parent)
     if (!entry.isFolder) nameField_->setText(item->text());
   });
   resize(560, 380);
-  ShowFolder(folder);
+  // Absolute: the path picked is stored, and a relative one would be read
+  // from the data folder instead.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  std::string start = error ? folder : absolute.lexically_normal().string();
+  while (start.size() > 1 && start.back() == '/') start.pop_back();
+  ShowFolder(start);
   nameField_->setFocus();
 }
 

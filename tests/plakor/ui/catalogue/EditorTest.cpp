@@ -269,13 +269,15 @@ TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
   Open();
   const std::string gbkName = "\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0.bmp";  // 新闻频道.bmp
   const QString shownName = QString::fromUtf8("新闻频道.bmp");
-  test::WritePicture(dir_.File("made.bmp"));
-  std::filesystem::rename(dir_.File("made.bmp"), dir_.File(gbkName));
-  test::WritePicture(dir_.File("other.jpg"));
+  std::filesystem::create_directory(dir_.File("pics"));
+  test::WritePicture(dir_.File("pics/made.bmp"));
+  std::filesystem::rename(dir_.File("pics/made.bmp"), dir_.File("pics/" + gbkName));
+  test::WritePicture(dir_.File("pics/other.jpg"));
+  const std::string stored = dir_.File("pics/" + gbkName);
 
   struct Row {
     int entry;
-    bool byClick;  // else the name is typed, first a wrong one
+    bool byClick;  // else the path is typed, first a wrong one
   };
   for (const Row row : {Row{1, true}, Row{2, false}}) {
     SCOPED_TRACE(row.entry);
@@ -286,23 +288,34 @@ TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
       auto* fileTypes = modal->findChild<QComboBox*>("fileTypeList");
       auto* files = modal->findChild<QListWidget*>("fileList");
       auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+      auto* folder = modal->findChild<QLabel*>("folderLabel");
       auto* open = modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
-      ASSERT_TRUE(fileTypes && files && name && open);
+      ASSERT_TRUE(fileTypes && files && name && folder && open);
+      const auto retype = [name](const QString& text) {
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        test::TypeText(name, text);
+      };
       QTest::keyClick(fileTypes, Qt::Key_End);  // BMP(*.bmp)
-      for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
       if (row.byClick) {
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.Path())) << "first the data folder";
+        retype("pics");
+        QTest::mouseClick(open, Qt::LeftButton);  // a folder's name enters it
+        for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
         const auto found = files->findItems(shownName, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found.front()).center());
         EXPECT_EQ(name->text(), shownName);
       } else {
-        test::TypeText(name, QString::fromUtf8("新闻.bmp"));
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.File("pics"))) << "where it was left";
+        for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>("upButton"), Qt::LeftButton);
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.Path()));
+        retype(QString::fromUtf8("pics/新闻.bmp"));
         QTest::mouseClick(open, Qt::LeftButton);
         ASSERT_TRUE(modal->isVisible()) << "a name that is not there is not opened";
         refusal = modal->findChild<QLabel*>("noteLabel")->text();
-        name->selectAll();
-        QTest::keyClick(name, Qt::Key_Delete);
-        test::TypeText(name, shownName);
+        retype("pics/" + shownName);
       }
       QTest::mouseClick(open, Qt::LeftButton);
     });
@@ -310,12 +323,12 @@ TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
     EXPECT_EQ(listed, QStringList{shownName}) << "only the BMP pictures, by their shown names";
     if (!row.byClick) EXPECT_TRUE(refusal.contains("file not found")) << refusal.toStdString();
     AdConfigFile config = Config();
-    EXPECT_EQ(config.GetAdPath(row.entry), dir_.File(gbkName)) << "the file's own bytes";
+    EXPECT_EQ(config.GetAdPath(row.entry), stored) << "the file's own bytes";
     EXPECT_EQ(config.GetAdName(row.entry), gbkName);
     EXPECT_EQ(config.Ini().GetInt("pic-" + std::to_string(row.entry), "pic_type"), 2);
-    EXPECT_EQ(Field("pathField")->text(), QString::fromStdString(dir_.Path()) + "/" + shownName);
+    EXPECT_EQ(Field("pathField")->text(), QString::fromStdString(dir_.File("pics")) + "/" + shownName);
     EXPECT_TRUE(window_->Editor().Note().isEmpty()) << window_->Editor().Note().toStdString();
-    EXPECT_TRUE(window_->Editor().Info().contains("320") || window_->Editor().Info().contains("32 x 24"))
+    EXPECT_TRUE(window_->Editor().Info().contains("32 x 24"))
         << "the picture was read: " << window_->Editor().Info().toStdString();
   }
 }

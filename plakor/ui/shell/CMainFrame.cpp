@@ -316,8 +316,10 @@ void CMainFrame::ShowPublishedStatus() {
 
 bool CMainFrame::TakeOverSending() {
   ShowPublishedStatus();
-  const bool ended = publisher_ == files::PublisherState::kStopped || publisher_ == files::PublisherState::kGone;
-  if (!ended || !takeSending_) return false;
+  // Tried too when nothing was published (a sender that died before it
+  // said anything): the sender role itself decides, and a sender that runs
+  // holds it.
+  if (publisher_ == files::PublisherState::kRunning || !takeSending_) return false;
   std::string heldBy;
   if (!takeSending_(heldBy)) {
     // A new sender came first: the window follows it.

@@ -462,7 +462,8 @@ void CPlakorView::OnStbTypePicked(int index) {
 void CPlakorView::OpenPicture() {
   if (!writable_) return;
   // First in the data folder, where relative paths start.
-  const std::string dataFolder = dataFolder_.isEmpty() ? std::string(".") : QFile::encodeName(dataFolder_).toStdString();
+  const std::string dataFolder =
+      dataFolder_.isEmpty() ? std::string(".") : QFile::encodeName(dataFolder_).toStdString();
   PictureOpenDialog dialog(openFolder_.empty() ? dataFolder : openFolder_, this);
   const int answer = dialog.exec();
   openFolder_ = dialog.Folder();

@@ -26,7 +26,8 @@ struct PictureFilter {
   const char* label;
   std::string_view extension;
 };
-constexpr std::array<PictureFilter, 3> kFilters = {{{"JPG(*.jpg)", ".jpg"}, {"GIF(*.gif)", ".gif"}, {"BMP(*.bmp)", ".bmp"}}};
+constexpr std::array<PictureFilter, 3> kFilters = {
+    {{"JPG(*.jpg)", ".jpg"}, {"GIF(*.gif)", ".gif"}, {"BMP(*.bmp)", ".bmp"}}};
 constexpr std::string_view kDefaultExtension = ".jpg";  // added to a typed name without one
 constexpr int kIndexRole = Qt::UserRole;
 

@@ -80,7 +80,8 @@ TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
   // Published with the failure STATUS= names.
   ASSERT_TRUE(test::WaitFor([&] {
     const auto fields = files::ReadStatusFile(dir.File(".plakor.status"));
-    return fields && files::StatusValue(*fields, "state") == "waiting" && files::StatusValue(*fields, "failures") == "1";
+    return fields && files::StatusValue(*fields, "state") == "waiting" &&
+           files::StatusValue(*fields, "failures") == "1";
   }));
   test::WriteStandardCatalogue(dir, {"bitrate=1000"});
   child.Signal(SIGHUP);

@@ -539,9 +539,11 @@ class PlakorShellTest : public QObject {
     QVERIFY(frame.windowTitle().endsWith(QString::fromStdString("editing; the stream is sent by process " + service)));
     QVERIFY(files::WriteStatusFile(statusFile, {{"pid", service}, {"state", "stopped"}, {"status", "stopped"}}).Ok());
     QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
-                              QString::fromStdString("The sending process " + service + " stopped: nothing is being sent"),
+                              QString::fromStdString("The sending process " + service +
+                                                     " stopped: nothing is being sent"),
                               kHangMs);
-    QVERIFY(frame.windowTitle().endsWith(QString::fromStdString("editing; the sending process " + service + " stopped")));
+    QVERIFY(frame.windowTitle().endsWith(
+        QString::fromStdString("editing; the sending process " + service + " stopped")));
     QVERIFY(!std::filesystem::exists(data.File("adv_config.ini.tmp")));
   }
 
@@ -570,7 +572,8 @@ class PlakorShellTest : public QObject {
     };
     CMainFrame frame(data.Path(), std::move(setup));
     const auto publish = [&](const std::string& pid) {
-      QVERIFY(files::WriteStatusFile(statusFile, {{"pid", pid}, {"state", "sending"}, {"status", "on air: 2 ads"}}).Ok());
+      QVERIFY(
+          files::WriteStatusFile(statusFile, {{"pid", pid}, {"state", "sending"}, {"status", "on air: 2 ads"}}).Ok());
     };
 
     publish(gone);
@@ -583,8 +586,8 @@ class PlakorShellTest : public QObject {
     publish(living);
     std::filesystem::last_write_time(statusFile, std::filesystem::file_time_type::clock::now() -
                                                      files::kStatusStaleAfter - std::chrono::seconds(5));
-    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().endsWith(" is gone: nothing is being sent; Start sends from this window"),
-                             kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        frame.AirLabel()->text().endsWith(" is gone: nothing is being sent; Start sends from this window"), kHangMs);
 
     // Start, but a new service took the role first: followed, nothing sent here.
     frame.StartAction()->trigger();

@@ -1,5 +1,12 @@
 #include "common/files/StatusFile.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
 #include "common/files/BoundedFileReader.h"
 #include "common/files/OwnFolder.h"
 
@@ -47,6 +54,31 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path) {
 
 }  // namespace
 
+PublisherState JudgePublisher(const std::optional<StatusFields>& fields, std::chrono::seconds age,
+                              bool processLives) {
+  if (!fields) return PublisherState::kNoStatus;
+  if (StatusValue(*fields, "state") == "stopped") return PublisherState::kStopped;
+  if (!processLives || age > kStatusStaleAfter) return PublisherState::kGone;
+  return PublisherState::kRunning;
+}
+
+bool ProcessLives(std::string_view pid) {
+  pid_t number = 0;
+  const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), number);
+  if (error != std::errc() || end != pid.data() + pid.size() || number <= 0) return false;
+  // EPERM: it lives, as another user's process.
+  return ::kill(number, 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::chrono::seconds> FileAge(const std::string& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return std::nullopt;
+  const auto written = std::chrono::system_clock::from_time_t(facts.st_mtim.tv_sec);
+  // A file from the future (a clock set back) counts as just written.
+  return std::max(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - written),
+                  std::chrono::seconds(0));
+}
+
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields) {
   const auto [folder, name] = FolderAndName(path);
   return OwnFolder(folder).Save(name, FormatStatus(fields), 0644);
@@ -59,12 +91,27 @@ std::optional<StatusFields> ReadStatusFile(const std::string& path) {
   return ParseStatus(text);
 }
 
-std::string DescribePublishedStatus(const std::optional<StatusFields>& fields) {
-  if (!fields) return "The sending process has not said what it sends yet";
-  const std::string pid = StatusValue(*fields, "pid");
-  if (StatusValue(*fields, "state") == "stopped")
-    return "The sending process " + pid + " stopped: nothing is being sent";
-  return "Sent by process " + pid + ": " + StatusValue(*fields, "status");
+std::string DescribePublishedStatus(PublisherState state, const std::optional<StatusFields>& fields,
+                                    std::string_view offer) {
+  const std::string pid = fields ? StatusValue(*fields, "pid") : std::string();
+  switch (state) {
+    case PublisherState::kNoStatus:
+      break;
+    case PublisherState::kStopped:
+      return "The sending process " + pid + " stopped: nothing is being sent" + std::string(offer);
+    case PublisherState::kGone:
+      return "The sending process " + pid + " is gone: nothing is being sent" + std::string(offer);
+    case PublisherState::kRunning:
+      return "Sent by process " + pid + ": " + StatusValue(*fields, "status");
+  }
+  return "The sending process has not said what it sends yet";
+}
+
+std::string DescribePublishedStatus(const std::string& path) {
+  const std::optional<StatusFields> fields = ReadStatusFile(path);
+  const std::string pid = fields ? StatusValue(*fields, "pid") : std::string();
+  return DescribePublishedStatus(
+      JudgePublisher(fields, FileAge(path).value_or(std::chrono::seconds(0)), ProcessLives(pid)), fields);
 }
 
 }  // namespace files

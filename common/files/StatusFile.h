@@ -5,6 +5,7 @@
 // it does. Plain key=value lines, replaced as one step; no program's keys
 // are built in.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,14 +28,40 @@ StatusFields ParseStatus(std::string_view text);
 // The value of `key`; empty when there is none.
 std::string StatusValue(const StatusFields& fields, std::string_view key);
 
+// A publisher that still runs rewrites its file at least this often, even
+// when nothing changed; a file older than kStatusStaleAfter is taken as
+// left by a publisher that died (killed, or its machine's clock aside).
+inline constexpr std::chrono::seconds kStatusRefreshEvery{10};
+inline constexpr std::chrono::seconds kStatusStaleAfter{60};
+
+enum class PublisherState {
+  kNoStatus,  // no file (yet): nothing can be said
+  kRunning,   // it lives and its file is fresh
+  kStopped,   // it said state=stopped as it ended
+  kGone,      // it ended without saying so: its process is gone or its file stale
+};
+
+// What a reader makes of a status: `age` is how long ago the file was
+// written, `processLives` whether its pid= still names a living process.
+PublisherState JudgePublisher(const std::optional<StatusFields>& fields, std::chrono::seconds age,
+                              bool processLives);
+// Whether the process of `pid` (decimal text) lives; false for no number.
+bool ProcessLives(std::string_view pid);
+// How long ago the file at `path` was last written; none when it is not there.
+std::optional<std::chrono::seconds> FileAge(const std::string& path);
+
 // Written and read as a program's own file: never through a link (OwnFolder).
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields);
 // None when there is no such file or it cannot be read.
 std::optional<StatusFields> ReadStatusFile(const std::string& path);
 
 // What a window beside the sending process says of it, from its status file
-// (none: not there yet): "Sent by process 812: on air: ...", or that the
-// process stopped, or has not said anything yet.
-std::string DescribePublishedStatus(const std::optional<StatusFields>& fields);
+// and how JudgePublisher judged it: "Sent by process 812: on air: ...", or
+// that the process stopped, is gone or has not said anything yet; `offer`
+// follows a stopped or gone one (what the window can do instead).
+std::string DescribePublishedStatus(PublisherState state, const std::optional<StatusFields>& fields,
+                                    std::string_view offer = {});
+// The same, judged here from the file at `path` as it is now.
+std::string DescribePublishedStatus(const std::string& path);
 
 }  // namespace files

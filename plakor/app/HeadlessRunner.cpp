@@ -80,17 +80,33 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   // The same, for a window beside the service: a file of its own, never the catalogue.
   const std::string statusPath = platform::JoinPath(folder, std::string(kSenderStatusFileName));
   std::string published;
+  auto publishedAt = std::chrono::steady_clock::time_point();
   const auto publish = [&](std::string_view state, const std::string& text) {
-    if (text == published) return;
+    // Rewritten now and then even when unchanged: a file left to age tells
+    // a reader that this process died without writing state=stopped.
+    const auto now = std::chrono::steady_clock::now();
+    if (text == published && now - publishedAt < files::kStatusRefreshEvery) return;
     published = text;
+    publishedAt = now;
     const CSendThread::OnAir onAir = engine.OnAirNow();
+    // The failures STATUS= names: a run that cannot send, a refused reload,
+    // another sender on the group and PID.
+    const RunOutcome outcome = engine.Outcome();
+    const bool runFailed = state != "stopped" && outcome != RunOutcome::kSending &&
+                           outcome != RunOutcome::kBuilding && outcome != RunOutcome::kNotStarted;
+    const std::string reloadRefused = engine.ReloadProblem();
+    const std::string otherSender = engine.OtherSenderNote();
+    const int failures = (runFailed ? 1 : 0) + (reloadRefused.empty() ? 0 : 1) + (otherSender.empty() ? 0 : 1);
     files::WriteStatusFile(statusPath, {{"program", "plakor"},
                                         {"pid", std::to_string(::getpid())},
                                         {"state", std::string(state)},
                                         {"status", text},
                                         {"ads", std::to_string(onAir.ads)},
                                         {"version", std::to_string(onAir.version)},
-                                        {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)}});
+                                        {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)},
+                                        {"failures", std::to_string(failures)},
+                                        {"reload_refused", reloadRefused},
+                                        {"other_sender", otherSender}});
   };
   std::uint64_t loadsTold = 0;
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));

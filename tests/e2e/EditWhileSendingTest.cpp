@@ -101,7 +101,7 @@ TEST(EditWhileSendingTest, TheWindowEditsAndTheFollowingSenderPutsTheEditOnTheAi
                                     QString::fromStdString(editing)));
   EXPECT_FALSE(PaneHolds(*frame, plakor::ui::kStartLine));
 
-  // The operator picks the first ad and types a new duration, key by key.
+  // The operator picks the first ad, types a new duration and presses Enter.
   auto* catalogue = frame->findChild<plakor::ui::CClassView*>();
   auto* editor = frame->findChild<plakor::ui::CPlakorView*>();
   ASSERT_NE(catalogue, nullptr);
@@ -121,6 +121,7 @@ TEST(EditWhileSendingTest, TheWindowEditsAndTheFollowingSenderPutsTheEditOnTheAi
   duration->selectAll();
   QTest::keyClick(duration, Qt::Key_Delete);
   QTest::keyClicks(duration, QString::number(kEditedDuration));
+  QTest::keyClick(duration, Qt::Key_Return);
 
   EXPECT_TRUE(AirShowsDuration(receiver, kEditedDuration)) << sender.Out() << sender.Err();
   EXPECT_TRUE(sender.WaitForLine("The data files changed; reading them again")) << sender.Out();

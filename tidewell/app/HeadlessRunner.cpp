@@ -56,11 +56,26 @@ class StatusPublisher {
  public:
   explicit StatusPublisher(const std::string& configPath)
       : path_((std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string()) {}
+  // What was said last, written again once it is due.
+  void Refresh() {
+    std::string state;
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      state = state_;
+      text = text_;
+    }
+    if (!state.empty()) Publish(state, text);
+  }
+  // Written when it changes, and at least every kStatusRefreshEvery so a
+  // window can tell a living sender from one that died.
   void Publish(std::string_view state, const std::string& text) {
     std::lock_guard lock(mutex_);
-    if (state == state_ && text == text_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (state == state_ && text == text_ && now - written_ < files::kStatusRefreshEvery) return;
     state_ = state;
     text_ = text;
+    written_ = now;
     files::WriteStatusFile(path_, {{"program", "tidewell"},
                                    {"pid", std::to_string(::getpid())},
                                    {"state", std::string(state)},
@@ -72,6 +87,7 @@ class StatusPublisher {
   std::mutex mutex_;
   std::string state_;
   std::string text_;
+  std::chrono::steady_clock::time_point written_{};
 };
 
 // On the loop's thread: the watchdog, and what is on the air for STATUS=
@@ -161,7 +177,10 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
       request = platform::SignalRequest::kReload;
     }
     if (request == platform::SignalRequest::kStop) break;
-    if (!loop.Running()) systemd.WatchdogTick();  // waiting for a good file, on purpose
+    if (!loop.Running()) {
+      systemd.WatchdogTick();  // waiting for a good file, on purpose
+      publisher.Refresh();
+    }
     if (request != platform::SignalRequest::kReload) continue;
     followFile();  // where the name leads now, also after a SIGHUP
     // A release switch of the folder: the guard goes with it, or nothing is read there.

@@ -411,7 +411,7 @@ void TidewellDialog::RefreshStatusLine() {
   const auto published = [this] {
     const std::filesystem::path status =
         std::filesystem::path(setup_.configPath).parent_path() / std::string(kSenderStatusFileName);
-    return QString::fromStdString(files::DescribePublishedStatus(files::ReadStatusFile(status.string())));
+    return QString::fromStdString(files::DescribePublishedStatus(status.string()));
   };
   const QString text = loop_                          ? QString::fromStdString(OnAirText(loop_->Status()))
                        : !setup_.editingOnly.empty() ? published()

@@ -2,8 +2,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +21,7 @@
 #include "plakor/ui/editor/DialogUnits.h"
 #include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
+#include "plakor/ui/editor/PictureOpenDialog.h"
 #include "plakor/ui/preview/CPicturePreview.h"
 #include "common/ui/uikit/BoxText.h"
 
@@ -159,14 +158,16 @@ void CPlakorView::BuildControls() {
 
   connect(openButton_, &QPushButton::clicked, this, &CPlakorView::OpenPicture);
   connect(pathField_, &QLineEdit::textEdited, this, &CPlakorView::OnPathEdited);
-  connect(posXField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(posXField_, adkey::kPosX, NumberField::kPosition, QStringLiteral("Position X"));
+  // A number is stored whole, when the field is left or Enter is pressed:
+  // the digits on the way to it (6553 of 65536) are never written.
+  connect(posXField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(posXField_, adkey::kPosX, NumberField::kPosition, QStringLiteral("Position X"));
   });
-  connect(posYField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(posYField_, adkey::kPosY, NumberField::kPosition, QStringLiteral("Position Y"));
+  connect(posYField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(posYField_, adkey::kPosY, NumberField::kPosition, QStringLiteral("Position Y"));
   });
-  connect(durationField_, &QLineEdit::textEdited, this, [this] {
-    OnNumberEdited(durationField_, adkey::kDuration, NumberField::kDuration, QStringLiteral("Show Duration"));
+  connect(durationField_, &QLineEdit::editingFinished, this, [this] {
+    OnNumberFinished(durationField_, adkey::kDuration, NumberField::kDuration, QStringLiteral("Show Duration"));
   });
   UpdateEnabled();
   connect(text1Field_, &QLineEdit::textEdited, this,
@@ -381,26 +382,27 @@ void CPlakorView::RevertField(QLineEdit* field, std::string_view key) {
   }
 }
 
-void CPlakorView::OnNumberEdited(QLineEdit* field, std::string_view key, NumberField kind,
-                                 const QString& label) {
-  if (boundEntry_ <= 0) return;
+void CPlakorView::OnNumberFinished(QLineEdit* field, std::string_view key, NumberField kind,
+                                   const QString& label) {
+  // Only what the operator typed since the form was filled is stored; a
+  // field merely passed through writes nothing.
+  if (boundEntry_ <= 0 || !field->isModified()) return;
+  field->setModified(false);
   const NumberFieldRead read = ReadNumberField(field->text().toStdString(), kind);
-  if (read.empty) {
-    SetNote(label + QStringLiteral(": type a number; nothing is stored until then."));
-    return;
-  }
   if (!read.value) {
-    const int cursor = field->cursorPosition();
     RevertField(field, key);
-    field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
-    SetNote(label + QStringLiteral(": ") + QString::fromStdString(read.refusal) + QStringLiteral("; not saved."));
+    SetNote(label + QStringLiteral(": ") +
+            (read.empty ? QStringLiteral("type a number") : QString::fromStdString(read.refusal)) +
+            QStringLiteral("; not saved."));
     return;
   }
   if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(*read.value)}})) {
     const QString note = Note();
     RevertField(field, key);
     SetNote(note);
+    return;
   }
+  field->setText(QString::number(*read.value));  // as stored: "0042" is 42
 }
 
 void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QString& label) {
@@ -462,27 +464,27 @@ void CPlakorView::OnStbTypePicked(int index) {
 
 void CPlakorView::OpenPicture() {
   if (!writable_) return;
-  QFileDialog dialog(this, QStringLiteral("Open"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters({QStringLiteral("JPG(*.jpg)"), QStringLiteral("GIF(*.gif)"), QStringLiteral("BMP(*.bmp)")});
-  dialog.setDefaultSuffix(QStringLiteral("jpg"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // First in the data folder, where relative paths start.
+  const std::string dataFolder =
+      dataFolder_.isEmpty() ? std::string(".") : QFile::encodeName(dataFolder_).toStdString();
+  PictureOpenDialog dialog(openFolder_.empty() ? dataFolder : openFolder_, this);
+  const int answer = dialog.exec();
+  openFolder_ = dialog.Folder();
+  if (answer != QDialog::Accepted) return;
 
-  const QString chosen = dialog.selectedFiles().front();
-  const auto encoded = HoldsLineBreak(chosen) ? std::nullopt : EncodeFileName(chosen);
-  if (!encoded) {
+  // The file's own bytes: a GBK name is stored as it is on disk.
+  const std::string path = dialog.SelectedPath();
+  if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     SetNote(QStringLiteral("Open: this file path cannot be stored; not saved."));
     return;
   }
-  const std::string& path = *encoded;
   if (path.size() > kMaxPathBytes) {
     SetNote(QString::fromLatin1(AddRefusalText(AddRefusal::kPathTooLong).data()));
     return;
   }
   // Names are stored in the boxes' code page, like the texts.
-  const auto name = uikit::ToGbk(QFileInfo(chosen).fileName());
+  const std::size_t slash = path.rfind('/');
+  const auto name = uikit::ToGbk(DecodeFileName(slash == std::string::npos ? path : path.substr(slash + 1)));
   if (!name) {
     SetNote(QStringLiteral("Name") + kGbkRefusedNote);
     return;
@@ -514,7 +516,7 @@ void CPlakorView::OpenPicture() {
   identity_.name = *name;
   TakeKeysJustSaved();
   catalogue_->ReplaceEntryPicture(boundEntry_, *name, path);
-  pathField_->setText(chosen);
+  pathField_->setText(DecodeFileName(path));
   ShowPicture(path);
   CheckPicture(path);
 }

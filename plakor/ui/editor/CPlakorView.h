@@ -24,8 +24,10 @@ class EntryCatalogue;
 
 // The ad editor form: shows one ad entry (picture, path, position,
 // duration, two text lines, STB type) and writes every change the operator
-// makes straight into that entry's keys, advancing ad_version. Nothing else
-// writes: showing, following the file and refusals store nothing.
+// makes into that entry's keys, advancing ad_version: texts, path and type
+// as they are changed, numbers when their field is left or Enter pressed.
+// Nothing else writes: showing, following the file and refusals store
+// nothing.
 class CPlakorView : public QWidget {
   Q_OBJECT
 
@@ -93,7 +95,9 @@ class CPlakorView : public QWidget {
   // Stores the edits of the bound entry with the version bump; false and a
   // note when nothing is bound or the save failed.
   bool StoreForBound(std::vector<KeyEdit> edits);
-  void OnNumberEdited(QLineEdit* field, std::string_view key, NumberField kind, const QString& label);
+  // A number field was left or Enter pressed in it: stores its value, or
+  // refuses it with a note and shows the stored value again.
+  void OnNumberFinished(QLineEdit* field, std::string_view key, NumberField kind, const QString& label);
   // Shows the stored value again after a refused or failed change.
   void RevertField(QLineEdit* field, std::string_view key);
   void FillFields(int n);
@@ -126,6 +130,7 @@ class CPlakorView : public QWidget {
   QLabel* noteLabel_ = nullptr;
   QLabel* infoLabel_ = nullptr;
   QString pictureInfo_;
+  std::string openFolder_;  // where the Open dialog was left
 };
 
 }  // namespace plakor::ui

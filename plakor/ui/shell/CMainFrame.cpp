@@ -15,6 +15,7 @@
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/engine/CSendThread.h"
 #include "plakor/engine/StreamBuilder.h"
+#include "common/files/DataFolderLock.h"
 #include "common/files/StatusFile.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/StoppableWait.h"
@@ -112,6 +113,7 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   if (setup.installPanes) setup.installPanes(*this);
   RestoreWorkspace();
   editingOnly_ = std::move(setup.editingOnly);
+  takeSending_ = std::move(setup.takeSending);
   if (!editingOnly_.empty()) {
     setWindowTitle(QString(kFrameCaption) + " - " + QString::fromStdString(editingOnly_));
     output_->AddStatusLine(editingOnly_);
@@ -269,19 +271,64 @@ void CMainFrame::ResetLayout() {
 
 void CMainFrame::ShowPublishedStatus() {
   // The process that sends says what it sends in its status file.
-  const auto fields =
-      files::ReadStatusFile(platform::JoinPath(dataFolder_, std::string(kSenderStatusFileName)));
+  const std::string path = platform::JoinPath(dataFolder_, std::string(kSenderStatusFileName));
+  const auto fields = files::ReadStatusFile(path);
   const std::string pid = fields ? files::StatusValue(*fields, "pid") : std::string();
-  const std::string state = fields ? files::StatusValue(*fields, "state") : std::string();
-  const std::string text = files::DescribePublishedStatus(fields);
-  const std::string caption =
-      state == "stopped" ? "editing; the sending process " + pid + " stopped" : editingOnly_;
+  publishedPid_ = pid;
+  publisher_ = files::JudgePublisher(fields, files::FileAge(path).value_or(std::chrono::seconds(0)),
+                                     files::ProcessLives(pid));
+  if (publisher_ == files::PublisherState::kRunning) {
+    supersededPid_.clear();
+  } else if (publisher_ != files::PublisherState::kNoStatus && pid == supersededPid_) {
+    // The sender that took over has not published yet: the file is its forerunner's.
+    publisher_ = files::PublisherState::kNoStatus;
+  }
+  const std::string text =
+      files::DescribePublishedStatus(publisher_, fields, takeSending_ ? "; Start sends from this window" : "");
+  std::string caption = editingOnly_;
+  switch (publisher_) {
+    case files::PublisherState::kNoStatus:
+      break;
+    case files::PublisherState::kStopped:
+      caption = "editing; the sending process " + pid + " stopped";
+      break;
+    case files::PublisherState::kGone:
+      caption = "editing; the sending process " + pid + " is gone";
+      break;
+    case files::PublisherState::kRunning:
+      // A sender started since the window opened is the one named.
+      editingOnly_ = caption = files::EditingOnlyText(static_cast<pid_t>(std::stol(pid)));
+      break;
+  }
   const QString shown = uikit::FromUtf8OrGbk(text);
   if (airLabel_->text() != shown) airLabel_->setText(shown);
-  const QString style = state == "sending" ? QString() : QString(kSilentStyle);
+  const bool sending = publisher_ == files::PublisherState::kRunning &&
+                       files::StatusValue(*fields, "state") == "sending";
+  const QString style = sending ? QString() : QString(kSilentStyle);
   if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
   const QString title = QString(kFrameCaption) + " - " + QString::fromStdString(caption);
   if (windowTitle() != title) setWindowTitle(title);
+}
+
+bool CMainFrame::TakeOverSending() {
+  ShowPublishedStatus();
+  // Tried too when nothing was published (a sender that died before it
+  // said anything): the sender role itself decides, and a sender that runs
+  // holds it.
+  if (publisher_ == files::PublisherState::kRunning || !takeSending_) return false;
+  std::string heldBy;
+  if (!takeSending_(heldBy)) {
+    // A new sender came first: the window follows it.
+    editingOnly_ = heldBy;
+    supersededPid_ = publishedPid_;
+    ShowPublishedStatus();
+    return false;
+  }
+  editingOnly_.clear();
+  setWindowTitle(kFrameCaption);
+  output_->AddStatusLine("The sending process has ended; this window sends the stream now");
+  UpdateCommandStates();
+  return true;
 }
 
 void CMainFrame::RefreshAirLabel() {
@@ -317,7 +364,7 @@ void CMainFrame::SayWhyNothingStartsOrStops() {
 }
 
 void CMainFrame::Start() {
-  if (!editingOnly_.empty()) return SayWhyNothingStartsOrStops();
+  if (!editingOnly_.empty() && !TakeOverSending()) return SayWhyNothingStartsOrStops();
   if (running_ || stopping_) return;
   running_ = true;
   output_->AddStatusLine(kStartLine);

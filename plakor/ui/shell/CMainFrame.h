@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "common/files/StatusFile.h"
 #include "plakor/ui/shell/AdapterList.h"
 #include "plakor/ui/shell/SendingAdapter.h"
 
@@ -45,6 +46,11 @@ struct FrameSetup {
   // Not empty when another process sends the folder's stream: the window
   // then only edits, shows this in its caption and pane, and sends nothing.
   std::string editingOnly{};
+  // Takes this folder's sender role for the window, once the process that
+  // sent has ended: true when taken; false with `heldBy` (the editingOnly
+  // text naming who sends now) when another sender has it. Empty: the
+  // window never sends while it only edits.
+  std::function<bool(std::string& heldBy)> takeSending{};
 };
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
@@ -158,6 +164,14 @@ class CMainFrame : public QMainWindow {
   QLabel* airLabel_ = nullptr;
   QByteArray firstLayout_;  // the docks as made, for Reset layout
 
+  // Start in a window that only edits: sends from it once the process that
+  // sent has ended, or says why not.
+  bool TakeOverSending();
+
+  std::function<bool(std::string&)> takeSending_;
+  files::PublisherState publisher_ = files::PublisherState::kNoStatus;
+  std::string publishedPid_;   // the pid= of the status file as last read
+  std::string supersededPid_;  // an ended sender whose role another took first
   bool running_ = false;   // set by Start, cleared by Stop; not by a run ending itself
   std::string editingOnly_;  // FrameSetup::editingOnly: Start and Stop only say why
   bool stopping_ = false;  // a helper thread is stopping the worker

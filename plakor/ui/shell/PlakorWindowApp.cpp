@@ -38,7 +38,7 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
     return 1;
   }
   // Before Qt: a refused second instance shows no window at all.
-  const auto claim = files::ClaimDataFolderForEditing(
+  auto claim = files::ClaimDataFolderForEditing(
       platform::JoinPath(dataFolder, std::string(kConfigFileName)), "plakor", err);
   if (!claim) return 1;
 
@@ -46,7 +46,19 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
   QApplication::setOrganizationName(kSettingsOrganisation);
   QApplication::setApplicationName(kSettingsApplication);
   FrameSetup setup;
-  if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
+  if (claim->EditsOnly()) {
+    setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
+    // Once that sender has ended, Start takes its role: never sent unguarded.
+    setup.takeSending = [&claim, &dataFolder](std::string& heldBy) {
+      files::DataFolderLock sender(dataFolder, "plakor", files::DataFolderLock::Role::kSender);
+      if (sender.GetState() != files::DataFolderLock::State::kHeld) {
+        heldBy = files::EditingOnlyText(sender.HolderProcess());
+        return false;
+      }
+      claim->sender.emplace(std::move(sender));
+      return true;
+    };
+  }
   const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder, std::move(setup));
 
   // SIGHUP reads the files again as Stop then Start do; a stopped window

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
 
@@ -36,6 +41,48 @@ TEST(StatusFileTest, ReadingTakesCrLfSkipsOddLinesAndTellsAMissingFile) {
   EXPECT_EQ(StatusValue({{"state", "stopped"}}, "pid"), "");
   testsupport::TempDir dir;
   EXPECT_FALSE(ReadStatusFile(dir.File("none")).has_value());
+}
+
+TEST(StatusFileTest, APublisherThatEndedWithoutSayingSoIsGone) {
+  using std::chrono::seconds;
+  const StatusFields sending = {{"pid", "7"}, {"state", "sending"}};
+  const StatusFields waiting = {{"pid", "7"}, {"state", "waiting"}};
+  const StatusFields stopped = {{"pid", "7"}, {"state", "stopped"}};
+  const struct {
+    std::optional<StatusFields> fields;
+    seconds age;
+    bool lives;
+    PublisherState judged;
+  } rows[] = {
+      {std::nullopt, seconds(0), false, PublisherState::kNoStatus},
+      {sending, seconds(0), true, PublisherState::kRunning},
+      {waiting, kStatusStaleAfter, true, PublisherState::kRunning},
+      {sending, kStatusStaleAfter + seconds(1), true, PublisherState::kGone},  // a stale file
+      {sending, seconds(0), false, PublisherState::kGone},                     // a dead process
+      {stopped, seconds(0), false, PublisherState::kStopped},
+      {stopped, seconds(3600), true, PublisherState::kStopped},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(JudgePublisher(row.fields, row.age, row.lives), row.judged) << row.age.count() << " " << row.lives;
+  }
+}
+
+TEST(StatusFileTest, ALivingProcessAndAFileAgeAreTold) {
+  EXPECT_TRUE(ProcessLives(std::to_string(::getpid())));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_FALSE(ProcessLives(std::to_string(child))) << "reaped, so gone";
+  for (const char* odd : {"", "abc", "0", "-1", "12x"}) EXPECT_FALSE(ProcessLives(odd)) << odd;
+
+  testsupport::TempDir dir;
+  EXPECT_FALSE(FileAge(dir.File(".status")).has_value());
+  ASSERT_TRUE(WriteStatusFile(dir.File(".status"), {{"pid", "7"}}).Ok());
+  EXPECT_LE(*FileAge(dir.File(".status")), std::chrono::seconds(1));
+  std::filesystem::last_write_time(dir.File(".status"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  EXPECT_GE(*FileAge(dir.File(".status")), std::chrono::seconds(299));
 }
 
 }  // namespace

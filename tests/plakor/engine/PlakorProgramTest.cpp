@@ -60,6 +60,7 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
   }));
   EXPECT_EQ(files::StatusValue(published(), "state"), "sending");
   EXPECT_EQ(files::StatusValue(published(), "pid"), std::to_string(child.Pid()));
+  EXPECT_EQ(files::StatusValue(published(), "failures"), "0");
 
   child.Signal(SIGTERM);
   ASSERT_TRUE(child.WaitForLine("Stop running advertise ..."));
@@ -76,6 +77,12 @@ TEST(PlakorProgramTest, WithoutAFileItSaysWhyAndWaitsForSighup) {
   ASSERT_TRUE(child.WaitForErr("nothing is sent: cannot open " + dir.File("adv_config.ini") +
                                   ": No such file or directory"))
       << child.Err();
+  // Published with the failure STATUS= names.
+  ASSERT_TRUE(test::WaitFor([&] {
+    const auto fields = files::ReadStatusFile(dir.File(".plakor.status"));
+    return fields && files::StatusValue(*fields, "state") == "waiting" &&
+           files::StatusValue(*fields, "failures") == "1";
+  }));
   test::WriteStandardCatalogue(dir, {"bitrate=1000"});
   child.Signal(SIGHUP);
   ASSERT_TRUE(child.WaitForLine("Sending :a1.bmp ...")) << child.Out();

@@ -197,6 +197,7 @@ TEST_F(CommandTest, DeleteRenumbersTheSectionsAndUnbindsTheEditor) {
   EXPECT_EQ(window.Editor().BoundEntry(), 2);
   EXPECT_EQ(window.Editor().findChild<QLineEdit*>("pathField")->text(), "/p/c.jpg");
   QTest::keyClicks(window.Editor().findChild<QLineEdit*>("posXField"), "9");
+  QTest::keyClick(window.Editor().findChild<QLineEdit*>("posXField"), Qt::Key_Return);
   EXPECT_EQ(Config().GetPosX(2), 9) << "typing lands on the entry shown";
 
   Delete(window, node->child(1));  // the bound one

@@ -1,9 +1,13 @@
 // The ad editor form: what typing, picking and opening store in the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -88,53 +92,97 @@ TEST_F(EditorTest, WithNoEntryBoundTypingWritesNothing) {
   EXPECT_EQ(Ini(), before);
 }
 
-TEST_F(EditorTest, EveryKeystrokeIsStoredWithOneBump) {
+TEST_F(EditorTest, TextsAndPathAreStoredAsTyped) {
   Open();
   Bind(3);
   EXPECT_EQ(Config().GetAdVersion(), 5) << "binding a settled entry writes nothing";
-  QTest::keyClicks(Field("posXField"), "12");  // field shows "0": "01", then "012"
-  EXPECT_EQ(Config().GetPosX(3), 12);
-  EXPECT_EQ(Config().GetAdVersion(), 7);
-
-  struct Row {
-    const char* field;
-    const char* typed;
-    const char* key;
-    int stored;
-  };
-  // Only digits within range are stored; a keystroke that would make
-  // anything else is refused as typed, with a note, and the field shows
-  // what is stored.
-  struct Check {
-    const char* field;
-    const char* typed;
-    const char* key;
-    int stored;
-    bool refused;
-  };
-  const Check checks[] = {{"durationField", "abc", "duration", 0, true},
-                          {"durationField", "-5", "duration", 5, false},  // the minus is refused
-                          {"durationField", "99999999999", "duration", 999999999, true},
-                          {"durationField", "3600", "duration", 3600, false},
-                          {"posYField", "480", "pos_y", 480, false},
-                          {"posYField", "65536", "pos_y", 6553, true},
-                          {"posXField", "", "pos_x", 12, true}};
-  for (const Check& row : checks) {
-    SCOPED_TRACE(row.typed);
-    Type(row.field, row.typed);
-    EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
-    EXPECT_EQ(!window_->Editor().Note().isEmpty(), row.refused) << window_->Editor().Note().toStdString();
-    if (*row.typed != '\0') {
-      EXPECT_EQ(Field(row.field)->text().toInt(), row.stored) << "shows what is stored";
-    }
-  }
-  EXPECT_TRUE(window_->Editor().Note().contains("type a number"));
   Type("text2Field", QString::fromUtf8("欢迎"));
   EXPECT_EQ(Config().GetAdText2(3), "\xBB\xB6\xD3\xAD");
   Type("pathField", "/ads/new.bmp");
   EXPECT_EQ(Config().GetAdPath(3), "/ads/new.bmp");
   EXPECT_EQ(Config().Ini().GetInt("pic-3", "pic_type"), 2);
   EXPECT_EQ(Config().GetAdPath(1), "/ads/p1.jpg") << "only the bound entry changes";
+}
+
+// A number field stores nothing while it is typed in: its value is stored
+// when the field is left or Enter is pressed, or refused there with a note
+// and the stored value shown again.
+TEST_F(EditorTest, NumberFieldsStoreTheirValueWhenLeftOrEntered) {
+  Open();
+  Bind(3);
+  window_->Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_->Main()));
+  enum class Finish { kEnter, kTabAway };
+  struct Row {
+    const char* field;
+    const char* typed;
+    Finish finish;
+    const char* key;
+    int stored;      // what the file holds afterwards
+    bool written;    // a store, with its version step
+    const char* note;  // part of the refusal's note; "" when none
+  };
+  const Row rows[] = {
+      {"posXField", "65536", Finish::kEnter, "pos_x", 0, false, "at most 65535"},
+      {"posXField", "6553", Finish::kEnter, "pos_x", 6553, true, ""},
+      {"posXField", "12", Finish::kTabAway, "pos_x", 12, true, ""},
+      {"posXField", "70000", Finish::kTabAway, "pos_x", 12, false, "at most 65535"},
+      {"posYField", "abc", Finish::kEnter, "pos_y", 0, false, "digits only"},
+      {"posYField", "-5", Finish::kEnter, "pos_y", 0, false, "digits only"},
+      {"posYField", "", Finish::kEnter, "pos_y", 0, false, "type a number"},
+      {"posYField", "480", Finish::kTabAway, "pos_y", 480, true, ""},
+      {"durationField", "99999999999", Finish::kEnter, "duration", 0, false, "at most 2147483647"},
+      {"durationField", "3600", Finish::kEnter, "duration", 3600, true, ""},
+      {"durationField", "3600", Finish::kEnter, "duration", 3600, false, ""},  // as the file holds it
+      {"durationField", "0042", Finish::kTabAway, "duration", 42, true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " \"" + row.typed + "\"");
+    QLineEdit* field = Field(row.field);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const std::string before = Ini();
+    const int version = Config().GetAdVersion();
+    Type(row.field, row.typed);
+    EXPECT_EQ(Ini(), before) << "nothing is stored while typing";
+    if (row.finish == Finish::kEnter) {
+      QTest::keyClick(field, Qt::Key_Return);
+    } else {
+      QTest::keyClick(field, Qt::Key_Tab);
+      ASSERT_FALSE(field->hasFocus());
+    }
+    EXPECT_EQ(Config().Ini().GetInt("pic-3", row.key), row.stored);
+    EXPECT_EQ(Config().GetAdVersion(), version + (row.written ? 1 : 0));
+    EXPECT_EQ(field->text(), QString::number(row.stored)) << "the field shows what is stored";
+    const QString note = window_->Editor().Note();
+    if (*row.note == '\0') {
+      EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    } else {
+      EXPECT_TRUE(note.contains(QLatin1String(row.note)) && note.contains(QLatin1String("not saved")))
+          << note.toStdString();
+    }
+  }
+  // Passing through a field without typing in it writes nothing.
+  const std::string before = Ini();
+  Field("posXField")->setFocus();
+  QTest::keyClick(Field("posXField"), Qt::Key_Tab);
+  QTest::keyClick(Field("posYField"), Qt::Key_Return);
+  EXPECT_EQ(Ini(), before);
+}
+
+// Clicking another ad leaves the field: its number goes to the ad it was
+// typed for, before the form shows the next one.
+TEST_F(EditorTest, ANumberTypedThenAnotherAdClickedGoesToTheFirstAd) {
+  Open();
+  Bind(1);
+  window_->Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_->Main()));
+  Field("posXField")->setFocus();
+  Type("posXField", "300");
+  Bind(3);
+  EXPECT_EQ(Config().GetPosX(1), 300);
+  EXPECT_EQ(Config().GetPosX(3), 0);
+  EXPECT_EQ(Field("posXField")->text(), "0");
 }
 
 TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtOne) {
@@ -145,6 +193,7 @@ TEST_F(EditorTest, VersionWrapsAndAMissingVersionStartsAtOne) {
     Bind(1);
     for (int version : expected) {
       QTest::keyClicks(Field("durationField"), "1");
+      QTest::keyClick(Field("durationField"), Qt::Key_Return);
       EXPECT_EQ(Config().GetAdVersion(), version);
     }
   }
@@ -211,6 +260,77 @@ TEST_F(EditorTest, OpenGivesTheBoundEntryTheNewPictureInOneSave) {
   }
   EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kChannel)->child(0)->text(0), "b.gif");
   EXPECT_EQ(window_->Catalogue().TypeNode(AdType::kPowerOn)->child(0)->text(0), "b.gif");
+}
+
+// A picture whose file name is GBK bytes (copied from a box workstation) is
+// listed by the Open dialog under its decoded name, picked by a click or by
+// typing that name, and stored as the bytes the file really has.
+TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
+  Open();
+  const std::string gbkName = "\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0.bmp";  // 新闻频道.bmp
+  const QString shownName = QString::fromUtf8("新闻频道.bmp");
+  std::filesystem::create_directory(dir_.File("pics"));
+  test::WritePicture(dir_.File("pics/made.bmp"));
+  std::filesystem::rename(dir_.File("pics/made.bmp"), dir_.File("pics/" + gbkName));
+  test::WritePicture(dir_.File("pics/other.jpg"));
+  const std::string stored = dir_.File("pics/" + gbkName);
+
+  struct Row {
+    int entry;
+    bool byClick;  // else the path is typed, first a wrong one
+  };
+  for (const Row row : {Row{1, true}, Row{2, false}}) {
+    SCOPED_TRACE(row.entry);
+    Bind(row.entry);
+    QStringList listed;
+    QString refusal;
+    test::AnswerNextModal([&](QWidget* modal) {
+      auto* fileTypes = modal->findChild<QComboBox*>("fileTypeList");
+      auto* files = modal->findChild<QListWidget*>("fileList");
+      auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+      auto* folder = modal->findChild<QLabel*>("folderLabel");
+      auto* open = modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+      ASSERT_TRUE(fileTypes && files && name && folder && open);
+      const auto retype = [name](const QString& text) {
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        test::TypeText(name, text);
+      };
+      QTest::keyClick(fileTypes, Qt::Key_End);  // BMP(*.bmp)
+      if (row.byClick) {
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.Path())) << "first the data folder";
+        retype("pics");
+        QTest::mouseClick(open, Qt::LeftButton);  // a folder's name enters it
+        for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+        const auto found = files->findItems(shownName, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found.front()).center());
+        EXPECT_EQ(name->text(), shownName);
+      } else {
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.File("pics"))) << "where it was left";
+        for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>("upButton"), Qt::LeftButton);
+        EXPECT_EQ(folder->text(), QString::fromStdString(dir_.Path()));
+        retype(QString::fromUtf8("pics/新闻.bmp"));
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(modal->isVisible()) << "a name that is not there is not opened";
+        refusal = modal->findChild<QLabel*>("noteLabel")->text();
+        retype("pics/" + shownName);
+      }
+      QTest::mouseClick(open, Qt::LeftButton);
+    });
+    QTest::mouseClick(window_->Editor().findChild<QPushButton*>("openButton"), Qt::LeftButton);
+    EXPECT_EQ(listed, QStringList{shownName}) << "only the BMP pictures, by their shown names";
+    if (!row.byClick) EXPECT_TRUE(refusal.contains("file not found")) << refusal.toStdString();
+    AdConfigFile config = Config();
+    EXPECT_EQ(config.GetAdPath(row.entry), stored) << "the file's own bytes";
+    EXPECT_EQ(config.GetAdName(row.entry), gbkName);
+    EXPECT_EQ(config.Ini().GetInt("pic-" + std::to_string(row.entry), "pic_type"), 2);
+    EXPECT_EQ(Field("pathField")->text(), QString::fromStdString(dir_.File("pics")) + "/" + shownName);
+    EXPECT_TRUE(window_->Editor().Note().isEmpty()) << window_->Editor().Note().toStdString();
+    EXPECT_TRUE(window_->Editor().Info().contains("32 x 24"))
+        << "the picture was read: " << window_->Editor().Info().toStdString();
+  }
 }
 
 // With no entry bound nothing can be typed or opened, and the form says so.

@@ -36,6 +36,7 @@ TEST(RoundTripTest, EditsShowInTheAdTableOnTheAir) {
       edit->selectAll();
       QTest::keyClick(edit, Qt::Key_Delete);
       test::TypeText(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);  // numbers are stored when entered
     };
     type("posXField", "120");
     type("posYField", "64");

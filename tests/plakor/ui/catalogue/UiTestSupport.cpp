@@ -7,7 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QElapsedTimer>
-#include <QFileDialog>
+#include <QDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
@@ -181,7 +181,7 @@ void AnswerNextModal(std::function<void(QWidget*)> answer) {
 
 void PickFileInNextDialog(const QString& path) {
   AnswerNextModal([path](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* dialog = qobject_cast<QDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     // Queued, out of the polling timer: the dialog may raise a message box
     // of its own, which the polling must still be able to answer.
@@ -192,12 +192,11 @@ void PickFileInNextDialog(const QString& path) {
             dialog->reject();
             return;
           }
-          // Typed into the file name field, as an operator does; selectFile
-          // leaves that field alone once it has the focus.
+          // Written into the file name field, then Open.
           auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
           ASSERT_NE(name, nullptr);
           name->setText(path);
-          static_cast<QDialog*>(dialog)->accept();
+          dialog->accept();
         },
         Qt::QueuedConnection);
   });

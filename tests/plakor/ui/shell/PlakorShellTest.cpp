@@ -3,6 +3,7 @@
 // received from the group.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -515,32 +516,106 @@ class PlakorShellTest : public QObject {
     QVERIFY(QFile::exists(file));
   }
 
-  // A service on another folder sends on the same group and PID: the
-  // window that sends says so in its bar, as the headless sender does.
   // An editor beside a service: the bar and the caption follow what the
-  // service publishes, up to its stop.
+  // service publishes, up to its stop. (This test process stands for the
+  // living service.)
   void editorBesideAServiceShowsWhatTheServiceSends() {
     TempDir data("plakor-shell");
     CopySampleData(data);
     const std::string statusFile = data.File(".plakor.status");
+    const std::string service = std::to_string(::getpid());
     FrameSetup setup;
     setup.adapters = FakeAdapters({});
-    setup.editingOnly = "editing; the stream is sent by process 4242";
+    setup.editingOnly = "editing; the stream is sent by process " + service;
     CMainFrame frame(data.Path(), std::move(setup));
     QVERIFY(frame.AirLabel()->text().contains("has not said what it sends"));
-    QVERIFY(files::WriteStatusFile(statusFile, {{"program", "plakor"}, {"pid", "4242"}, {"state", "sending"},
+    QVERIFY(files::WriteStatusFile(statusFile, {{"program", "plakor"}, {"pid", service}, {"state", "sending"},
                                                 {"status", "on air: 2 ads, ad_version 3, 181 datagrams/s"}})
                 .Ok());
     QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
-                              QString("Sent by process 4242: on air: 2 ads, ad_version 3, 181 datagrams/s"), kHangMs);
-    QVERIFY(frame.windowTitle().endsWith("editing; the stream is sent by process 4242"));
-    QVERIFY(files::WriteStatusFile(statusFile, {{"pid", "4242"}, {"state", "stopped"}, {"status", "stopped"}}).Ok());
+                              QString::fromStdString("Sent by process " + service +
+                                                     ": on air: 2 ads, ad_version 3, 181 datagrams/s"),
+                              kHangMs);
+    QVERIFY(frame.windowTitle().endsWith(QString::fromStdString("editing; the stream is sent by process " + service)));
+    QVERIFY(files::WriteStatusFile(statusFile, {{"pid", service}, {"state", "stopped"}, {"status", "stopped"}}).Ok());
     QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
-                              QString("The sending process 4242 stopped: nothing is being sent"), kHangMs);
-    QVERIFY(frame.windowTitle().endsWith("editing; the sending process 4242 stopped"));
+                              QString::fromStdString("The sending process " + service +
+                                                     " stopped: nothing is being sent"),
+                              kHangMs);
+    QVERIFY(frame.windowTitle().endsWith(
+        QString::fromStdString("editing; the sending process " + service + " stopped")));
     QVERIFY(!std::filesystem::exists(data.File("adv_config.ini.tmp")));
   }
 
+  // A service that died without saying so (killed: its process is gone, or
+  // its file went stale) is noticed; the window then offers to send, and
+  // Start sends from it without reopening it, unless a new service came
+  // first, which the window then follows.
+  void editorNoticesADeadServiceAndStartThenSends() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    const std::string statusFile = data.File(".plakor.status");
+    const pid_t dead = ::fork();
+    QVERIFY(dead >= 0);
+    if (dead == 0) ::_exit(0);
+    QCOMPARE(::waitpid(dead, nullptr, 0), dead);
+    const std::string gone = std::to_string(dead);
+    const std::string living = std::to_string(::getpid());
+    int takes = 0;
+    std::string newcomer = "editing; the stream is sent by process " + living;  // the first take finds it
+    FrameSetup setup;
+    setup.adapters = FakeAdapters({});
+    setup.editingOnly = "editing; the stream is sent by process " + gone;
+    setup.takeSending = [&](std::string& heldBy) {
+      heldBy = newcomer;
+      return ++takes > 1;
+    };
+    CMainFrame frame(data.Path(), std::move(setup));
+    const auto publish = [&](const std::string& pid) {
+      QVERIFY(
+          files::WriteStatusFile(statusFile, {{"pid", pid}, {"state", "sending"}, {"status", "on air: 2 ads"}}).Ok());
+    };
+
+    publish(gone);
+    const QString goneText = QString::fromStdString("The sending process " + gone +
+                                                    " is gone: nothing is being sent; Start sends from this window");
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(), goneText, kHangMs);
+    QVERIFY(frame.windowTitle().endsWith(QString::fromStdString("editing; the sending process " + gone + " is gone")));
+
+    // A living process whose file is older than the bound: gone as well.
+    publish(living);
+    std::filesystem::last_write_time(statusFile, std::filesystem::file_time_type::clock::now() -
+                                                     files::kStatusStaleAfter - std::chrono::seconds(5));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        frame.AirLabel()->text().endsWith(" is gone: nothing is being sent; Start sends from this window"), kHangMs);
+
+    // Start, but a new service took the role first: followed, nothing sent here.
+    frame.StartAction()->trigger();
+    QCOMPARE(takes, 1);
+    QVERIFY(!frame.IsRunning());
+    QVERIFY(frame.windowTitle().endsWith(QString::fromStdString(newcomer)));
+    QVERIFY(HasLineStartingWith(*frame.OutputWnd(), "Start and Stop act on nothing in this window"));
+    publish(living);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith(QString::fromStdString("Sent by process " + living)),
+                             kHangMs);
+    frame.StartAction()->trigger();
+    QCOMPARE(takes, 1);  // a living service is left alone
+
+    // That one dies too; now Start sends from this window.
+    publish(gone);
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(), goneText, kHangMs);
+    frame.StartAction()->trigger();
+    QCOMPARE(takes, 2);
+    QVERIFY(frame.IsRunning());
+    QCOMPARE(frame.windowTitle(), QString(kFrameCaption));
+    QVERIFY(HasLineStartingWith(*frame.OutputWnd(), "The sending process has ended; this window sends the stream now"));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending "), kHangMs);
+    frame.StopAction()->trigger();
+    QVERIFY(!frame.IsRunning());
+  }
+
+  // A service on another folder sends on the same group and PID: the
+  // window that sends says so in its bar, as the headless sender does.
   void frameWarnsOfAnotherSenderOnItsGroupAndPid() {
     TempDir serviceData("plakor-service");
     CopySampleData(serviceData);

@@ -49,14 +49,19 @@ SentRecord::Loaded SentRecord::Load() const {
   if (!take(versionKey_) || !take("=") || !number(version, 10) || !take("\ncontent=") ||
       !number(print, 16) || version < 0 || version > kMaxVersion)
     return {std::nullopt, Absent::kMalformed};
-  return {SentContent{static_cast<std::uint8_t>(version), print}, Absent::kNone};
+  SentContent content{static_cast<std::uint8_t>(version), print};
+  // Older records have two lines only.
+  int fileVersion = -1;
+  if (take("\nfile_version=") && number(fileVersion, 10) && fileVersion >= 0 && fileVersion <= kMaxVersion)
+    content.fileVersion = static_cast<std::uint8_t>(fileVersion);
+  return {content, Absent::kNone};
 }
 
 SaveOutcome SentRecord::Store(const SentContent& content) const {
   char print[32];
   std::snprintf(print, sizeof print, "%016" PRIx64, content.print);
-  const std::string text = versionKey_ + "=" + std::to_string(int{content.version}) +
-                           "\ncontent=" + print + "\n";
+  std::string text = versionKey_ + "=" + std::to_string(int{content.version}) + "\ncontent=" + print + "\n";
+  if (content.fileVersion) text += "file_version=" + std::to_string(int{*content.fileVersion}) + "\n";
   return OwnFolder(folder_).Save(fileName_, text, kRecordMode);
 }
 

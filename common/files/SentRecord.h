@@ -14,6 +14,9 @@ namespace files {
 struct SentContent {
   std::uint8_t version = 0;
   std::uint64_t print = 0;
+  // The data file's own version when this went out, where the sender's rule
+  // needs it after a restart (whether the operator has moved it since).
+  std::optional<std::uint8_t> fileVersion = std::nullopt;
   bool operator==(const SentContent&) const = default;
 };
 
@@ -33,7 +36,7 @@ struct SentRecordFormat {
 
 // The record a sender keeps beside its data, so a restart never sends new
 // content under a version already on the air. Two lines, "KEY=N" and
-// "content=HEX", replaced as one step; read and written without following a
+// "content=HEX", and "file_version=N" where it is kept, replaced as one step; read and written without following a
 // link (see OwnFolder).
 class SentRecord {
  public:

@@ -437,7 +437,11 @@ void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   // What went out last, also before a restart; this run's memory when the record is gone.
   std::optional<SentContent> last = ReadSentContent(folder);
   if (!last) last = lastRun_;
-  VersionFacts facts{.fileVersion = fileVersion, .last = last, .fileVersionBefore = lastFileVersion_};
+  // The file's version at the previous build: this run's, else the one the
+  // record kept, so a restart does not take an old file version for a new one.
+  const std::optional<std::uint8_t> fileVersionBefore =
+      lastFileVersion_ ? lastFileVersion_ : (last ? last->fileVersion : std::nullopt);
+  VersionFacts facts{.fileVersion = fileVersion, .last = last, .fileVersionBefore = fileVersionBefore};
   if (last) {
     // The print covers the version byte: compare under the version on the air.
     if (last->version != fileVersion) RestampVersion(into, last->version);
@@ -451,7 +455,7 @@ void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
                        ": they go out as ad_version " + std::to_string(chosen) + " (" +
                        std::string(kConfigFileName) + " is left as it is)");
   }
-  const SentContent now{chosen, ContentPrint(into)};
+  const SentContent now{chosen, ContentPrint(into), fileVersion};
   lastRun_ = now;
   if (last == now) return;
   const files::SaveOutcome saved = WriteSentContent(folder, now);

@@ -19,9 +19,9 @@ struct VersionFacts {
 };
 
 // The version of one build. Changed ads never go out under the version on
-// the air: the file's when the operator moved it, else the one after the
-// last sent. Unchanged ads keep the version on the air unless the operator
-// moved the file's.
+// the air: the file's when the operator moved it ahead of the air (within
+// half the cycle), else the one after the last sent. Unchanged ads keep the
+// version on the air unless the operator moved the file's ahead of it.
 std::uint8_t ChooseSentVersion(const VersionFacts& facts);
 
 }  // namespace plakor

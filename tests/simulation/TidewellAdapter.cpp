@@ -142,6 +142,8 @@ ReloadOutcome TidewellAdapter::Start(bool loadGood) {
   process_ = std::make_unique<Process>(folder_, ConfigPath(), *air_, clock_);
   clock_.Rearm();  // the old process's loop stopped the clock as it ended
   const ReloadOutcome outcome = Load(loadGood, tidewell::ReloadVersion::kFromFile);
+  // As the loop's first run does: what went out before this process started.
+  process_->table.SetLastSent(process_->sentRecord.Load().content);
   process_->broadcasting = outcome.applied;
   return outcome;
 }

@@ -34,6 +34,11 @@ TEST(SentRecordTest, StoresAndLoadsInTheFormatItNames) {
   ASSERT_TRUE(other.Store({3, 1}).Ok());
   EXPECT_EQ(ReadFile(other.Path()), "version=3\ncontent=0000000000000001\n");
   EXPECT_EQ(record.Load().content, (SentContent{17, 0x00ab'cdef'0123'4567ull}));  // untouched
+
+  // The data file's own version, where it is kept, comes back after a restart.
+  ASSERT_TRUE(record.Store({4, 9, 0}).Ok());
+  EXPECT_EQ(ReadFile(record.Path()), "ad_version=4\ncontent=0000000000000009\nfile_version=0\n");
+  EXPECT_EQ(record.Load().content, (SentContent{4, 9, 0}));
 }
 
 TEST(SentRecordTest, WhatItCannotTakeIsNamed) {

@@ -376,6 +376,14 @@ TEST_F(CSendThreadTest, APictureReplacedWhileStoppedGoesOutUnderANewVersionAfter
   testsupport::LineRecorder again;
   runOnce(again);  // restarted once more, nothing changed: still what is on the air
   EXPECT_EQ(lastVersionSent(), 4);
+
+  // Changed again while stopped, the file still at 3 as before: 3 is no new
+  // version the operator chose (the record says the file held it), and it
+  // carried other ads already.
+  test::WriteFile(dir_.File("a1.bmp"), test::MakeBmp(13, 7));
+  testsupport::LineRecorder changedAgain;
+  runOnce(changedAgain);
+  EXPECT_EQ(lastVersionSent(), 5);
 }
 
 // A version that does not fit 0..31 is named and goes out masked to its low

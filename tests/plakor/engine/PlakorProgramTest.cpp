@@ -46,7 +46,8 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
   child.Signal(SIGHUP);
   // The run goes on while the new ads are built beside the ones on the air.
   ASSERT_TRUE(child.WaitForLine("Reloading: the ads on the air stay until the new ones are built"));
-  ASSERT_TRUE(child.WaitForLine("Reloaded: the new ads are on the air, ad_version 0")) << child.Out();
+  // The file's version (0, the default) is behind the air's 3: the next one.
+  ASSERT_TRUE(child.WaitForLine("Reloaded: the new ads are on the air, ad_version 4")) << child.Out();
   ASSERT_TRUE(child.WaitForLine("Sending :b.gif ...")) << child.Out();
   EXPECT_EQ(child.Out().find("Stop running advertise ..."), std::string::npos);
 
@@ -56,7 +57,7 @@ TEST(PlakorProgramTest, SighupReadsTheFileAgainAndSigtermExitsZero) {
     return fields ? *fields : files::StatusFields{};
   };
   ASSERT_TRUE(test::WaitFor([&] {
-    return files::StatusValue(published(), "status").starts_with("on air: 1 ad, ad_version 0");
+    return files::StatusValue(published(), "status").starts_with("on air: 1 ad, ad_version 4");
   }));
   EXPECT_EQ(files::StatusValue(published(), "state"), "sending");
   EXPECT_EQ(files::StatusValue(published(), "pid"), std::to_string(child.Pid()));

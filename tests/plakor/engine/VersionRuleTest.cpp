@@ -24,6 +24,11 @@ TEST(VersionRuleTest, ChangedAdsNeverGoOutUnderTheVersionOnTheAir) {
       {"same ads, file at the version stepped past: the air's", {4, onAir5, true, 4}, 5},
       {"same ads after a restart, file behind: the air's", {4, onAir5, true, std::nullopt}, 5},
       {"same ads, operator moved the version: the file's", {9, onAir5, true, 5}, 9},
+      // Behind the air: a version that may have carried other ads the boxes hold.
+      {"changed ads, the file's version behind the air: the next", {1, onAir5, false, 5}, 6},
+      {"changed ads, the window's +1 on a file the engine stepped past: the next", {1, SentContent{2, 0xAB}, false, 0}, 3},
+      {"same ads, version moved back behind the air: the air's", {1, onAir5, true, 5}, 5},
+      {"same ads after a restart, the record's file version moved back: the air's", {1, onAir5, true, 0}, 5},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ChooseSentVersion(row.facts), row.sent) << row.what;

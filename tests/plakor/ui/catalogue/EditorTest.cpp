@@ -321,7 +321,9 @@ TEST_F(EditorTest, OpenListsAndOpensAPictureNamedInGbk) {
     });
     QTest::mouseClick(window_->Editor().findChild<QPushButton*>("openButton"), Qt::LeftButton);
     EXPECT_EQ(listed, QStringList{shownName}) << "only the BMP pictures, by their shown names";
-    if (!row.byClick) EXPECT_TRUE(refusal.contains("file not found")) << refusal.toStdString();
+    if (!row.byClick) {
+      EXPECT_TRUE(refusal.contains("file not found")) << refusal.toStdString();
+    }
     AdConfigFile config = Config();
     EXPECT_EQ(config.GetAdPath(row.entry), stored) << "the file's own bytes";
     EXPECT_EQ(config.GetAdName(row.entry), gbkName);

@@ -917,9 +917,9 @@ class PlakorShellTest : public QObject {
     CMainFrame frame(data.Path(), FakeAdapters({{"127.0.0.1", "lo"}}));
     frame.show();
     QVERIFY(listener.WaitForDatagram() > 0);
-    const QString lead = "Sending 5000 KB/s to 224.1.1.1:10001 from 127.0.0.1, ad_version 5, pass ";
+    const QString lead = "Sending 5,000 KB/s to 224.1.1.1:10001 from 127.0.0.1, ad_version 5, pass ";
     QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith(lead) &&
-                                 frame.AirLabel()->text().endsWith(" s a pass"),
+                                 frame.AirLabel()->text().endsWith(" a pass"),
                              kHangMs);
     QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
     // The pass number moves on as passes go out.

@@ -81,6 +81,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
   const std::string statusPath = platform::JoinPath(folder, std::string(kSenderStatusFileName));
   std::string published;
   auto publishedAt = std::chrono::steady_clock::time_point();
+  bool statusFailureSaid = false;
   const auto publish = [&](std::string_view state, const std::string& text) {
     // Rewritten now and then even when unchanged: a file left to age tells
     // a reader that this process died without writing state=stopped.
@@ -97,7 +98,7 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
     const std::string reloadRefused = engine.ReloadProblem();
     const std::string otherSender = engine.OtherSenderNote();
     const int failures = (runFailed ? 1 : 0) + (reloadRefused.empty() ? 0 : 1) + (otherSender.empty() ? 0 : 1);
-    files::WriteStatusFile(statusPath, {{"program", "plakor"},
+    const files::SaveOutcome saved = files::WriteStatusFile(statusPath, {{"program", "plakor"},
                                         {"pid", std::to_string(::getpid())},
                                         {"state", std::string(state)},
                                         {"status", text},
@@ -107,6 +108,11 @@ int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std
                                         {"failures", std::to_string(failures)},
                                         {"reload_refused", reloadRefused},
                                         {"other_sender", otherSender}});
+    // Said once: a window beside this sender cannot show what it sends.
+    if (!saved.Ok() && !statusFailureSaid) {
+      statusFailureSaid = true;
+      std::fprintf(err, "plakor: %s\n", saved.Describe(statusPath).c_str());
+    }
   };
   std::uint64_t loadsTold = 0;
   engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));

@@ -76,10 +76,16 @@ class StatusPublisher {
     state_ = state;
     text_ = text;
     written_ = now;
-    files::WriteStatusFile(path_, {{"program", "tidewell"},
-                                   {"pid", std::to_string(::getpid())},
-                                   {"state", std::string(state)},
-                                   {"status", text}});
+    const files::SaveOutcome saved = files::WriteStatusFile(path_, {{"program", "tidewell"},
+                                                                    {"pid", std::to_string(::getpid())},
+                                                                    {"state", std::string(state)},
+                                                                    {"status", text}});
+    // Said once: a window beside this sender cannot show what it sends.
+    if (!saved.Ok() && !failureSaid_) {
+      failureSaid_ = true;
+      std::fprintf(stderr, "tidewell: %s\n", saved.Describe(path_).c_str());
+      std::fflush(stderr);
+    }
   }
 
  private:
@@ -88,6 +94,7 @@ class StatusPublisher {
   std::string state_;
   std::string text_;
   std::chrono::steady_clock::time_point written_{};
+  bool failureSaid_ = false;
 };
 
 // On the loop's thread: the watchdog, and what is on the air for STATUS=

@@ -93,10 +93,8 @@ bool KeepBackup(const std::string& path) {
   std::string bytes;
   if (!files::ReadWholeFile(path, files::kMaxDataFileBytes, bytes).Ok()) return false;
   // The copy is the program's own file: a link planted in its place is refused, not followed.
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".bak";
-  return files::OwnFolder(folder).Save(name, bytes, kNewFileMode).Ok();
+  const files::FolderAndName file = files::SplitFolderAndName(path);
+  return files::OwnFolder(file.folder).Save(file.name + ".bak", bytes, kNewFileMode).Ok();
 }
 
 void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version) {

@@ -25,6 +25,12 @@ OwnFolder::OwnFolder(const std::string& folder)
   if (!fd_.Valid()) error_ = errno;
 }
 
+FolderAndName SplitFolderAndName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 std::string OwnFolder::PathOf(std::string_view name) const {
   return path_ + (path_.ends_with('/') ? "" : "/") + std::string(name);
 }

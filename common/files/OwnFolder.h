@@ -46,4 +46,12 @@ class OwnFolder {
   int error_ = 0;
 };
 
+// "dir/.name" as the folder and the bare name an OwnFolder takes ("." for a
+// bare name).
+struct FolderAndName {
+  std::string folder;
+  std::string name;
+};
+FolderAndName SplitFolderAndName(const std::string& path);
+
 }  // namespace files

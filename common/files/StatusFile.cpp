@@ -44,15 +44,6 @@ std::string StatusValue(const StatusFields& fields, std::string_view key) {
   return {};
 }
 
-namespace {
-
-std::pair<std::string, std::string> FolderAndName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-}  // namespace
 
 PublisherState JudgePublisher(const std::optional<StatusFields>& fields, std::chrono::seconds age,
                               bool processLives) {
@@ -80,14 +71,14 @@ std::optional<std::chrono::seconds> FileAge(const std::string& path) {
 }
 
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields) {
-  const auto [folder, name] = FolderAndName(path);
-  return OwnFolder(folder).Save(name, FormatStatus(fields), 0644);
+  const FolderAndName file = SplitFolderAndName(path);
+  return OwnFolder(file.folder).Save(file.name, FormatStatus(fields), 0644);
 }
 
 std::optional<StatusFields> ReadStatusFile(const std::string& path) {
-  const auto [folder, name] = FolderAndName(path);
+  const FolderAndName file = SplitFolderAndName(path);
   std::string text;
-  if (!OwnFolder(folder).Read(name, kMaxStatusBytes, text).Ok()) return std::nullopt;
+  if (!OwnFolder(file.folder).Read(file.name, kMaxStatusBytes, text).Ok()) return std::nullopt;
   return ParseStatus(text);
 }
 

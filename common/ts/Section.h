@@ -10,6 +10,7 @@ constexpr std::size_t kSectionHeaderBytes = 3;      // table_id + flags/section_
 constexpr std::size_t kLongHeaderBytes = 8;         // up to and including last_section_number
 constexpr std::size_t kMaxSectionLength = 0x0FFF;   // 12-bit section_length field
 constexpr std::uint8_t kVersionMask = 0x1F;         // version_number is 5 bits
+constexpr std::size_t kVersionByteOffset = 5;       // reserved bits, version_number, current_next
 
 // Total byte length of a section as its header states it: section_length + 3.
 // Returns 0 when fewer than three bytes are given.

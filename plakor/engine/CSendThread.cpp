@@ -519,12 +519,9 @@ void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
   // One pacer for the whole run, so each pass starts where the last one's
   // final wait was due.
   if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
-  bool ended = false;
   lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_,
                                       PassControl{stopRequest_, &handOver_, &progress_}, status_,
-                                      cursor_, ended);
-  // Only a hand-over or a stop leaves a pass unended.
-  static_cast<void>(ended);
+                                      cursor_);
 }
 
 }  // namespace plakor

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "common/ts/Crc32Mpeg2.h"
+#include "common/ts/Section.h"
 
 namespace plakor {
 namespace {
 
-constexpr std::size_t kVersionByte = 5;  // reserved bits, version_number, current_next
+constexpr std::size_t kVersionByte = ts::kVersionByteOffset;
 
 bool Sends(const AdSlot& slot) { return slot.loaded && slot.SectionCount() > 0; }
 

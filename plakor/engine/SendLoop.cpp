@@ -52,14 +52,13 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
                              const PassControl& control, platform::LineSink* status) {
   PassCursor cursor;
-  bool ended = false;
-  return SendStreamPass(stream, sink, counter, pacer, control, status, cursor, ended);
+  return SendStreamPass(stream, sink, counter, pacer, control, status, cursor);
 }
 
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
                              const PassControl& control, platform::LineSink* status,
-                             PassCursor& cursor, bool& ended) {
+                             PassCursor& cursor) {
   const auto stopped = [&control] { return control.stop.load(std::memory_order_relaxed); };
   const auto handedOver = [&control] {
     return control.handOver != nullptr && control.handOver->load(std::memory_order_acquire);
@@ -91,7 +90,6 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
     }
     return k;
   };
-  ended = false;
   pacer.StartPass();
   while (cursor.firstDone < cursor.first.size()) {
     if (stopped() || handedOver()) {
@@ -124,10 +122,7 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
     }
   }
   batch.Flush();
-  if (!stopped()) {
-    cursor.Restart();
-    ended = true;
-  }
+  if (!stopped()) cursor.Restart();
   return sent;
 }
 

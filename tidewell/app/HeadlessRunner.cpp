@@ -103,21 +103,38 @@ class SystemdOnCycle final : public CycleObserver {
  public:
   SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table, StatusPublisher& publisher)
       : systemd_(systemd), table_(table), publisher_(publisher) {}
+  // One section goes out per cycle: the text is made only when a figure
+  // changed or the status file is due again, never per datagram.
   void AfterCycle(const BroadcastLoop& loop) override {
     systemd_.WatchdogTick();
-    const std::size_t channels = table_.Snapshot().Count();
-    const std::size_t sent = channels - std::min(channels, loop.LastBuild().channelsLeftOut);
-    const std::string text = "on air: version " + std::to_string(loop.Version() & kSentVersionMask) + ", " +
-                             std::to_string(sent) + " of " + std::to_string(channels) + " channels, every " +
-                             std::to_string(table_.SendPeriodMs()) + " ms";
+    const SectionBuild& build = loop.LastBuild();
+    const Figures now{static_cast<unsigned>(loop.Version() & kSentVersionMask),
+                      build.channelCount - std::min(build.channelCount, build.channelsLeftOut),
+                      build.channelCount, table_.SendPeriodMs()};
+    const auto at = std::chrono::steady_clock::now();
+    if (now == said_ && at - saidAt_ < files::kStatusRefreshEvery) return;
+    said_ = now;
+    saidAt_ = at;
+    const std::string text = "on air: version " + std::to_string(now.version) + ", " + std::to_string(now.sent) +
+                             " of " + std::to_string(now.channels) + " channels, every " +
+                             std::to_string(now.periodMs) + " ms";
     publisher_.Publish("sending", text);
     if (systemd_.Enabled()) systemd_.Status(text);
   }
 
  private:
+  struct Figures {
+    unsigned version = 0;
+    std::size_t sent = 0;
+    std::size_t channels = 0;
+    std::uint32_t periodMs = 0;
+    bool operator==(const Figures&) const = default;
+  };
   static constexpr unsigned kSentVersionMask = 0x1F;  // the low 5 bits go out
   platform::SystemdNotifier& systemd_;
   const ChannelTable& table_;
+  Figures said_{};
+  std::chrono::steady_clock::time_point saidAt_{};
   StatusPublisher& publisher_;
 };
 

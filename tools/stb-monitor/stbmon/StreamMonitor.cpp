@@ -23,7 +23,7 @@ bool UnitStart(std::span<const std::uint8_t> p) { return (p[1] & 0x40) != 0; }
 // What an ad section carries for the ad itself: all but the version and the
 // ad count, which change with every edit of any ad.
 std::uint32_t AdContentFingerprint(std::span<const std::uint8_t> section) {
-  constexpr std::size_t kVersionByte = 5;
+  constexpr std::size_t kVersionByte = ts::kVersionByteOffset;
   constexpr std::size_t kLastAdIndexByte = 13;
   std::vector<std::uint8_t> copy(section.begin(), section.end() - ts::kCrcBytes);
   if (copy.size() > kLastAdIndexByte) copy[kVersionByte] = copy[kLastAdIndexByte] = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <ostream>
 
@@ -79,7 +80,15 @@ SequenceResult RunSteps(const Program& program, const std::vector<Step>& steps) 
   for (const Step& step : steps) {
     Rng rng(step.arg);
     const auto start = std::chrono::steady_clock::now();
-    result.done.push_back(world->Do(step.action, rng));
+    try {
+      result.done.push_back(world->Do(step.action, rng));
+    } catch (const std::exception& error) {
+      // A step that throws is a failure of its own, shrunk and replayed like any other.
+      result.done.push_back(program.actions[step.action].name + ": threw");
+      ++result.stepsRun;
+      result.failure = CheckFailure{"a step throws", error.what()};
+      return result;
+    }
     if (trace) {
       std::cerr << "step " << result.stepsRun + 1 << " " << program.actions[step.action].name << " "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,11 @@ class Rng {
   std::uint64_t Next() { return engine_(); }
   // 0 .. n-1; 0 when n <= 0.
   int Below(int n);
-  // lo .. hi, both included.
-  int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
+  // lo .. hi, both included; an empty range is a fault of the caller.
+  int Between(int lo, int hi) {
+    if (hi < lo) throw std::invalid_argument("Rng::Between: empty range");
+    return lo + Below(hi - lo + 1);
+  }
   bool Percent(int chance) { return Below(100) < chance; }
 
  private:

@@ -170,7 +170,9 @@ class TidewellWorld final : public World {
       case kHandBadLine:
         return HandEdit(rng, [&](std::vector<std::string>& lines) {
           const std::string bad = "@mcast:" + std::to_string(rng.Between(1, 999)) + ":broken#";
-          lines.insert(lines.begin() + rng.Between(4, static_cast<int>(lines.size()) - 1), bad);
+          // After the header where there is one; a cut-short file may hold only a line or two.
+          const int last = static_cast<int>(lines.size()) - 1;
+          lines.insert(lines.begin() + rng.Between(std::min(4, last), last), bad);
           return "a bad line: " + bad;
         });
       case kHandUnknownKey:

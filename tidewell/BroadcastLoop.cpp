@@ -48,8 +48,27 @@ BroadcastLoop::BroadcastLoop(ChannelTable& table, BroadcastSinkFactory makeSink,
 
 BroadcastLoop::~BroadcastLoop() { Stop(); }
 
-void BroadcastLoop::Start(std::function<void()> interruptSink) {
-  if (thread_.joinable()) return;
+bool BroadcastLoop::LearnWhatWasSent() {
+  if (options_.sentRecord == nullptr || recordLoaded_) return true;
+  const files::SentRecord::Loaded loaded = options_.sentRecord->Load();
+  // A record there but unreadable, and nothing this process sent to go by:
+  // any version might put a second list under the one the boxes hold.
+  if (loaded.Unknown() && !table_.LastSent()) {
+    const std::string refusal = files::SentRecord::UnknownText(loaded);
+    if (refusal != refusal_) log_.AddNotice("nothing is sent: " + refusal + "\r\n");
+    refusal_ = refusal;
+    return false;
+  }
+  refusal_.clear();
+  recordLoaded_ = true;
+  recorded_ = loaded.content;
+  if (loaded.content) table_.SetLastSent(loaded.content);
+  return true;
+}
+
+bool BroadcastLoop::Start(std::function<void()> interruptSink) {
+  if (thread_.joinable()) return true;
+  if (!LearnWhatWasSent()) return false;
   wait_.Rearm();
   if (makeSink_) {
     ownSink_ = makeSink_();
@@ -66,20 +85,9 @@ void BroadcastLoop::Start(std::function<void()> interruptSink) {
     std::lock_guard lock(statusMutex_);
     status_ = {};
   }
-  // The first run of the program learns what went out before it started.
-  if (options_.sentRecord != nullptr && !recordLoaded_) {
-    recordLoaded_ = true;
-    const files::SentRecord::Loaded loaded = options_.sentRecord->Load();
-    recorded_ = loaded.content;
-    if (loaded.content)
-      table_.SetLastSent(loaded.content);
-    else if (loaded.absent != files::SentRecord::Absent::kNone)
-      log_.AddNotice("cannot read " + options_.sentRecord->Path() +
-                     "; a content changed while the sender was stopped may go out under "
-                     "the version the boxes hold\r\n");
-  }
   table_.SetWakeLoop([this] { Wake(); });
   thread_ = std::thread([this] { BroadcastThread(); });
+  return true;
 }
 
 void BroadcastLoop::Stop() {

@@ -92,8 +92,15 @@ class BroadcastLoop {
 
   // Starts the thread. `interruptSink` is called by Stop so that a send in
   // progress returns (the UDP sink's Shutdown); a loop made with a sink
-  // factory takes the factory's instead.
-  void Start(std::function<void()> interruptSink = {});
+  // factory takes the factory's instead. False, with nothing started and the
+  // reason in Refusal(), while the record of what was sent cannot be read
+  // and the table knows nothing sent by this process.
+  bool Start(std::function<void()> interruptSink = {});
+  // The first run of the program learns what went out before it started;
+  // false, with the reason in Refusal(), as Start says. Start calls it.
+  bool LearnWhatWasSent();
+  // Why the last Start refused; empty when it did not.
+  const std::string& Refusal() const { return refusal_; }
   // Sets the stop flag, wakes every wait, interrupts the sink and joins.
   // Returns within one packet pause or send; safe to call twice.
   void Stop();
@@ -144,6 +151,7 @@ class BroadcastLoop {
   std::optional<files::SentContent> recorded_;  // what the record holds
   bool recordLoaded_ = false;
   bool recordFailureSaid_ = false;
+  std::string refusal_;
   std::size_t sectionCount_ = 0;
   std::size_t reportedLeftOut_ = 0;
   std::uint8_t cycle_ = 0;

@@ -29,8 +29,9 @@ SentRecord::Loaded SentRecord::Load() const {
   // The sender's own file: a link planted in its place is not followed.
   const ReadOutcome read = OwnFolder(folder_).Read(fileName_, kMaxRecordBytes, text);
   if (!read.Ok()) {
-    const bool missing = read.fault == ReadFault::kOpenFailed && read.error == ENOENT;
-    return {std::nullopt, missing ? Absent::kNone : Absent::kUnreadable};
+    if (read.fault == ReadFault::kOpenFailed && read.error == ENOENT) return {};
+    return {std::nullopt, Absent::kUnreadable,
+            read.fault == ReadFault::kIsLink ? LinkRefusedText(path_) : read.Describe(path_)};
   }
   int version = -1;
   std::uint64_t print = 0;
@@ -48,13 +49,18 @@ SentRecord::Loaded SentRecord::Load() const {
   };
   if (!take(versionKey_) || !take("=") || !number(version, 10) || !take("\ncontent=") ||
       !number(print, 16) || version < 0 || version > kMaxVersion)
-    return {std::nullopt, Absent::kMalformed};
+    return {std::nullopt, Absent::kMalformed,
+            path_ + " is not a record of what was sent; remove it to send afresh"};
   SentContent content{static_cast<std::uint8_t>(version), print};
   // Older records have two lines only.
   int fileVersion = -1;
   if (take("\nfile_version=") && number(fileVersion, 10) && fileVersion >= 0 && fileVersion <= kMaxVersion)
     content.fileVersion = static_cast<std::uint8_t>(fileVersion);
-  return {content, Absent::kNone};
+  return {content, Absent::kNone, {}};
+}
+
+std::string SentRecord::UnknownText(const Loaded& loaded) {
+  return loaded.problem + "; until then nothing is sent, as the version the boxes hold is unknown";
 }
 
 SaveOutcome SentRecord::Store(const SentContent& content) const {

@@ -55,9 +55,16 @@ class SentRecord {
   struct Loaded {
     std::optional<SentContent> content;
     Absent absent = Absent::kNone;  // why there is no content
+    std::string problem;            // kUnreadable, kMalformed: the path and what is wrong
+    // A record is there but tells nothing: what the boxes hold is unknown.
+    bool Unknown() const { return absent != Absent::kNone; }
   };
   Loaded Load() const;
   SaveOutcome Store(const SentContent& content) const;
+
+  // Why a sender that has sent nothing yet refuses to start on a record it
+  // cannot read: any version it picked might carry two contents.
+  static std::string UnknownText(const Loaded& loaded);
 
  private:
   std::string folder_;

@@ -96,6 +96,12 @@ bool CSendThread::Start() {
   stopRequest_.store(false);
   clock_.Rearm();
   outcome_.store(RunOutcome::kBuilding);
+  {
+    // A new run has nothing on the air until it builds: a run that fails
+    // must not be taken for the last one's ads.
+    std::lock_guard lock(onAirMutex_);
+    onAir_ = {};
+  }
   try {
     worker_ = std::thread([this] { EngineThreadMain(); });
   } catch (const std::system_error&) {
@@ -246,8 +252,8 @@ void CSendThread::BuildBeside() {
     const bool sendsSomething =
         built == StreamBuildOutcome::kBuilt && unsteady.empty() && fresh->HasSections();
     std::vector<bool> changed;
-    if (sendsSomething) {
-      PickSentVersion(configPath, *fresh);
+    const bool versionKnown = !sendsSomething || PickSentVersion(configPath, *fresh);
+    if (sendsSomething && versionKnown) {
       // The store on the air is only read here: the sending thread swaps it
       // once this one is offered.
       changed = ChangedAds(stream_, *fresh);
@@ -260,6 +266,10 @@ void CSendThread::BuildBeside() {
       case StreamBuildOutcome::kBuilt: {
         if (!unsteady.empty()) {
           reloadProblem_ = unsteady;
+          break;
+        }
+        if (!versionKnown) {
+          reloadProblem_ = SentRecordUnknownText(configPath);
           break;
         }
         if (!sendsSomething) {
@@ -431,12 +441,16 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   return built;
 }
 
-void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into) {
+bool CSendThread::PickSentVersion(const std::string& configPath, AdStream& into) {
   const std::string folder = FolderOf(configPath);
   const std::uint8_t fileVersion = into.settings.version;
-  // What went out last, also before a restart; this run's memory when the record is gone.
-  std::optional<SentContent> last = ReadSentContent(folder);
+  // What went out last, also before a restart; this process's memory when the record is gone.
+  const files::SentRecord::Loaded record = LoadSentContent(folder);
+  std::optional<SentContent> last = record.content;
   if (!last) last = lastRun_;
+  // A record there but unreadable, and nothing sent by this process: the
+  // version the boxes hold is unknown, and any version might carry two contents.
+  if (!last && record.Unknown()) return false;
   // The file's version at the previous build: this run's, else the one the
   // record kept, so a restart does not take an old file version for a new one.
   const std::optional<std::uint8_t> fileVersionBefore =
@@ -457,7 +471,7 @@ void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   }
   const SentContent now{chosen, ContentPrint(into), fileVersion};
   lastRun_ = now;
-  if (last == now) return;
+  if (last == now) return true;
   const files::SaveOutcome saved = WriteSentContent(folder, now);
   if (!saved.Ok() && !recordFailureNamed_ && status_ != nullptr) {
     recordFailureNamed_ = true;
@@ -466,14 +480,17 @@ void CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
                        "; ads replaced while the sender is stopped may go out under their old "
                        "ad_version");
   }
+  return true;
 }
 
 CSendThread::BuildResult CSendThread::BuildStream(const std::string& configPath) {
   EndRun();
   const StreamBuildOutcome built = BuildFromConfig(configPath, stream_);
-  if (built == StreamBuildOutcome::kBuilt && stream_.HasSections()) PickSentVersion(configPath, stream_);
+  const bool versionKnown =
+      built != StreamBuildOutcome::kBuilt || !stream_.HasSections() || PickSentVersion(configPath, stream_);
   cursor_.Restart();
   passFromStart_ = true;
+  if (!versionKnown) return {RunOutcome::kSentRecordUnknown, kNoAdCount};
   switch (built) {
     case StreamBuildOutcome::kStopped:
       return {RunOutcome::kBuilding, kBuildStopped};

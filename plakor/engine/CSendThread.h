@@ -172,7 +172,9 @@ class CSendThread {
   // ads never go out under the version on the air. Remembers what goes out,
   // in this process and in the record in the folder; never writes the
   // configuration file.
-  void PickSentVersion(const std::string& configPath, AdStream& into);
+  // False, and nothing picked, when the record cannot be read and this
+  // process has sent nothing yet.
+  bool PickSentVersion(const std::string& configPath, AdStream& into);
 
   ConfigReader readConfig_;
   PictureReader* pictureSource_ = nullptr;

@@ -1,10 +1,12 @@
 #include "plakor/engine/RunReport.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/CIniFile.h"
 #include "plakor/config/IniSnapshot.h"
+#include "plakor/engine/SentContentRecord.h"
 #include "common/files/BoundedFileReader.h"
 #include "common/sink/Ipv4Address.h"
 #include "common/text/DecimalText.h"
@@ -40,6 +42,8 @@ std::string SilenceReasonText(SilenceReason reason, const std::string& configPat
       return "no ad of " + configPath + " could be built";
     case SilenceReason::kNoSocket:
       return "the sending socket could not be made";
+    case SilenceReason::kSentRecordUnknown:
+      return SentRecordUnknownText(configPath);
   }
   return {};
 }
@@ -68,6 +72,8 @@ std::string ConsoleReason(RunOutcome outcome, const std::string& configPath) {
     }
     case RunOutcome::kNothingToSend:
       return SilenceReasonText(SilenceReason::kNothingToSend, configPath) + " (see the warnings above)";
+    case RunOutcome::kSentRecordUnknown:
+      return SentRecordUnknownText(configPath);
     case RunOutcome::kNotStarted:
     case RunOutcome::kBuilding:
     case RunOutcome::kSending:
@@ -77,6 +83,15 @@ std::string ConsoleReason(RunOutcome outcome, const std::string& configPath) {
 }
 
 }  // namespace
+
+std::string SentRecordUnknownText(const std::string& configPath) {
+  const std::string folder = std::filesystem::path(configPath).parent_path().string();
+  files::SentRecord::Loaded loaded = LoadSentContent(folder);
+  // Mended since the run refused: the next Start or reload reads it again.
+  if (loaded.problem.empty())
+    loaded.problem = files::SentRecord(folder, kSentRecordFormat).Path() + " could not be read when the run started";
+  return files::SentRecord::UnknownText(loaded);
+}
 
 RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
   switch (built) {
@@ -99,6 +114,8 @@ SilenceReason SilenceOf(RunOutcome outcome) {
       return SilenceReason::kNoAdCount;
     case RunOutcome::kNothingToSend:
       return SilenceReason::kNothingToSend;
+    case RunOutcome::kSentRecordUnknown:
+      return SilenceReason::kSentRecordUnknown;
     case RunOutcome::kSending:
       return SilenceReason::kNoSocket;
     case RunOutcome::kBuilding:
@@ -137,6 +154,7 @@ std::string DescribeRunOutcome(RunOutcome outcome, const std::string& configPath
     case RunOutcome::kConfigUnreadable:
     case RunOutcome::kNoAdCount:
     case RunOutcome::kNothingToSend:
+    case RunOutcome::kSentRecordUnknown:
       break;
   }
   if (reader == OutcomeReader::kConsole) return "nothing is sent: " + ConsoleReason(outcome, configPath);

@@ -18,6 +18,7 @@ enum class RunOutcome {
   kConfigUnreadable,  // adv_config.ini missing or unreadable: the run ended
   kNoAdCount,         // total_pic missing or negative: the run ended
   kNothingToSend,     // no ad could be built: the run waits for Stop
+  kSentRecordUnknown,  // .plakor.sent is there but unreadable: the run ended
 };
 
 // What a run does with this build (one that was not stopped).
@@ -45,7 +46,12 @@ enum class SilenceReason {
   kNoAdCount,
   kNothingToSend,
   kNoSocket,
+  kSentRecordUnknown,
 };
+
+// Why nothing may be sent while the record of what was sent beside
+// `configPath` is there but unreadable.
+std::string SentRecordUnknownText(const std::string& configPath);
 
 // The silence a run's outcome means, for the standing status text; while a
 // run sends, the silence of a report that is not on the air: no socket.

@@ -24,8 +24,8 @@ std::uint64_t ContentPrint(const AdStream& stream) {
   return hash;
 }
 
-std::optional<SentContent> ReadSentContent(const std::string& folder) {
-  return files::SentRecord(folder, kSentRecordFormat).Load().content;
+files::SentRecord::Loaded LoadSentContent(const std::string& folder) {
+  return files::SentRecord(folder, kSentRecordFormat).Load();
 }
 
 files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content) {

@@ -23,9 +23,8 @@ using files::ChangedUnderSameVersion;
 // each section's length and CRC (which covers every byte of it).
 std::uint64_t ContentPrint(const AdStream& stream);
 
-// The record in `folder`; empty when there is none or it cannot be read
-// (then only what this process sent is known).
-std::optional<SentContent> ReadSentContent(const std::string& folder);
+// The record in `folder`, or why there is none (absent, or there but unreadable).
+files::SentRecord::Loaded LoadSentContent(const std::string& folder);
 // Replaces the record in `folder` as one step.
 files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content);
 

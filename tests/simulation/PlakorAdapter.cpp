@@ -278,6 +278,10 @@ void PlakorAdapter::Restart() {
 
 std::uint64_t PlakorAdapter::LoadsDone() const { return engine_ ? engine_->LoadsDone() : 0; }
 
+bool PlakorAdapter::RefusedForRecord() const {
+  return engine_ && engine_->Outcome() == plakor::RunOutcome::kSentRecordUnknown;
+}
+
 bool PlakorAdapter::Sending() const {
   return engine_ && !engine_->StopRequested() && engine_->Outcome() == plakor::RunOutcome::kSending;
 }

@@ -121,6 +121,8 @@ class PlakorAdapter {
   bool EngineRunning() const { return engine_ != nullptr; }
   std::uint64_t LoadsDone() const;
   bool Sending() const;  // passes are going out
+  // The run refused: the record of what was sent is there but unreadable.
+  bool RefusedForRecord() const;
   int AdsOnAir() const;
   std::uint64_t DatagramsPerPass() const;
   std::string ReloadProblem() const;

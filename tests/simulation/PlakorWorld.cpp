@@ -545,9 +545,13 @@ class PlakorWorld final : public World {
   std::string ReloadStorm(Rng& rng) {
     const int reloads = rng.Between(8, 12);
     for (int i = 0; i < reloads; ++i) {
+      const std::string inputs = LoadInputs();
+      const int before = plakor_.AdsOnAir();
       const std::uint64_t target = plakor_.LoadsDone() + 1;
       plakor_.Reload();
       if (!SettleLoads(target, "reload storm")) break;
+      // An ad the reload took off the air is no longer waited for.
+      AfterLoad(inputs, before, true);
       if (plakor_.Sending()) plakor_.Air().Pump(plakor_.DatagramsPerPass() / 2 + 1, kHangBound);
     }
     return std::to_string(reloads) + " reloads, half a pass apart";
@@ -618,6 +622,12 @@ class PlakorWorld final : public World {
       expected[ad.tableId] = std::move(ad);
     }
     if (expected.empty()) return std::nullopt;
+    // A sender that cannot read what it sent before keeps the air silent, rightly
+    // so only while its record is a link or not a record.
+    if (!plakor_.Sending() && plakor_.RefusedForRecord()) {
+      if (std::filesystem::is_symlink(Folder() + "/.plakor.sent")) return std::nullopt;
+      return std::string("the sender refused for its record of what was sent, which is no link");
+    }
     if (!plakor_.Sending()) return "the files list " + std::to_string(expected.size()) + " ads, nothing is sent";
     plakor_.Air().Mark();
     PumpPasses(2);

@@ -142,9 +142,7 @@ ReloadOutcome TidewellAdapter::Start(bool loadGood) {
   process_ = std::make_unique<Process>(folder_, ConfigPath(), *air_, clock_);
   clock_.Rearm();  // the old process's loop stopped the clock as it ended
   const ReloadOutcome outcome = Load(loadGood, tidewell::ReloadVersion::kFromFile);
-  // As the loop's first run does: what went out before this process started.
-  process_->table.SetLastSent(process_->sentRecord.Load().content);
-  process_->broadcasting = outcome.applied;
+  process_->broadcasting = outcome.applied && process_->loop->LearnWhatWasSent();
   return outcome;
 }
 
@@ -193,7 +191,7 @@ ReloadOutcome TidewellAdapter::ReloadConfig(bool loadGood) {
   const auto version = process_->broadcasting ? tidewell::ReloadVersion::kKeepOnAir
                                               : tidewell::ReloadVersion::kFromFile;
   const ReloadOutcome outcome = Load(loadGood, version);
-  if (outcome.applied) process_->broadcasting = true;
+  if (outcome.applied && !process_->broadcasting) process_->broadcasting = process_->loop->LearnWhatWasSent();
   return outcome;
 }
 
@@ -202,7 +200,7 @@ ReloadOutcome TidewellAdapter::Sighup() {
                                               : tidewell::ReloadVersion::kFromFile;
   const tidewell::ChannelListLoad load =
       tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, version);
-  if (load.applied) process_->broadcasting = true;
+  if (load.applied && !process_->broadcasting) process_->broadcasting = process_->loop->LearnWhatWasSent();
   return {load.Loaded(), load.partial, load.applied};
 }
 
@@ -211,7 +209,7 @@ EditOutcome TidewellAdapter::SaveAfterChange() {
   switch (process_->store.Save(list)) {
     case tidewell::ChannelListStore::Outcome::kSaved:
     case tidewell::ChannelListStore::Outcome::kBackedUpAndSaved:
-      if (!process_->broadcasting && list.Count() > 0) process_->broadcasting = true;
+      if (!process_->broadcasting && list.Count() > 0) process_->broadcasting = process_->loop->LearnWhatWasSent();
       return EditOutcome::kSaved;
     case tidewell::ChannelListStore::Outcome::kRefused:
       return EditOutcome::kRefused;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -9,6 +10,8 @@
 #include "tools/stb-monitor/stbmon/ChannelSection.h"
 #include "tests/support/GroupReceiver.h"
 #include "tests/support/TsSections.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WaitUntil.h"
 #include "common/sink/Ipv4Address.h"
 #include "tests/support/RecordingSink.h"
@@ -458,6 +461,46 @@ TEST_F(BroadcastLoopTest, StopThenStartBroadcastsAgainOnANewSocket) {
     ASSERT_EQ(got.size(), ts::kPacketBytes) << "run " << run;
     EXPECT_EQ(got[3], 0x10 | run);  // the continuity counter runs on
     loop.Stop();
+  }
+}
+
+// A record of what was sent that cannot be read (a link planted in its place,
+// or not a record) leaves the version on the air unknown: a process that has
+// sent nothing refuses to start and says why; one whose table knows what it
+// sent goes by that.
+TEST_F(BroadcastLoopTest, ARecordThatCannotBeReadRefusesTheFirstStart) {
+  const struct {
+    const char* name;
+    bool link;
+  } cases[] = {{"a link planted in its place", true}, {"not a record", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir("loop-record");
+    const files::SentRecord record(dir.Path(), kSentRecordFormat);
+    const std::string elsewhere = dir.File("elsewhere");
+    testsupport::WriteFile(elsewhere, "version=3\ncontent=1\n");
+    if (c.link) {
+      std::filesystem::create_symlink(elsewhere, record.Path());
+    } else {
+      testsupport::WriteFile(record.Path(), "garbage\n");
+    }
+    ChannelTable fresh;
+    fresh.Change([](ChannelList& list) { list.Append(MakeEntry(101, "News")); });
+    BroadcastOptions options = kNoPause;
+    options.sentRecord = &record;
+    testsupport::LineRecorder lines;
+    BroadcastLoop loop(fresh, sink, clock, lines, options);
+    EXPECT_FALSE(loop.Start());
+    EXPECT_FALSE(loop.Running());
+    EXPECT_NE(loop.Refusal().find(record.Path()), std::string::npos);
+    EXPECT_FALSE(lines.Lines().empty()) << "said where the operator looks";
+
+    // A table that knows what this process sent goes by it.
+    fresh.SetLastSent(files::SentContent{.version = 3, .print = 7});
+    EXPECT_TRUE(loop.Start());
+    EXPECT_TRUE(loop.Refusal().empty());
+    loop.Stop();
+    EXPECT_EQ(testsupport::ReadFile(elsewhere), "version=3\ncontent=1\n");
   }
 }
 

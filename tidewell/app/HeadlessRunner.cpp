@@ -179,10 +179,19 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
   // that would clear the boxes' lists. Wait for a good file instead.
   ChannelListRead read;
   const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
+  // A record of what was sent that cannot be read keeps the air silent, said
+  // where the operator looks, until it is mended and a SIGHUP comes.
+  const auto startLoop = [&] {
+    if (loop.Start()) {
+      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+      return;
+    }
+    systemd.Ready("nothing is sent: " + loop.Refusal());
+    publisher.Publish("waiting", "nothing is sent: " + loop.Refusal());
+  };
   if (first.applied) {
     SayLoaded(console, configPath, first, table);
-    loop.Start();
-    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+    startLoop();
   } else if (first.partial) {
     SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
     systemd.Ready("nothing is sent: " + configPath + " was read only in part");
@@ -227,12 +236,11 @@ int RunHeadless(const std::string& configPath, const std::string& adapterText, b
       continue;
     }
     SayLoaded(console, configPath, load, table);
-    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
     if (loop.Running()) {
+      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
       loop.Wake();  // a new send period takes effect at once
     } else {
-      loop.Start();
-      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
+      startLoop();
     }
   }
   loop.Stop();

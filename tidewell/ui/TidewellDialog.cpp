@@ -41,6 +41,7 @@ constexpr int kCaptionMinor = 12;
 const QString kLoadNotice = QStringLiteral("load");
 const QString kFitNotice = QStringLiteral("fit");
 const QString kSaveNotice = QStringLiteral("save");
+const QString kRecordNotice = QStringLiteral("record");
 
 const QColor kNotOnAirText(0x9A, 0x9A, 0x9A);
 
@@ -135,7 +136,12 @@ void TidewellDialog::StartBroadcast() {
   if (loop_ || !setup_.editingOnly.empty()) return;  // an editor leaves the air to the sender
   loop_ = std::make_unique<BroadcastLoop>(table_, setup_.makeBroadcastSink(sendingAdapter_),
                                           *clock_, log_, setup_.loopOptions);
-  loop_->Start();
+  if (loop_->Start()) {
+    w_.notices->Clear(kRecordNotice);
+    return;
+  }
+  w_.notices->Show(kRecordNotice, QStringLiteral("Nothing is sent: %1.").arg(QString::fromStdString(loop_->Refusal())));
+  loop_.reset();
 }
 
 void TidewellDialog::StopBroadcast() {

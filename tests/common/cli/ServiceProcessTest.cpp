@@ -303,9 +303,10 @@ TEST(ServiceProcessTest, FollowingSendersGoWithAReleaseSwitchOfTheirFolder) {
 
 // Whoever may write the data folder may plant links where the senders keep
 // their own files; a sender run as root must never write their targets
-// (private stand-ins for system files here). It names each link, still
+// (private stand-ins for system files here). It names each link and still
 // guards the folder (locked whole, which keeps the other program out too,
-// with the reason), and sends.
+// with the reason); with its record of what was sent a link, it cannot know
+// the version on the air and sends nothing until the link is gone.
 TEST(ServiceProcessTest, ASenderNeverWritesThroughALinkPlantedInItsFolder) {
   struct Case {
     std::string program;

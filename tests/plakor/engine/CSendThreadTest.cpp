@@ -386,6 +386,52 @@ TEST_F(CSendThreadTest, APictureReplacedWhileStoppedGoesOutUnderANewVersionAfter
   EXPECT_EQ(lastVersionSent(), 5);
 }
 
+// A record of what was sent that a new process cannot read (a link planted
+// in its place, or not a record) leaves the version on the air unknown: the
+// run sends nothing and says why; an engine that sent before goes by its own
+// memory.
+TEST_F(CSendThreadTest, ARecordThatCannotBeReadKeepsANewProcessSilent) {
+  const struct {
+    const char* name;
+    bool link;
+    std::string bytes;
+  } cases[] = {
+      {"a link planted in its place", true, ""},
+      {"not a record", false, "garbage\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record = dir_.File(".plakor.sent");
+    std::filesystem::remove(record);
+    const std::string elsewhere = dir_.File("elsewhere");
+    test::WriteFile(elsewhere, "ad_version=3\ncontent=1\n");
+    if (c.link) {
+      std::filesystem::create_symlink(elsewhere, record);
+    } else {
+      test::WriteFile(record, c.bytes);
+    }
+    testsupport::LineRecorder status;
+    CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
+    engine.SetStatusLineTarget(&status);
+    const std::size_t from = destinations_.Count();
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(test::WaitFor([&] { return engine.Outcome() != RunOutcome::kBuilding; }));
+    EXPECT_EQ(engine.Outcome(), RunOutcome::kSentRecordUnknown);
+    EXPECT_EQ(destinations_.Count(), from) << "nothing goes on the air";
+    EXPECT_NE(DescribeRunOutcome(engine.Outcome(), engine.ConfigPath(), OutcomeReader::kConsole).find(record),
+              std::string::npos);
+    engine.Stop();
+    EXPECT_EQ(testsupport::ReadFile(elsewhere), "ad_version=3\ncontent=1\n") << "never written through";
+
+    // Mended by hand: the next Start sends.
+    std::filesystem::remove(record);
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= from + 5; }));
+    engine.Stop();
+    std::filesystem::remove(elsewhere);
+  }
+}
+
 // A version that does not fit 0..31 is named and goes out masked to its low
 // five bits; a change after it goes out under the next one.
 TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedAndSentMasked) {

@@ -20,7 +20,6 @@ EntryFollow FollowEntry(const EntryIdentity& snapshot, const CatalogueView& fres
   if (snapshot.keys) follow.changedKeys = ChangedKeysOf(*snapshot.keys, entry->keys);
   if (!follow.moved && follow.changedKeys.empty() && snapshot.keys) return follow;
   follow.kind = EntryFollow::Kind::kChanged;
-  follow.pictureChanged = entry->path != snapshot.path;
   follow.now = entry->Identity();
   return follow;
 }

@@ -30,7 +30,6 @@ struct EntryFollow {
   };
   Kind kind = Kind::kSame;
   bool moved = false;                    // its number is another one now
-  bool pictureChanged = false;           // its path is another one now
   std::vector<std::string> changedKeys;  // the keys whose lines differ from the snapshot
   EntryIdentity now;                     // kChanged: the new snapshot, keys included
 };

@@ -278,12 +278,11 @@ void CClassView::OnBindingChanged(EntryBinding::Change change) {
 }
 
 void CClassView::Reload() {
-  // The item of the bound entry is found as the binding finds it, by all
-  // of its keys: of two ads sharing a picture and a name, the one it was.
-  const EntryIdentity selected = binding_.Bound() && EntryNumberOf(tree_->currentItem()) == binding_.Number()
-                                     ? binding_.Snapshot()
-                                     : IdentityOf(tree_->currentItem());
+  const EntryIdentity selected = IdentityOf(tree_->currentItem());
   const bool hadSelection = selected.number > 0;
+  // The bound ad's item stays selected where the binding finds it, by all
+  // of its keys: of two ads sharing a picture and a name, the one it was.
+  const bool selectionOnBinding = binding_.Bound() && selected.number == binding_.Number();
   const bool wasWritable = view_.Writable();
   const CatalogueView fresh = catalogue_.Read();
   if (fresh.state == view_.state && fresh.problem == view_.problem && fresh.entries == view_.entries) {
@@ -295,6 +294,7 @@ void CClassView::Reload() {
     ShowState();
     WatchFile();
     FollowBinding();
+    if (selectionOnBinding && binding_.Bound()) SelectEntry(binding_.Number());
     return;
   }
   LoadCatalogue();
@@ -302,6 +302,7 @@ void CClassView::Reload() {
     if (const CatalogueEntry* entry = view_.FindLike(selected)) SelectEntry(entry->number);
   }
   FollowBinding();
+  if (selectionOnBinding && binding_.Bound()) SelectEntry(binding_.Number());
   if (!wasWritable && view_.Writable()) SetNote({});
 }
 

@@ -302,11 +302,7 @@ void CPlakorView::ShowBoundEntry() {
 void CPlakorView::ShowFollowedEntry() {
   const EntryFollow& follow = binding_.LastFollow();
   const int n = binding_.Number();
-  FillFields(n);
-  if (follow.pictureChanged) {
-    ShowPicture(binding_.Snapshot().path);
-    CheckPicture(binding_.Snapshot().path);
-  }
+  FillFields(n);  // the ad it follows has the picture shown
   QStringList said;
   if (follow.moved) said << QStringLiteral("The ad shown is now [pic-%1] in the file.").arg(n);
   if (const std::vector<std::string>& changed = follow.changedKeys; !changed.empty()) {

@@ -121,10 +121,11 @@ void CFileView::OnBindingChanged(EntryBinding::Change change) {
     case EntryBinding::Change::kRemoved:
       MarkEntryChannels({});
       return;
-    case EntryBinding::Change::kSaved:
     case EntryBinding::Change::kWritable:
       UpdateState();
       return;
+    case EntryBinding::Change::kSaved:
+      return;  // only this pane saves program_no, and it shows what it saved
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "plakor/config/AdCatalogue.h"
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/config/AdFieldRules.h"
 #include "plakor/ui/editor/EntryBinding.h"

@@ -157,6 +157,10 @@ std::optional<std::vector<std::string>> AdConfigFile::EntryKeysInLines(int n) co
 
 EntryIdentity AdConfigFile::ReadIdentity(int n) {
   ini_.LoadLines();
+  return IdentityInLines(n);
+}
+
+EntryIdentity AdConfigFile::IdentityInLines(int n) const {
   EntryIdentity identity{n, {}, {}, EntryKeysInLines(n)};
   const auto& lines = ini_.Lines();
   const auto header = inilines::FindHeader(lines, AdSectionName(n));

@@ -131,6 +131,9 @@ class AdConfigFile {
   std::optional<std::vector<std::string>> EntryKeysInLines(int n) const;
   // Entry n as the file holds it now, keys included.
   EntryIdentity ReadIdentity(int n);
+  // Entry n as the lines last read or saved hold it: what a window just
+  // saved is the snapshot its next write is checked against.
+  EntryIdentity IdentityInLines(int n) const;
 
   // send_speed, ts_speed and bitrate in one save, on the file as it is now.
   StoreResult StoreSpeeds(int sendSpeed, int tsSpeed, int bitrate);

@@ -22,9 +22,7 @@
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/IniText.h"
 #include "common/ui/uikit/BoxText.h"
-#include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/EditorText.h"
-#include "plakor/ui/editor/CPlakorView.h"
 
 namespace plakor::ui {
 namespace {
@@ -144,6 +142,9 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
   connect(reloadTimer_, &QTimer::timeout, this, &CClassView::Reload);
   connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
   connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  connect(&binding_, &EntryBinding::changed, this, &CClassView::OnBindingChanged);
+  connect(&binding_, &EntryBinding::changedElsewhere, this, &CClassView::EntryChangedElsewhere);
+  connect(&binding_, &EntryBinding::newEntryOffered, this, &CClassView::AddEntryFromPicture);
   LoadCatalogue();
 }
 
@@ -202,8 +203,7 @@ void CClassView::ShowState() {
   }
   bannerLabel_->setText(banner);
   bannerLabel_->setVisible(!banner.isEmpty());
-  if (editor_ != nullptr) editor_->SetWritable(writable);
-  if (channels_ != nullptr) channels_->SetWritable(writable);
+  binding_.SetCatalogueState(view_.state);
 }
 
 void CClassView::BuildItems() {
@@ -241,19 +241,48 @@ QTreeWidgetItem* CClassView::ItemOfEntry(int n) const {
   return nullptr;
 }
 
-void CClassView::SetEditor(CPlakorView* editor) {
-  editor_ = editor;
-  ShowState();
+void CClassView::SelectEntry(int n) {
+  if (QTreeWidgetItem* item = ItemOfEntry(n)) {
+    tree_->setCurrentItem(item);
+    current_ = item;
+  }
 }
 
-void CClassView::SetChannelPane(CFileView* channels) {
-  channels_ = channels;
-  ShowState();
+void CClassView::FollowBinding() {
+  if (binding_.Bound()) binding_.Follow(FollowEntry(binding_.Snapshot(), view_));
+}
+
+void CClassView::OnBindingChanged(EntryBinding::Change change) {
+  const int n = binding_.Number();
+  if (change == EntryBinding::Change::kBound) {
+    SelectEntry(n);
+    return;
+  }
+  if (change != EntryBinding::Change::kSaved) return;
+  // A new picture or name saved from the form: the item shows it at once.
+  QTreeWidgetItem* item = ItemOfEntry(n);
+  const EntryIdentity& saved = binding_.Snapshot();
+  if (item == nullptr || (IdentityOf(item).path == saved.path && IdentityOf(item).name == saved.name)) return;
+  // An empty name shows the picture's file name, as a load does.
+  const std::string label = saved.name.empty() ? FileNameOf(saved.path) : saved.name;
+  item->setText(0, saved.name.empty() ? DecodeFileName(label) : uikit::FromGbk(saved.name));
+  item->setData(0, kPathRole, BytesOf(saved.path));
+  item->setData(0, kNameRole, BytesOf(saved.name));
+  for (CatalogueEntry& entry : view_.entries) {
+    if (entry.number == n) {
+      entry.path = saved.path;
+      entry.name = saved.name;
+      entry.label = label;
+    }
+  }
 }
 
 void CClassView::Reload() {
   const EntryIdentity selected = IdentityOf(tree_->currentItem());
   const bool hadSelection = selected.number > 0;
+  // The bound ad's item stays selected where the binding finds it, by all
+  // of its keys: of two ads sharing a picture and a name, the one it was.
+  const bool selectionOnBinding = binding_.Bound() && selected.number == binding_.Number();
   const bool wasWritable = view_.Writable();
   const CatalogueView fresh = catalogue_.Read();
   if (fresh.state == view_.state && fresh.problem == view_.problem && fresh.entries == view_.entries) {
@@ -264,27 +293,16 @@ void CClassView::Reload() {
     view_.entries = fresh.entries;  // the same as shown, with the keys as they are now
     ShowState();
     WatchFile();
-    if (editor_ != nullptr && editor_->BoundEntry() > 0) {
-      editor_->FollowBoundEntry(view_.FindLike(editor_->BoundIdentity()));
-    }
+    FollowBinding();
+    if (selectionOnBinding && binding_.Bound()) SelectEntry(binding_.Number());
     return;
   }
   LoadCatalogue();
   if (hadSelection) {
-    if (const CatalogueEntry* entry = view_.FindLike(selected)) {
-      if (QTreeWidgetItem* item = ItemOfEntry(entry->number)) {
-        tree_->setCurrentItem(item);
-        current_ = item;
-      }
-    }
+    if (const CatalogueEntry* entry = view_.FindLike(selected)) SelectEntry(entry->number);
   }
-  if (editor_ != nullptr && editor_->BoundEntry() > 0) {
-    const CatalogueEntry* bound = view_.FindLike(editor_->BoundIdentity());
-    editor_->FollowBoundEntry(bound);
-    if (channels_ != nullptr) {
-      channels_->MarkEntryChannels(bound != nullptr ? config_.GetProgramNo(bound->number) : std::string());
-    }
-  }
+  FollowBinding();
+  if (selectionOnBinding && binding_.Bound()) SelectEntry(binding_.Number());
   if (!wasWritable && view_.Writable()) SetNote({});
 }
 
@@ -307,42 +325,17 @@ bool CClassView::AddEntryFromPicture(const std::string& name, const std::string&
   if (!added.Added()) {
     // Nothing is shown that was not stored: no item, the same next number.
     SetNote(QString::fromLatin1(AddRefusalText(added.refusal).data()));
-    if (editor_ != nullptr) editor_->ShowNote(Note());
+    binding_.RefuseNewEntry(Note());
     LoadCatalogue();
     return false;
   }
   SetNote({});
   LoadCatalogue();
-  if (QTreeWidgetItem* item = ItemOfEntry(added.number)) {
-    tree_->setCurrentItem(item);
-    current_ = item;
-  }
-  ShowEntryInEditor(added.number);
+  ShowEntryInEditor(added.number);  // selects its item too
   return true;
 }
 
-bool CClassView::ReplaceEntryPicture(int n, const std::string& name, const std::string& path) {
-  // Every type node: the label must follow the new picture whatever the type.
-  QTreeWidgetItem* item = ItemOfEntry(n);
-  if (item == nullptr) return false;
-  item->setText(0, uikit::FromGbk(name));
-  item->setData(0, kPathRole, BytesOf(path));
-  item->setData(0, kNameRole, BytesOf(name));
-  for (CatalogueEntry& entry : view_.entries) {
-    if (entry.number == n) {
-      entry.path = path;
-      entry.name = name;
-      entry.label = name;
-    }
-  }
-  return true;
-}
-
-void CClassView::ShowEntryInEditor(int n) {
-  if (editor_ == nullptr) return;
-  editor_->ShowEntry(n);
-  if (channels_ != nullptr) channels_->MarkEntryChannels(config_.GetProgramNo(n));
-}
+void CClassView::ShowEntryInEditor(int n) { binding_.Bind(config_.ReadIdentity(n)); }
 
 bool CClassView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -408,13 +401,8 @@ void CClassView::OnRightClick(const QPoint& pos) {
 }
 
 void CClassView::Add() {
-  if (editor_ == nullptr || !view_.Writable()) return;
-  const int previous = editor_->BoundEntry();
-  const EntryIdentity previousIdentity = editor_->BoundIdentity();
-  editor_->BeginAdding(pendingAdType_);
-  editor_->OpenPicture();
-  // Cancelled or refused: the previous binding stays.
-  if (editor_->BoundEntry() == CPlakorView::kAddingEntry) editor_->RestoreBinding(previous, previousIdentity);
+  if (!view_.Writable()) return;
+  binding_.AskForNewEntry(pendingAdType_);  // the editor asks for the picture
 }
 
 void CClassView::Rename() {
@@ -458,10 +446,10 @@ void CClassView::OnLabelEdited(QTreeWidgetItem* item, const QString& text) {
   item->setData(0, kNameRole, BytesOf(*name));
   // An empty name shows the picture's file name, as the next load would.
   item->setText(0, name->empty() ? DecodeFileName(FileNameOf(identity.path)) : text);
-  if (editor_ != nullptr && editor_->BoundEntry() == n) editor_->SetBoundName(*name);
   for (CatalogueEntry& entry : view_.entries) {
     if (entry.number == n) entry.name = *name;
   }
+  if (binding_.Number() == n) binding_.TakeSaved(config_.IdentityInLines(n));
   SetNote({});
 }
 
@@ -475,12 +463,9 @@ void CClassView::Delete() {
     SetNote(moved ? kEntryChangedNote : kSaveFailedNote);
     return;
   }
-  // The editor and the check marks must not stay on the deleted number: the
-  // entry after it moves into that number. Another bound entry follows its move.
-  if (editor_ != nullptr && editor_->BoundEntry() == n) {
-    editor_->Unbind();
-    if (channels_ != nullptr) channels_->MarkEntryChannels({});
-  }
+  // The binding must not stay on the deleted number: the entry after it
+  // moves into that number. Another bound entry follows its move.
+  if (binding_.Number() == n) binding_.Unbind();
   current_ = nullptr;
   Reload();
   SetNote({});

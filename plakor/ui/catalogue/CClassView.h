@@ -12,7 +12,7 @@
 #include "plakor/config/AdCatalogue.h"
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/ui/catalogue/PrgMenu.h"
-#include "plakor/ui/editor/EntryCatalogue.h"
+#include "plakor/ui/editor/EntryBinding.h"
 
 class QFileSystemWatcher;
 class QLabel;
@@ -22,15 +22,12 @@ class QTreeWidgetItem;
 
 namespace plakor::ui {
 
-class CFileView;
-class CPlakorView;
-
 // The ad catalogue pane "Advertise Type": every ad entry of adv_config.ini
-// under the node of its ad type. Owns the one configuration file object the
-// editor, the channel pane and the settings reach the file through. A left
-// click on an entry binds the editor to it; the "PRG" context menu and label
-// editing add, rename and delete entries.
-class CClassView : public QWidget, public EntryCatalogue {
+// under the node of its ad type. Owns the one configuration file object and
+// the entry binding, which the editor, the channel pane and the settings
+// reach through it. A left click on an entry binds it; the "PRG" context
+// menu and label editing add, rename and delete entries.
+class CClassView : public QWidget {
   Q_OBJECT
 
  public:
@@ -44,10 +41,8 @@ class CClassView : public QWidget, public EntryCatalogue {
   explicit CClassView(const QString& dataFolder, QWidget* parent = nullptr);
 
   AdConfigFile& Config() { return config_; }
-  // The editor and the channel pane follow the catalogue's state (what may
-  // be written, which entry is bound).
-  void SetEditor(CPlakorView* editor);
-  void SetChannelPane(CFileView* channels);
+  // The entry the panes are bound to.
+  EntryBinding& Binding() { return binding_; }
 
   // Rebuilds the entry items from the file; stores, in one save, the keys
   // that loading settles (a name taken from the path, pic_type from it).
@@ -55,15 +50,17 @@ class CClassView : public QWidget, public EntryCatalogue {
   // nothing is written until a reload reads it.
   void LoadCatalogue();
   // After the file changed elsewhere: reloads, keeping the selection and the
-  // editor's binding on the entries that are still there.
+  // binding on the entries that are still there.
   void Reload();
-  // Binds the editor to entry n, fills it and marks the entry's channels.
+  // Binds entry n as the file holds it now: the editor and the channel
+  // pane show it.
   void ShowEntryInEditor(int n);
-
-  // EntryCatalogue
-  bool ReplaceEntryPicture(int n, const std::string& name, const std::string& path) override;
-  bool AddEntryFromPicture(const std::string& name, const std::string& path, int adType) override;
-  void EntryChangedElsewhere() override;
+  // A write found the bound entry changed in the file: reloads, with a note.
+  void EntryChangedElsewhere();
+  // Adds an entry of `adType` for the picture (path, name, adv_type,
+  // pic_type, total_pic and the version bump in one save) and binds it;
+  // false, with a note, when nothing was added.
+  bool AddEntryFromPicture(const std::string& name, const std::string& path, int adType);
 
   // The catalogue as last read.
   const CatalogueView& View() const { return view_; }
@@ -108,11 +105,15 @@ class CClassView : public QWidget, public EntryCatalogue {
   void OnRightClick(const QPoint& pos);
   void OnLabelEdited(QTreeWidgetItem* item, const QString& text);
   void SetNote(const QString& note);
+  // What the tree does when the binding changes.
+  void OnBindingChanged(EntryBinding::Change change);
+  // The bound entry in the catalogue as now read.
+  void FollowBinding();
+  void SelectEntry(int n);
 
   AdConfigFile config_;
+  EntryBinding binding_;
   QString dataFolder_;
-  CPlakorView* editor_ = nullptr;
-  CFileView* channels_ = nullptr;
 
   QTreeWidget* tree_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;

@@ -13,15 +13,12 @@ CatalogueWidgets InstallCatalogueUi(const QString& dataFolder, QDockWidget* cata
   CatalogueWidgets widgets;
   widgets.catalogue = new CClassView(dataFolder, catalogueDock);
   catalogueDock->setWidget(widgets.catalogue);
-  widgets.channels = new CFileView(widgets.catalogue->Config(), dataFolder, channelDock);
+  // The panes meet only in the catalogue's file object and binding.
+  AdConfigFile& config = widgets.catalogue->Config();
+  EntryBinding& binding = widgets.catalogue->Binding();
+  widgets.channels = new CFileView(config, binding, dataFolder, channelDock);
   channelDock->setWidget(widgets.channels);
-  widgets.editor = new CPlakorView(widgets.catalogue->Config(), dataFolder, editorParent);
-  widgets.editor->SetCatalogue(widgets.catalogue);
-  widgets.catalogue->SetEditor(widgets.editor);
-  widgets.catalogue->SetChannelPane(widgets.channels);
-  widgets.channels->SetEditor(widgets.editor);
-  QObject::connect(widgets.channels, &CFileView::entryChangedElsewhere, widgets.catalogue,
-                   [catalogue = widgets.catalogue] { catalogue->Reload(); });
+  widgets.editor = new CPlakorView(config, binding, dataFolder, editorParent);
   return widgets;
 }
 

@@ -11,7 +11,7 @@ class CClassView;
 class CFileView;
 class CPlakorView;
 
-// The catalogue pane, the ad editor and the channel pane, tied together.
+// The catalogue pane, the ad editor and the channel pane, bound to one entry.
 struct CatalogueWidgets {
   CClassView* catalogue = nullptr;  // owns the ad configuration file object
   CPlakorView* editor = nullptr;    // for the frame's central area

@@ -19,7 +19,6 @@
 #include "common/ui/uikit/BoundedMessage.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "common/ui/uikit/BoxText.h"
-#include "plakor/ui/editor/CPlakorView.h"
 
 namespace plakor::ui {
 namespace {
@@ -46,8 +45,8 @@ QString MessageText(const ChannelPaneMessage& message, const QString& path) {
 
 }  // namespace
 
-CFileView::CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* parent)
-    : QWidget(parent), config_(config) {
+CFileView::CFileView(AdConfigFile& config, EntryBinding& binding, const QString& dataFolder, QWidget* parent)
+    : QWidget(parent), config_(config), binding_(binding) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(2);
@@ -93,6 +92,7 @@ CFileView::CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* p
 
   LoadChannelPane(dataFolder + QLatin1Char('/') + QLatin1String(kChannelListName));
   root_->setExpanded(true);
+  connect(&binding_, &EntryBinding::changed, this, &CFileView::OnBindingChanged);
   UpdateState();
 }
 
@@ -111,22 +111,29 @@ void CFileView::SetNote(const QString& note) {
   noteLabel_->setVisible(!note.isEmpty());
 }
 
-void CFileView::SetEditor(CPlakorView* editor) {
-  editor_ = editor;
-  if (editor_ != nullptr) connect(editor_, &CPlakorView::bindingChanged, this, &CFileView::UpdateState);
-  UpdateState();
-}
-
-void CFileView::SetWritable(bool writable) {
-  writable_ = writable;
-  UpdateState();
+void CFileView::OnBindingChanged(EntryBinding::Change change) {
+  switch (change) {
+    case EntryBinding::Change::kBound:
+    case EntryBinding::Change::kFollowed:
+      MarkEntryChannels(config_.GetProgramNo(binding_.Number()));
+      return;
+    case EntryBinding::Change::kUnbound:
+    case EntryBinding::Change::kRemoved:
+      MarkEntryChannels({});
+      return;
+    case EntryBinding::Change::kWritable:
+      UpdateState();
+      return;
+    case EntryBinding::Change::kSaved:
+      return;  // only this pane saves program_no, and it shows what it saved
+  }
 }
 
 // The boxes tick only for a bound entry of a catalogue that may be written,
 // and the pane says how many more channels that entry can take.
 void CFileView::UpdateState() {
-  const int entry = editor_ != nullptr ? editor_->BoundEntry() : 0;
-  const bool enabled = writable_ && entry > 0;
+  const int entry = binding_.Number();
+  const bool enabled = binding_.Writable();
   {
     const QSignalBlocker quiet(tree_);
     for (int i = 0; i < root_->childCount(); ++i) {
@@ -135,7 +142,7 @@ void CFileView::UpdateState() {
     }
   }
   if (entry <= 0) {
-    roomLabel_->setText(QStringLiteral("No ad is selected."));
+    roomLabel_->setText(kNoAdSelectedText);
     return;
   }
   const int largest = std::max(root_->childCount() - 1, 0);
@@ -198,7 +205,7 @@ void CFileView::LoadChannelPane(const QString& path, bool quiet) {
       ShowMessage(lines.join(QLatin1Char('\n')));
     }
   }
-  if (editor_ != nullptr && editor_->BoundEntry() > 0) MarkEntryChannels(config_.GetProgramNo(editor_->BoundEntry()));
+  if (binding_.Bound()) MarkEntryChannels(config_.GetProgramNo(binding_.Number()));
   UpdateState();
 }
 
@@ -228,15 +235,15 @@ void CFileView::MarkEntryChannels(std::string_view programNo) {
 }
 
 void CFileView::OnItemChanged(QTreeWidgetItem* item) {
-  if (marking_ || item == nullptr || item->parent() != root_ || editor_ == nullptr) return;
-  const int entry = editor_->BoundEntry();
+  if (marking_ || item == nullptr || item->parent() != root_) return;
+  const int entry = binding_.Number();
   const bool ticked = item->checkState(0) == Qt::Checked;
-  if (entry <= 0 || !writable_) {
+  if (!binding_.Writable()) {
     SetCheck(item, !ticked);  // nothing bound: nothing is stored, so nothing shows
     return;
   }
   const int position = item->data(0, kPositionRole).toInt();
-  const EntryIdentity identity = editor_->BoundIdentity();
+  const EntryIdentity identity = binding_.Snapshot();
   ProgramNoResult result = ProgramNoResult::kUnchanged;
   if (ticked) {
     if (!ProgramNoTakes(config_.GetProgramNo(entry), position)) {
@@ -250,7 +257,7 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   }
   switch (result) {
     case ProgramNoResult::kWritten:
-      editor_->TakeKeysJustSaved();
+      binding_.TakeSaved(config_.IdentityInLines(entry));
       SetNote({});
       break;
     case ProgramNoResult::kUnchanged:
@@ -263,7 +270,7 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
     case ProgramNoResult::kEntryChanged:
       SetCheck(item, !ticked);
       SetNote(kEntryChangedNote);
-      emit entryChangedElsewhere();
+      binding_.ReportChangedElsewhere();  // the ticks then show the file
       break;
   }
   UpdateState();

@@ -8,6 +8,7 @@
 
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/ui/catalogue/PrgMenu.h"
+#include "plakor/ui/editor/EntryBinding.h"
 
 class QFileSystemWatcher;
 class QLabel;
@@ -16,25 +17,19 @@ class QTreeWidgetItem;
 
 namespace plakor::ui {
 
-class CPlakorView;
-
 // The channel pane "Program List": the channels of a channel list file with
-// check boxes under "Channels". Ticking a channel adds its position to the
-// bound entry's program_no, unticking removes it.
+// check boxes under "Channels", ticked as the bound entry's program_no
+// lists them. Ticking a channel adds its position to that list, unticking
+// removes it.
 class CFileView : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr const char* kChannelListName = "config.txt";
 
-  // Reads config.txt of `dataFolder` at once.
-  CFileView(AdConfigFile& config, const QString& dataFolder, QWidget* parent = nullptr);
-
-  // The editor whose bound entry the check boxes change; with none bound the
-  // boxes are disabled.
-  void SetEditor(CPlakorView* editor);
-  // False while the catalogue could not be read: the boxes stay disabled.
-  void SetWritable(bool writable);
+  // Reads config.txt of `dataFolder` at once. The boxes follow `binding`
+  // and are disabled while it may not be written.
+  CFileView(AdConfigFile& config, EntryBinding& binding, const QString& dataFolder, QWidget* parent = nullptr);
 
   // Shows the channels of the file in place of those shown, with positions
   // from 0. A file that is not a channel list (unreadable, empty, bad
@@ -55,10 +50,6 @@ class CFileView : public QWidget {
   QTreeWidgetItem* Root() const { return root_; }
   const PrgMenu& Menu() const { return menu_; }
 
- Q_SIGNALS:
-  // A tick found [pic-N] holding another entry: the catalogue reloads.
-  void entryChangedElsewhere();
-
  private:
   void ShowMessage(const QString& text);
   void OnItemChanged(QTreeWidgetItem* item);
@@ -66,9 +57,10 @@ class CFileView : public QWidget {
   void SetCheck(QTreeWidgetItem* item, bool checked);
   void UpdateState();
   void SetNote(const QString& note);
+  void OnBindingChanged(EntryBinding::Change change);
 
   AdConfigFile& config_;
-  CPlakorView* editor_ = nullptr;
+  EntryBinding& binding_;
   QTreeWidget* tree_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;
   QLabel* fileLabel_ = nullptr;
@@ -76,7 +68,6 @@ class CFileView : public QWidget {
   QLabel* noteLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
   QString path_;
-  bool writable_ = true;
   PrgMenu menu_;
   bool marking_ = false;  // check marks set by the program, not the operator
 };

@@ -19,7 +19,6 @@
 #include "common/files/BoundedFileReader.h"
 #include "plakor/ui/editor/EditorText.h"
 #include "plakor/ui/editor/DialogUnits.h"
-#include "plakor/ui/editor/EntryCatalogue.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "plakor/ui/editor/PictureOpenDialog.h"
 #include "plakor/ui/preview/CPicturePreview.h"
@@ -47,10 +46,15 @@ QLineEdit* MakeField(QWidget* parent, const char* objectName, int width) {
 
 }  // namespace
 
-CPlakorView::CPlakorView(AdConfigFile& config, QString dataFolder, QWidget* parent)
-    : QWidget(parent), config_(config), dataFolder_(std::move(dataFolder)) {
+CPlakorView::CPlakorView(AdConfigFile& config, EntryBinding& binding, QString dataFolder, QWidget* parent)
+    : QWidget(parent), config_(config), binding_(binding), dataFolder_(std::move(dataFolder)) {
   BuildControls();
+  connect(&binding_, &EntryBinding::changed, this, &CPlakorView::OnBindingChanged);
+  connect(&binding_, &EntryBinding::newEntryWanted, this, &CPlakorView::AddEntry);
+  connect(&binding_, &EntryBinding::newEntryRefused, this, &CPlakorView::SetNote);
 }
+
+int CPlakorView::BoundEntry() const { return binding_.Number(); }
 
 void CPlakorView::BuildControls() {
   const DialogUnits du(fontMetrics());
@@ -187,18 +191,35 @@ void CPlakorView::SetNote(const QString& note) {
 }
 
 void CPlakorView::UpdateEnabled() {
-  const bool bound = boundEntry_ > 0 && writable_;
+  const bool writable = binding_.Writable();
   for (QWidget* field : std::initializer_list<QWidget*>{pathField_, posXField_, posYField_, durationField_,
                                                          text1Field_, text2Field_, stbTypeList_, openButton_}) {
-    field->setEnabled(bound);
+    field->setEnabled(writable);
   }
-  infoLabel_->setText(boundEntry_ > 0 ? pictureInfo_ : QStringLiteral("No ad is selected."));
-  emit bindingChanged();
+  infoLabel_->setText(binding_.Bound() ? pictureInfo_ : kNoAdSelectedText);
 }
 
-void CPlakorView::SetWritable(bool writable) {
-  writable_ = writable;
-  UpdateEnabled();
+void CPlakorView::OnBindingChanged(EntryBinding::Change change) {
+  switch (change) {
+    case EntryBinding::Change::kBound:
+      ShowBoundEntry();
+      return;
+    case EntryBinding::Change::kFollowed:
+      ShowFollowedEntry();
+      return;
+    case EntryBinding::Change::kRemoved:
+      ClearForm();
+      SetNote(kEntryRemovedNote);
+      return;
+    case EntryBinding::Change::kUnbound:
+      ClearForm();
+      return;
+    case EntryBinding::Change::kWritable:
+      UpdateEnabled();
+      return;
+    case EntryBinding::Change::kSaved:
+      return;  // the form shows what was saved
+  }
 }
 
 // Relative paths resolve as the engine resolves them when it sends.
@@ -243,15 +264,11 @@ void CPlakorView::ShowPicture(const std::string& path) {
   emit pictureShown(resolved);
 }
 
-void CPlakorView::BeginAdding(int adType) {
-  boundEntry_ = kAddingEntry;
-  pendingAdType_ = adType;
-}
-
-void CPlakorView::RestoreBinding(int entry, const EntryIdentity& identity) {
-  boundEntry_ = entry;
-  identity_ = identity;
-  UpdateEnabled();
+void CPlakorView::AddEntry(int adType) {
+  binding_.BeginAdding(adType);
+  OpenPicture();
+  // Cancelled or refused: the previous binding stays.
+  binding_.CancelAdding();
 }
 
 void CPlakorView::FillFields(int n) {
@@ -271,12 +288,10 @@ void CPlakorView::FillFields(int n) {
   stbTypeList_->setCurrentIndex(stbType);
 }
 
-void CPlakorView::ShowEntry(int n) {
-  boundEntry_ = n;
+void CPlakorView::ShowBoundEntry() {
   SetNote({});
-  identity_ = config_.ReadIdentity(n);
-  const std::string path = identity_.path;
-  FillFields(n);
+  const std::string path = binding_.Snapshot().path;
+  FillFields(binding_.Number());
   ShowPicture(path);
   CheckPicture(path);
 
@@ -284,28 +299,13 @@ void CPlakorView::ShowEntry(int n) {
   UpdateEnabled();
 }
 
-void CPlakorView::FollowBoundEntry(const CatalogueEntry* entry) {
-  if (boundEntry_ <= 0) return;
-  if (entry == nullptr) {
-    Unbind();
-    SetNote(QStringLiteral("The ad shown was removed from the file by someone else."));
-    return;
-  }
-  const bool moved = entry->number != boundEntry_;
-  const std::vector<std::string> changed =
-      identity_.keys ? ChangedKeysOf(*identity_.keys, entry->keys) : std::vector<std::string>{};
-  if (!moved && changed.empty() && identity_.keys) return;  // as the form shows it
-  const bool pictureMoved = entry->path != identity_.path;
-  boundEntry_ = entry->number;
-  identity_ = entry->Identity();
-  FillFields(entry->number);
-  if (pictureMoved) {
-    ShowPicture(entry->path);
-    CheckPicture(entry->path);
-  }
+void CPlakorView::ShowFollowedEntry() {
+  const EntryFollow& follow = binding_.LastFollow();
+  const int n = binding_.Number();
+  FillFields(n);  // the ad it follows has the picture shown
   QStringList said;
-  if (moved) said << QStringLiteral("The ad shown is now [pic-%1] in the file.").arg(entry->number);
-  if (!changed.empty()) {
+  if (follow.moved) said << QStringLiteral("The ad shown is now [pic-%1] in the file.").arg(n);
+  if (const std::vector<std::string>& changed = follow.changedKeys; !changed.empty()) {
     QStringList keys;
     for (const std::string& key : changed) keys << QString::fromLatin1(key.data(), static_cast<int>(key.size()));
     said << QStringLiteral("Someone else changed %1 of this ad in the file; the file wins: the form shows it, "
@@ -316,18 +316,7 @@ void CPlakorView::FollowBoundEntry(const CatalogueEntry* entry) {
   UpdateEnabled();
 }
 
-void CPlakorView::SetBoundName(const std::string& name) {
-  identity_.name = name;
-  TakeKeysJustSaved();
-}
-
-void CPlakorView::TakeKeysJustSaved() {
-  if (boundEntry_ > 0) identity_.keys = config_.EntryKeysInLines(boundEntry_);
-}
-
-void CPlakorView::Unbind() {
-  boundEntry_ = kNoEntry;
-  identity_ = {};
+void CPlakorView::ClearForm() {
   for (QLineEdit* field :
        {pathField_, posXField_, posYField_, durationField_, text1Field_, text2Field_}) {
     field->clear();
@@ -351,7 +340,7 @@ void CPlakorView::OnStoreResult(StoreResult result) {
     case StoreResult::kEntryChanged: {
       // The form follows the file first; its note says what changed.
       SetNote({});
-      if (catalogue_ != nullptr) catalogue_->EntryChangedElsewhere();
+      binding_.ReportChangedElsewhere();
       const QString followed = Note();
       SetNote(followed.isEmpty() ? kEntryChangedNote : kEntryChangedNote + QLatin1Char(' ') + followed);
       return;
@@ -360,17 +349,17 @@ void CPlakorView::OnStoreResult(StoreResult result) {
 }
 
 bool CPlakorView::StoreForBound(std::vector<KeyEdit> edits) {
-  if (boundEntry_ <= 0 || !writable_) return false;
+  if (!binding_.Writable()) return false;
   // A keystroke that leaves the stored text as it is writes nothing.
-  const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &identity_);
-  if (result == StoreResult::kWritten) TakeKeysJustSaved();
+  const StoreResult result = config_.StoreEdits(edits, EditRule::kOnlyDifferent, true, &binding_.Snapshot());
+  if (result == StoreResult::kWritten) binding_.TakeSaved(config_.IdentityInLines(binding_.Number()));
   OnStoreResult(result);
   return result == StoreResult::kWritten || result == StoreResult::kUnchanged;
 }
 
 void CPlakorView::RevertField(QLineEdit* field, std::string_view key) {
-  if (boundEntry_ <= 0) return;
-  const int n = boundEntry_;
+  if (!binding_.Bound()) return;
+  const int n = binding_.Number();
   if (key == adkey::kPosX || key == adkey::kPosY || key == adkey::kDuration) {
     int value = key == adkey::kDuration ? config_.GetDuration(n)
                                         : (key == adkey::kPosX ? config_.GetPosX(n) : config_.GetPosY(n));
@@ -386,7 +375,7 @@ void CPlakorView::OnNumberFinished(QLineEdit* field, std::string_view key, Numbe
                                    const QString& label) {
   // Only what the operator typed since the form was filled is stored; a
   // field merely passed through writes nothing.
-  if (boundEntry_ <= 0 || !field->isModified()) return;
+  if (!binding_.Bound() || !field->isModified()) return;
   field->setModified(false);
   const NumberFieldRead read = ReadNumberField(field->text().toStdString(), kind);
   if (!read.value) {
@@ -396,7 +385,7 @@ void CPlakorView::OnNumberFinished(QLineEdit* field, std::string_view key, Numbe
             QStringLiteral("; not saved."));
     return;
   }
-  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), std::to_string(*read.value)}})) {
+  if (!StoreForBound({{adkey::AdSectionName(binding_.Number()), std::string(key), std::to_string(*read.value)}})) {
     const QString note = Note();
     RevertField(field, key);
     SetNote(note);
@@ -406,7 +395,7 @@ void CPlakorView::OnNumberFinished(QLineEdit* field, std::string_view key, Numbe
 }
 
 void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QString& label) {
-  if (boundEntry_ <= 0) return;
+  if (!binding_.Bound()) return;
   const QString text = field->text();
   if (HoldsLineBreak(text)) {
     SetNote(label + QStringLiteral(": a line break cannot be stored; not saved."));
@@ -421,7 +410,7 @@ void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QSt
     SetNote(label + QStringLiteral(": at most %1 bytes; not saved.").arg(kMaxBoxTextBytes));
     return;
   }
-  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(key), *bytes}})) {
+  if (!StoreForBound({{adkey::AdSectionName(binding_.Number()), std::string(key), *bytes}})) {
     const QString note = Note();
     RevertField(field, key);
     SetNote(note);
@@ -429,9 +418,9 @@ void CPlakorView::OnTextEdited(QLineEdit* field, std::string_view key, const QSt
 }
 
 void CPlakorView::OnPathEdited() {
-  if (boundEntry_ <= 0) return;
+  if (!binding_.Bound()) return;
   const QString text = pathField_->text();
-  const auto bytes = HoldsLineBreak(text) ? std::nullopt : EncodeFileNameLike(text, identity_.path);
+  const auto bytes = HoldsLineBreak(text) ? std::nullopt : EncodeFileNameLike(text, binding_.Snapshot().path);
   if (!bytes) {
     SetNote(QStringLiteral("Path: this text cannot be stored as a file path; not saved."));
     return;
@@ -441,12 +430,10 @@ void CPlakorView::OnPathEdited() {
         QStringLiteral("not added"), QStringLiteral("not saved")));
     return;
   }
-  const std::string section = adkey::AdSectionName(boundEntry_);
-  if (StoreForBound({{section, std::string(adkey::kPath), *bytes},
-                     {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(*bytes)))}})) {
-    identity_.path = *bytes;
-    if (catalogue_ != nullptr) catalogue_->ReplaceEntryPicture(boundEntry_, identity_.name, identity_.path);
-  } else {
+  // The catalogue's item follows the saved path.
+  const std::string section = adkey::AdSectionName(binding_.Number());
+  if (!StoreForBound({{section, std::string(adkey::kPath), *bytes},
+                      {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(*bytes)))}})) {
     const QString note = Note();
     RevertField(pathField_, adkey::kPath);
     SetNote(note);
@@ -454,16 +441,17 @@ void CPlakorView::OnPathEdited() {
 }
 
 void CPlakorView::OnStbTypePicked(int index) {
-  if (boundEntry_ <= 0 || index < 0) return;
-  if (!StoreForBound({{adkey::AdSectionName(boundEntry_), std::string(adkey::kStbType), std::to_string(index)}})) {
+  if (!binding_.Bound() || index < 0) return;
+  const int n = binding_.Number();
+  if (!StoreForBound({{adkey::AdSectionName(n), std::string(adkey::kStbType), std::to_string(index)}})) {
     const QSignalBlocker quiet(stbTypeList_);
-    int stored = config_.GetStbType(boundEntry_);
+    int stored = config_.GetStbType(binding_.Number());
     stbTypeList_->setCurrentIndex(stored < 0 || stored > CodeOf(StbType::kBoth) ? 0 : stored);
   }
 }
 
 void CPlakorView::OpenPicture() {
-  if (!writable_) return;
+  if (!binding_.CatalogueReadable()) return;
   // First in the data folder, where relative paths start.
   const std::string dataFolder =
       dataFolder_.isEmpty() ? std::string(".") : QFile::encodeName(dataFolder_).toStdString();
@@ -489,17 +477,13 @@ void CPlakorView::OpenPicture() {
     SetNote(QStringLiteral("Name") + kGbkRefusedNote);
     return;
   }
-  if (catalogue_ == nullptr) {
-    ShowPicture(path);
-    CheckPicture(path);
+  if (!binding_.Bound()) {
+    // The catalogue adds the new entry and binds it, which fills the form.
+    binding_.OfferNewEntry(*name, path, binding_.AddingType());
     return;
   }
-  if (boundEntry_ <= 0) {
-    // The catalogue binds the new entry and fills the form.
-    catalogue_->AddEntryFromPicture(*name, path, pendingAdType_);
-    return;
-  }
-  const std::string section = adkey::AdSectionName(boundEntry_);
+  const int n = binding_.Number();
+  const std::string section = adkey::AdSectionName(n);
   const std::vector<KeyEdit> edits = {
       {section, std::string(adkey::kPath), path},
       {section, std::string(adkey::kPicType), std::to_string(CodeOf(PictureTypeOf(path)))},
@@ -509,13 +493,10 @@ void CPlakorView::OpenPicture() {
   const int version = AdConfigFile::NextAdVersion(AdConfigFile::NextAdVersion(config_.GetAdVersion()));
   std::vector<KeyEdit> all = edits;
   all.push_back({std::string(adkey::kSystemSection), std::string(adkey::kAdVersion), std::to_string(version)});
-  const StoreResult result = config_.StoreEdits(all, EditRule::kAlways, false, &identity_);
+  const StoreResult result = config_.StoreEdits(all, EditRule::kAlways, false, &binding_.Snapshot());
   OnStoreResult(result);
   if (result != StoreResult::kWritten) return;
-  identity_.path = path;
-  identity_.name = *name;
-  TakeKeysJustSaved();
-  catalogue_->ReplaceEntryPicture(boundEntry_, *name, path);
+  binding_.TakeSaved(config_.IdentityInLines(n));  // the catalogue relabels its item
   pathField_->setText(DecodeFileName(path));
   ShowPicture(path);
   CheckPicture(path);

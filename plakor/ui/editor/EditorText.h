@@ -18,6 +18,12 @@ inline const QString kSaveFailedNote =
 inline const QString kEntryChangedNote =
     QStringLiteral("This ad was changed in the file by someone else; nothing was saved. The catalogue was reloaded.");
 
+// Said by the form and the channel pane while no ad is bound.
+inline const QString kNoAdSelectedText = QStringLiteral("No ad is selected.");
+
+// Said when the ad the form showed is no longer in the file.
+inline const QString kEntryRemovedNote = QStringLiteral("The ad shown was removed from the file by someone else.");
+
 // Said, after the field's name, when GBK cannot hold what was typed.
 inline const QString kGbkRefusedNote =
     QStringLiteral(": the boxes' code page (GBK) cannot hold a character; not saved.");

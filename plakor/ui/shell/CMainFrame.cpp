@@ -90,6 +90,8 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   airLabel_ = new QLabel(bar);
   airLabel_->setObjectName("AirLabel");
   airLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long account never widens the window; the whole text is in the tooltip.
+  airLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addPermanentWidget(airLabel_, 1);
   CreateDocks();
   firstLayout_ = saveState();
@@ -311,7 +313,10 @@ void CMainFrame::ShowPublishedStatus() {
       break;
   }
   const QString shown = uikit::FromUtf8OrGbk(text);
-  if (airLabel_->text() != shown) airLabel_->setText(shown);
+  if (airLabel_->text() != shown) {
+    airLabel_->setText(shown);
+    airLabel_->setToolTip(shown);
+  }
   const bool sending = publisher_ == files::PublisherState::kRunning &&
                        files::StatusValue(*fields, "state") == "sending";
   const QString style = sending ? QString() : QString(kSilentStyle);
@@ -365,7 +370,10 @@ void CMainFrame::RefreshAirLabel() {
   }
   const AirStatus air = DescribeAir(facts);
   const QString shown = uikit::FromUtf8OrGbk(air.text);
-  if (airLabel_->text() != shown) airLabel_->setText(shown);
+  if (airLabel_->text() != shown) {
+    airLabel_->setText(shown);
+    airLabel_->setToolTip(shown);
+  }
   const QString style = air.alarm ? QString(kSilentStyle) : QString();
   if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
 }

@@ -78,6 +78,12 @@ TEST(ProgramsTest, OneCommandLineStyle) {
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.out.starts_with("usage: " + p.name + " ")) << run.out;
     EXPECT_EQ(run.err, "");
+    if (p.name == "plakor") {
+      // A reload keeps the air: nothing says it stops and starts.
+      EXPECT_NE(run.out.find("SIGHUP reads the file and the pictures afresh with no gap"), std::string::npos);
+      EXPECT_NE(run.out.find("SIGHUP reloads as --headless"), std::string::npos);
+      EXPECT_EQ(run.out.find("stops and starts"), std::string::npos);
+    }
 
     run = RunProgram(p.binary, {"--version"});
     EXPECT_EQ(run.code, 0);

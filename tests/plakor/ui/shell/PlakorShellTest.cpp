@@ -42,8 +42,6 @@
 
 #include "tests/support/FakeXServer.h"
 #include "tests/support/GroupReceiver.h"
-#include "common/sink/DatagramSink.h"
-#include "common/sink/RunSocket.h"
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
@@ -127,26 +125,6 @@ void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) 
   });
   timer->start(10);
 }
-
-// A socket that fails as an unreachable network does while `failing` is
-// set; counts what it takes.
-class SwitchableSink final : public sink::DatagramSink {
- public:
-  SwitchableSink(std::shared_ptr<std::atomic<bool>> failing, std::shared_ptr<std::atomic<std::uint64_t>> sent)
-      : failing_(std::move(failing)), sent_(std::move(sent)) {}
-  int SendDatagram(std::span<const std::uint8_t> datagram) override {
-    if (failing_->load()) {
-      errno = ENETUNREACH;
-      return -1;
-    }
-    sent_->fetch_add(1);
-    return static_cast<int>(datagram.size());
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> failing_;
-  std::shared_ptr<std::atomic<std::uint64_t>> sent_;
-};
 
 // The version of the ad section that starts in `datagram`, if one does.
 std::optional<int> SectionVersionIn(const std::vector<std::uint8_t>& datagram) {
@@ -1000,31 +978,26 @@ class PlakorShellTest : public QObject {
   void aFailingSendTurnsTheBarRedUntilSendsWorkAgain() {
     TempDir data("plakor-shell");
     CopySampleData(data);
-    const auto failing = std::make_shared<std::atomic<bool>>(false);
-    const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
+    SwitchableNetwork network;
     FrameSetup setup;
     setup.adapters = FakeAdapters({});
-    setup.socketMaker = [failing, sent](const sink::UdpOptions&, sink::SocketSetup& ready, int& error) {
-      ready = sink::SocketSetup::kReady;
-      error = 0;
-      return std::make_unique<SwitchableSink>(failing, sent);
-    };
+    setup.socketMaker = network.Maker();
     CMainFrame frame(data.Path(), std::move(setup));
     frame.show();
     QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending 100 KB/s to 224.1.1.1:10001"), kHangMs);
     QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
 
-    failing->store(true);
+    network.Cut(true);
     QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
                               QString("Nothing reaches 224.1.1.1:10001: Network is unreachable"), kHangMs);
     QVERIFY(frame.AirLabel()->styleSheet().contains("color: #c00000"));
     QVERIFY(frame.IsRunning());
 
-    const std::uint64_t before = sent->load();
-    failing->store(false);
+    const std::uint64_t before = network.Taken();
+    network.Cut(false);
     QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending 100 KB/s to 224.1.1.1:10001"), kHangMs);
     QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
-    QVERIFY(sent->load() > before);
+    QVERIFY(network.Taken() > before);
     QCOMPARE(frame.OutputWnd()->Warnings().filter("Sending to 224.1.1.1:10001 fails: Network is unreachable").size(), 1);
     QVERIFY(frame.OutputWnd()->Lines().contains("Sending to 224.1.1.1:10001 works again"));
     frame.Stop();
@@ -1056,14 +1029,10 @@ class PlakorShellTest : public QObject {
       std::string ini = ReadFile(data.File("adv_config.ini"));
       ini.replace(ini.find("bitrate=100\r\n"), 13, std::string("bitrate=") + row.bitrate + "\r\n");
       WriteFile(data.File("adv_config.ini"), ini);
-      const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
+      SwitchableNetwork network;
       FrameSetup setup;
       setup.adapters = FakeAdapters({});
-      setup.socketMaker = [sent](const sink::UdpOptions&, sink::SocketSetup& ready, int& error) {
-        ready = sink::SocketSetup::kReady;
-        error = 0;
-        return std::make_unique<SwitchableSink>(std::make_shared<std::atomic<bool>>(false), sent);
-      };
+      setup.socketMaker = network.Maker();
       CMainFrame frame(data.Path(), std::move(setup));
       frame.show();
       const QRegularExpression bar(row.bar);
@@ -1146,6 +1115,34 @@ class PlakorShellTest : public QObject {
                               kHangMs);
     QVERIFY(emptyFrame.AirLabel()->styleSheet().contains("color: #c00000"));
     emptyFrame.Stop();
+  }
+
+  // A reload that brings many warnings, and a bar with a long account,
+  // never make the window bigger: the panes scroll.
+  void aReloadWithManyWarningsKeepsTheWindowsSize() {
+    constexpr int kMissingAds = 120;
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().startsWith("Sending "), kHangMs);
+    const QSize opened = frame->size();
+
+    std::string ini = ReadFile(data.File("adv_config.ini"));
+    ini.replace(ini.find("total_pic=3"), 11, "total_pic=" + std::to_string(3 + kMissingAds));
+    for (int n = 4; n <= 3 + kMissingAds; ++n) {
+      ini += "[pic-" + std::to_string(n) + "]\r\npath=missing-picture-with-a-long-name-" + std::to_string(n) +
+             ".jpg\r\nadv_type=2\r\n";
+    }
+    WriteFile(data.File("adv_config.ini"), ini);
+    ClickToolButton(*frame, frame->ReloadAction());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Warnings().size() >= kMissingAds, kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().filter("Reloaded: ").size() == 1, kHangMs);
+    QApplication::processEvents();
+    QCOMPARE(frame->size(), opened);
+    QVERIFY(frame->OutputWnd()->WarningList()->verticalScrollBar()->maximum() >= 0);
+    frame->Stop();
   }
 
   // Edits stored while the window sends wait for a reload; the bar counts

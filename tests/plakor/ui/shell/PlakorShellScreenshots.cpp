@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   // the bar in red with the reason, the editor's note naming the cut.
   testsupport::TempDir cutData("plakor-screenshots-cut");
   test::CopySampleData(cutData);
+  QFile::copy(PLAKOR_SAMPLE_DIR "/../tidewell/config.txt", QString::fromStdString(cutData.File("config.txt")));
   const std::string jpeg = testsupport::ReadFile(cutData.File("welcome.jpg"));
   test::WriteFile(cutData.File("welcome.jpg"), jpeg.substr(0, jpeg.size() / 2));
   test::SwitchableNetwork network;

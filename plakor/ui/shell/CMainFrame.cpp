@@ -354,7 +354,12 @@ void CMainFrame::RefreshAirLabel() {
   facts.report = engine_->Report();
   facts.configPath = engine_->ConfigPath();
   if (facts.running) {
-    rateMeter_.Sample(SendRateMeter::Clock::now(), engine_->DatagramsSent());
+    // Measured from the moment sections go out, not across a build.
+    if (facts.report.onAir) {
+      rateMeter_.Sample(SendRateMeter::Clock::now(), engine_->DatagramsSent());
+    } else {
+      rateMeter_.Restart();
+    }
     facts.sendFailure = engine_->SendFailure();
     facts.otherSender = engine_->OtherSenderNote();
     facts.achieved = rateMeter_.Rate();

@@ -42,6 +42,7 @@
 
 #include "tests/support/FakeXServer.h"
 #include "tests/support/GroupReceiver.h"
+#include "tests/support/TsSections.h"
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
@@ -126,25 +127,12 @@ void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) 
   timer->start(10);
 }
 
-// The version of the ad section that starts in `datagram`, if one does.
-std::optional<int> SectionVersionIn(const std::vector<std::uint8_t>& datagram) {
-  constexpr std::size_t kPacket = 188;
-  for (std::size_t at = 0; at + kPacket <= datagram.size(); at += kPacket) {
-    const std::uint8_t* packet = datagram.data() + at;
-    if (packet[0] != 0x47 || (packet[1] & 0x40) == 0) continue;  // no section starts here
-    const std::size_t section = 5 + packet[4];
-    if (section + 6 > kPacket) continue;
-    return (packet[section + 5] >> 1) & 0x1F;
-  }
-  return std::nullopt;
-}
-
 // Waits, keeping the window going, for a section of `version` on the air.
 bool WaitForVersionOnAir(testsupport::GroupReceiver& air, int version) {
   const QDeadlineTimer deadline(kHangMs);
   while (!deadline.hasExpired()) {
     QApplication::processEvents();
-    if (SectionVersionIn(air.Receive(std::chrono::milliseconds(20))) == version) return true;
+    if (testsupport::VersionOfSectionStartingIn(air.Receive(std::chrono::milliseconds(20))) == version) return true;
   }
   return false;
 }

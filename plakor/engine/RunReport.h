@@ -61,11 +61,11 @@ SilenceReason SilenceOf(RunOutcome outcome);
 
 // "Sending 100 KB/s to 224.1.1.1:10001 from 10.1.1.1, ad_version 5, pass 1234, 42 s a pass";
 // an adapter the socket could not be bound to is named as the engine found
-// it: "from 10.2.2.2 (cannot bind: default route)". With `achievedKBps`
-// (what went out lately, as bitrate counts it) that differs from the rate
-// by more than kRateTolerancePercent, it is named beside it: "Sending 100
-// KB/s (62 KB/s achieved) to ...". A stored bitrate the run does not take as
-// a speed is named with what it sends instead.
+// it: "from 10.2.2.2 (cannot bind: default route)". `achievedKBps` (what
+// went out lately, as bitrate counts it) is named beside the rate: "Sending
+// 100 KB/s (62 KB/s achieved) to ..."; for an unpaced run it is the rate. A
+// stored bitrate the run does not take as a speed is named with what it
+// sends instead.
 std::string DescribeSending(const RunReport& report, std::optional<std::int64_t> achievedKBps = std::nullopt);
 
 inline constexpr int kRateTolerancePercent = 5;

@@ -1111,13 +1111,21 @@ class PlakorShellTest : public QObject {
     constexpr int kMissingAds = 120;
     TempDir data("plakor-shell");
     CopySampleData(data);
+    // A long account in the bar: a bitrate not taken and a loopback adapter.
+    std::string ini = ReadFile(data.File("adv_config.ini"));
+    ini.replace(ini.find("bitrate=100\r\n"), 13, "bitrate=-1\r\n");
+    WriteFile(data.File("adv_config.ini"), ini);
+    CRegedit().StoreAdapterSetting("127.0.0.1");
     const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().startsWith("Sending "), kHangMs);
     const QSize opened = frame->size();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().endsWith("from a loopback address"), kHangMs);
+    QVERIFY(frame->AirLabel()->fontMetrics().horizontalAdvance(frame->AirLabel()->text()) > opened.width());
+    QVERIFY(frame->AirLabel()->toolTip() == frame->AirLabel()->text());
+    QApplication::processEvents();
+    QCOMPARE(frame->size(), opened);
 
-    std::string ini = ReadFile(data.File("adv_config.ini"));
     ini.replace(ini.find("total_pic=3"), 11, "total_pic=" + std::to_string(3 + kMissingAds));
     for (int n = 4; n <= 3 + kMissingAds; ++n) {
       ini += "[pic-" + std::to_string(n) + "]\r\npath=missing-picture-with-a-long-name-" + std::to_string(n) +

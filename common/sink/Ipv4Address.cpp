@@ -43,3 +43,12 @@ std::string FormatIpv4(std::uint32_t networkOrder) {
 }
 
 }  // namespace sink
+
+namespace sink {
+
+bool IsLoopbackAddress(std::uint32_t networkOrder) {
+  constexpr std::uint32_t kLoopbackNet = 127;
+  return (ntohl(networkOrder) >> 24) == kLoopbackNet;
+}
+
+}  // namespace sink

@@ -31,4 +31,8 @@ bool IsAdapterText(std::string_view text);
 // Dotted-decimal form of a network-order address.
 std::string FormatIpv4(std::uint32_t networkOrder);
 
+// Whether a network-order address is a loopback one (127.0.0.0/8): a
+// stream sent from it never leaves the machine.
+bool IsLoopbackAddress(std::uint32_t networkOrder);
+
 }  // namespace sink

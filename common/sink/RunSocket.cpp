@@ -40,7 +40,7 @@ std::string DescribeSocketSetup(SocketSetup setup, int error, std::uint32_t loca
 }
 
 RunSocket::RunSocket(const UdpOptions& options, platform::LineSink* status,
-                     const SocketMaker& make) {
+                     const SocketMaker& make, SendFailureState* failures) {
   int error = 0;
   socket_ = make(options, setup_, error);
   network_ = dynamic_cast<UdpDatagramSink*>(socket_.get());
@@ -50,7 +50,7 @@ RunSocket::RunSocket(const UdpOptions& options, platform::LineSink* status,
   // again at every pass.
   if (socket_ != nullptr && setup_ != SocketSetup::kCreateFailed) {
     report_.emplace(*socket_, FormatIpv4(options.destination) + ":" + std::to_string(options.port),
-                    status);
+                    status, failures);
   }
 }
 

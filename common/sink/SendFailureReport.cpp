@@ -9,6 +9,24 @@ namespace sink {
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
+namespace {
+std::string ReasonOf(int error) { return error != 0 ? SystemReason(error) : std::string("unknown reason"); }
+}  // namespace
+
+std::string DescribeSendFailure(const std::string& where, int error) {
+  return "Nothing reaches " + where + ": " + ReasonOf(error);
+}
+
+std::string SendFailureState::Current() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void SendFailureState::Set(std::string failure) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(failure);
+}
+
 int SendFailureReport::SendDatagram(std::span<const std::uint8_t> datagram) {
   errno = 0;
   const int result = to_.SendDatagram(datagram);
@@ -28,13 +46,13 @@ std::size_t SendFailureReport::SendDatagrams(
 void SendFailureReport::Note(bool failed, int error) {
   if (failed && !failing_) {
     failing_ = true;
+    if (state_ != nullptr) state_->Set(DescribeSendFailure(where_, error));
     if (status_ != nullptr) {
-      status_->AddNotice("Sending to " + where_ + " fails: " +
-                             (error != 0 ? SystemReason(error) : std::string("unknown reason")) +
-                             "; sending goes on");
+      status_->AddNotice("Sending to " + where_ + " fails: " + ReasonOf(error) + "; sending goes on");
     }
   } else if (!failed && failing_) {
     failing_ = false;
+    if (state_ != nullptr) state_->Clear();
     if (status_ != nullptr) status_->AddLine("Sending to " + where_ + " works again");
   }
 }

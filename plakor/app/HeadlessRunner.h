@@ -13,7 +13,6 @@ namespace plakor {
 
 inline constexpr const char* kStartLine = "Start running advertise ...";
 inline constexpr const char* kStopLine = "Stop running advertise ...";
-inline constexpr const char* kReloadLine = "Reloading: the ads on the air stay until the new ones are built";
 
 // The data folder the options name, or the executable's folder.
 std::string DataFolderOf(const CommandLine& options);

@@ -62,6 +62,13 @@ int AdConfigFile::GetPosY(int n) { return ini_.GetInt(AdSectionName(n), adkey::k
 int AdConfigFile::GetSendSpeed() { return ini_.GetInt(kSystemSection, adkey::kSendSpeed); }
 int AdConfigFile::GetTsSpeed() { return ini_.GetInt(kSystemSection, adkey::kTsSpeed); }
 int AdConfigFile::GetBitrate() { return ini_.GetInt(kSystemSection, adkey::kBitrate); }
+std::optional<int> AdConfigFile::GetStoredBitrate() {
+  int status = CIniFile::kOk;
+  const std::string text = ini_.GetString(kSystemSection, adkey::kBitrate, status);
+  if (status != CIniFile::kOk) return std::nullopt;
+  return AtoiText(text);
+}
+
 int AdConfigFile::GetAdVersion() { return ini_.GetInt(kSystemSection, adkey::kAdVersion); }
 
 int AdConfigFile::GetTotalPic() {

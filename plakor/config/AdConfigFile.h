@@ -87,6 +87,9 @@ class AdConfigFile {
   int GetSendSpeed();
   int GetTsSpeed();
   int GetBitrate();
+  // bitrate as written (atoi of the text); none when the key is missing or
+  // empty or the file unreadable, so a stored -1 is told apart from none.
+  std::optional<int> GetStoredBitrate();
   int GetAdVersion();
   // total_pic as the catalogue reads it: atoi of the text, so missing or
   // unreadable counts as 0 ads.

@@ -17,7 +17,8 @@ constexpr const char* kNotPresent = " (not present)";
 }  // namespace
 
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
-                                  const std::optional<std::string>& stored, bool storedIsLocal) {
+                                  const std::optional<std::string>& stored,
+                                  const std::optional<std::string>& storedInterface) {
   AdapterChoices choices;
   const std::string defaultText(sink::kDefaultAdapterText);
   choices.entries.push_back({defaultText, defaultText, true});
@@ -29,8 +30,8 @@ AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
     choices.selected = static_cast<int>(found - choices.entries.begin());
     return choices;
   }
-  if (storedIsLocal) {
-    choices.entries.push_back({*stored, *stored, true});
+  if (storedInterface) {
+    choices.entries.push_back({*stored, Label({*stored, *storedInterface}), true});
   } else {
     choices.entries.push_back({*stored, *stored + kNotPresent, false});
   }

@@ -21,8 +21,9 @@ struct AdapterChoice {
 
 // The adapter box as the operator sees it: "Default", every listed adapter
 // ("10.1.1.1 (eth0)"), and a stored address that is not listed: an address
-// of an interface the box does not offer (loopback, Wi-Fi) as it is, one no
-// longer on the machine as "10.2.2.2 (not present)". It stays selected
+// of an interface the box does not offer (loopback, Wi-Fi) with its
+// interface ("127.0.0.1 (lo)"), one no longer on the machine as "10.2.2.2
+// (not present)". It stays selected
 // because the engine keeps binding it until the operator chooses another.
 struct AdapterChoices {
   std::vector<AdapterChoice> entries;
@@ -31,9 +32,11 @@ struct AdapterChoices {
 
 // `stored`: the stored adapter text, none when nothing is stored. A stored
 // text that is neither "Default" nor a dotted-decimal address selects "Default".
-// `storedIsLocal`: whether this machine has the stored address (a socket
-// binds to it), as the senders judge an adapter.
+// `storedInterface`: the interface of this machine that has the stored
+// address (empty when a socket binds to it but no interface is named);
+// none when the machine does not have it, as the senders judge an adapter.
 AdapterChoices MakeAdapterChoices(const std::vector<NetworkAdapter>& listed,
-                                  const std::optional<std::string>& stored, bool storedIsLocal);
+                                  const std::optional<std::string>& stored,
+                                  const std::optional<std::string>& storedInterface);
 
 }  // namespace plakor

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +28,8 @@ constexpr std::string_view kSenderStatusFileName = ".plakor.status";
 struct RunSettings {
   std::int32_t adCount = 0;  // total_pic
   std::uint8_t version = 0;  // low 5 bits are sent
-  std::int32_t rate = kDefaultRate;
+  std::int32_t rate = kDefaultRate;  // what the run is paced to
+  std::optional<std::int32_t> storedRate;  // bitrate as the file holds it; none: not there
   std::uint16_t pid = kDefaultPid;  // low 13 bits are sent
   std::uint32_t destination = 0;    // network order
   std::uint16_t port = kDefaultPort;

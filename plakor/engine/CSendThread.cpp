@@ -102,6 +102,7 @@ bool CSendThread::Start() {
     std::lock_guard lock(onAirMutex_);
     onAir_ = {};
   }
+  sendFailure_.Clear();
   try {
     worker_ = std::thread([this] { EngineThreadMain(); });
   } catch (const std::system_error&) {
@@ -148,6 +149,12 @@ bool CSendThread::Reload() {
     return false;
   }
   return true;
+}
+
+std::optional<std::uint8_t> CSendThread::FileVersionAtLastBuild() const {
+  const int version = fileVersionAtBuild_.load();
+  if (version == kNoFileVersion) return std::nullopt;
+  return static_cast<std::uint8_t>(version);
 }
 
 std::string CSendThread::ReloadProblem() const {
@@ -328,10 +335,11 @@ void CSendThread::TakeOfferedStore() {
   if (stream_.settings.rate != before.rate) pacer_.reset();
   if (stream_.settings.destination != before.destination || stream_.settings.port != before.port) {
     destination_.reset();
+    sendFailure_.Clear();  // the new socket has not failed yet
     PrepareSocket();
   }
   SetOnAir(stream_);
-  outcome_.store(stream_.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend);
+  outcome_.store(OutcomeOfBuild(StreamBuildOutcome::kBuilt, stream_));
   if (status_ != nullptr) {
     status_->AddLine("Reloaded: the new ads are on the air, ad_version " +
                      std::to_string(stream_.settings.version));
@@ -343,7 +351,8 @@ int CSendThread::EngineThreadMain() {
   AskForShortSlices();
   PublishReport({});
   const BuildResult build = BuildStream(ConfigPath());
-  if (build.outcome == RunOutcome::kSending || build.outcome == RunOutcome::kNothingToSend) {
+  if (build.outcome == RunOutcome::kSending || build.outcome == RunOutcome::kNothingToSend ||
+      build.outcome == RunOutcome::kNoAdsListed) {
     SetOnAir(stream_);
   }
   if (build.outcome != RunOutcome::kBuilding) outcome_.store(build.outcome);
@@ -353,6 +362,7 @@ int CSendThread::EngineThreadMain() {
   if (build.outcome == RunOutcome::kSending && prepared != kSocketCreateFailed) {
     report = {.onAir = true,
               .rate = stream_.settings.rate,
+              .storedRate = stream_.settings.storedRate,
               .destination = stream_.settings.destination,
               .port = stream_.settings.port,
               .adapter = sendingAdapter_.load(),
@@ -384,6 +394,7 @@ int CSendThread::EngineThreadMain() {
       if (report.onAir || prepared != kSocketCreateFailed) {
         report.onAir = outcome_.load() == RunOutcome::kSending;
         report.rate = stream_.settings.rate;
+        report.storedRate = stream_.settings.storedRate;
         report.destination = stream_.settings.destination;
         report.port = stream_.settings.port;
         report.version = stream_.settings.version;
@@ -422,6 +433,7 @@ void CSendThread::PublishReport(const RunReport& report) {
 
 void CSendThread::EndRun() {
   destination_.reset();  // each run has its own socket
+  sendFailure_.Clear();
   destinationCount_ = 0;
   pacer_.reset();
 }
@@ -464,6 +476,7 @@ bool CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   const std::uint8_t chosen = ChooseSentVersion(facts);
   if (chosen != into.settings.version) RestampVersion(into, chosen);
   lastFileVersion_ = fileVersion;
+  fileVersionAtBuild_.store(fileVersion);
   if (last && !facts.sameContent && chosen != fileVersion && status_ != nullptr) {
     status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(fileVersion) +
                        ": they go out as ad_version " + std::to_string(chosen) + " (" +
@@ -514,7 +527,7 @@ int CSendThread::PrepareSocket() {
   options.port = stream_.settings.port;
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
-  destination_ = std::make_unique<sink::RunSocket>(options, status_, sinkFactory_);
+  destination_ = std::make_unique<sink::RunSocket>(options, status_, sinkFactory_, &sendFailure_);
   switch (destination_->Setup()) {
     case sink::SocketSetup::kReady:
       return kPrepared;

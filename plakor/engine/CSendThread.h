@@ -28,6 +28,9 @@
 
 namespace plakor {
 
+// Said as a reload starts while ads are on the air.
+inline constexpr const char* kReloadLine = "Reloading: the ads on the air stay until the new ones are built";
+
 // The ad stream engine: one worker thread per run, which builds the section
 // store from the ad configuration file and the pictures, prepares its socket
 // and sends pass after pass until stopped. Front ends call Start and Stop
@@ -86,6 +89,12 @@ class CSendThread {
   bool NewStoreWaiting() const { return handOver_.load(std::memory_order_acquire); }
   // Why the last reload left the old ads on the air; empty when it did not.
   std::string ReloadProblem() const;
+  // Why the run's sends fail right now ("Nothing reaches 224.1.1.1:10001:
+  // Network is unreachable"); empty while they work. Any thread.
+  std::string SendFailure() const { return sendFailure_.Current(); }
+  // The file's ad_version at the last build that gave ads to send; none
+  // before one. Any thread.
+  std::optional<std::uint8_t> FileVersionAtLastBuild() const;
   // Datagrams handed to the socket since the engine was made.
   std::uint64_t DatagramsSent() const { return datagramsSent_.load(std::memory_order_relaxed); }
   // What is on the air, for a status line: ads sent, ad_version, the
@@ -214,6 +223,9 @@ class CSendThread {
   std::atomic<bool> handOver_{false};
   std::atomic<std::uint64_t> loadsDone_{0};
   std::atomic<std::uint64_t> datagramsSent_{0};
+  sink::SendFailureState sendFailure_;
+  static constexpr int kNoFileVersion = -1;
+  std::atomic<int> fileVersionAtBuild_{kNoFileVersion};
   SendProgress* progressHook_ = nullptr;
   ProgressCount progress_{*this};
   bool watchGroup_ = false;

@@ -1,5 +1,6 @@
 #include "plakor/engine/RunReport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,6 +8,8 @@
 #include "plakor/config/CIniFile.h"
 #include "plakor/config/IniSnapshot.h"
 #include "plakor/engine/SentContentRecord.h"
+#include "plakor/engine/Pacer.h"
+#include "plakor/engine/SendingSpeed.h"
 #include "common/files/BoundedFileReader.h"
 #include "common/sink/Ipv4Address.h"
 #include "common/text/DecimalText.h"
@@ -40,10 +43,16 @@ std::string SilenceReasonText(SilenceReason reason, const std::string& configPat
       return configPath + " has no usable total_pic in [system]";
     case SilenceReason::kNothingToSend:
       return "no ad of " + configPath + " could be built";
+    case SilenceReason::kNoAdsListed:
+      return "the catalogue lists no ads (total_pic=0 in " + configPath + ")";
     case SilenceReason::kNoSocket:
       return "the sending socket could not be made";
     case SilenceReason::kSentRecordUnknown:
       return SentRecordUnknownText(configPath);
+    case SilenceReason::kZeroBitrate:
+      return "bitrate 0 in " + configPath + "; choose a speed under Setting, Ethernet";
+    case SilenceReason::kConfigBack:
+      return configPath + " can be read again; Start sends it";
   }
   return {};
 }
@@ -74,6 +83,8 @@ std::string ConsoleReason(RunOutcome outcome, const std::string& configPath) {
       return SilenceReasonText(SilenceReason::kNothingToSend, configPath) + " (see the warnings above)";
     case RunOutcome::kSentRecordUnknown:
       return SentRecordUnknownText(configPath);
+    case RunOutcome::kNoAdsListed:
+      return SilenceReasonText(SilenceReason::kNoAdsListed, configPath);
     case RunOutcome::kNotStarted:
     case RunOutcome::kBuilding:
     case RunOutcome::kSending:
@@ -103,7 +114,12 @@ RunOutcome OutcomeOfBuild(StreamBuildOutcome built, const AdStream& stream) {
     case StreamBuildOutcome::kBuilt:
       break;
   }
-  return stream.HasSections() ? RunOutcome::kSending : RunOutcome::kNothingToSend;
+  if (stream.HasSections()) return RunOutcome::kSending;
+  return stream.settings.adCount == 0 ? RunOutcome::kNoAdsListed : RunOutcome::kNothingToSend;
+}
+
+bool RunEndedByItself(RunOutcome outcome) {
+  return outcome == RunOutcome::kConfigUnreadable || outcome == RunOutcome::kNoAdCount;
 }
 
 SilenceReason SilenceOf(RunOutcome outcome) {
@@ -116,6 +132,8 @@ SilenceReason SilenceOf(RunOutcome outcome) {
       return SilenceReason::kNothingToSend;
     case RunOutcome::kSentRecordUnknown:
       return SilenceReason::kSentRecordUnknown;
+    case RunOutcome::kNoAdsListed:
+      return SilenceReason::kNoAdsListed;
     case RunOutcome::kSending:
       return SilenceReason::kNoSocket;
     case RunOutcome::kBuilding:
@@ -126,18 +144,38 @@ SilenceReason SilenceOf(RunOutcome outcome) {
   return SilenceReason::kStopped;
 }
 
-std::string DescribeSending(const RunReport& report) {
+std::string DescribeSending(const RunReport& report, std::optional<std::int64_t> achievedKBps) {
   std::string from =
       report.adapter == 0 ? std::string("any interface") : sink::FormatIpv4(report.adapter);
   if (!report.adapterBound) from += " (cannot bind: default route)";
-  const std::string rate = report.rate >= 0 ? text::GroupedThousands(static_cast<std::uint64_t>(report.rate))
-                                            : std::to_string(report.rate);
-  std::string text = "Sending " + rate + " KB/s to " +
+  const auto grouped = [](std::int64_t kbps) {
+    return kbps >= 0 ? text::GroupedThousands(static_cast<std::uint64_t>(kbps)) : std::to_string(kbps);
+  };
+  std::string rate;
+  if (JudgeStoredBitrate(report.storedRate).use == BitrateUse::kAboveRange) {
+    // Unpaced: only what went out says anything.
+    rate = achievedKBps ? grouped(*achievedKBps) + " KB/s achieved" : std::string("as fast as the machine can");
+  } else {
+    rate = grouped(report.rate) + " KB/s";
+    if (achievedKBps) rate += " (" + grouped(*achievedKBps) + " KB/s achieved)";
+  }
+  std::string text = "Sending " + rate + " to " +
                      sink::FormatIpv4(report.destination) + ":" + std::to_string(report.port) +
                      " from " + from + ", ad_version " + std::to_string(report.version & ts::kVersionMask) +
                      ", pass " + std::to_string(report.passesDone + 1);
   if (report.passesDone > 0) text += ", " + PassLength(report.lastPass) + " a pass";
+  const std::string note = BitrateNote(report.storedRate);
+  if (!note.empty()) text += "; " + note;
   return text;
+}
+
+bool AchievedRateDiffers(std::int64_t rateKBps, double achievedDatagramsPerSecond,
+                         std::chrono::milliseconds span) {
+  const auto asked = static_cast<double>(DatagramsPerSecond(rateKBps));
+  const double off = std::abs(achievedDatagramsPerSecond - asked);
+  // A count over the span can be one datagram off at either end.
+  const double countingStep = span.count() > 0 ? 1000.0 / static_cast<double>(span.count()) : 0.0;
+  return off * 100.0 > asked * kRateTolerancePercent && off > countingStep;
 }
 
 std::string DescribeSilence(SilenceReason reason, const std::string& configPath) {
@@ -155,6 +193,7 @@ std::string DescribeRunOutcome(RunOutcome outcome, const std::string& configPath
     case RunOutcome::kNoAdCount:
     case RunOutcome::kNothingToSend:
     case RunOutcome::kSentRecordUnknown:
+    case RunOutcome::kNoAdsListed:
       break;
   }
   if (reader == OutcomeReader::kConsole) return "nothing is sent: " + ConsoleReason(outcome, configPath);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plakor/engine/AdStream.h"
 #include "plakor/engine/Pacer.h"
 #include "common/text/DecimalText.h"
 
@@ -51,11 +52,35 @@ std::string SpeedProblem(const SpeedReading& reading) {
   return "The speed must be from " + RangeText() + ".";
 }
 
+BitrateJudgement JudgeStoredBitrate(std::optional<std::int32_t> stored) {
+  if (!stored) return {BitrateUse::kAsStored, kDefaultRate};
+  if (*stored == 0) return {BitrateUse::kZero, 0};
+  if (*stored < 0) return {BitrateUse::kNegative, kDefaultRate};
+  if (*stored > kMaxSpeedKBps) return {BitrateUse::kAboveRange, *stored};
+  return {BitrateUse::kAsStored, *stored};
+}
+
+std::string BitrateNote(std::optional<std::int32_t> stored) {
+  const BitrateJudgement judged = JudgeStoredBitrate(stored);
+  const std::string named = "bitrate=" + (stored ? std::to_string(*stored) : std::string()) + " in adv_config.ini ";
+  switch (judged.use) {
+    case BitrateUse::kAsStored:
+      return {};
+    case BitrateUse::kZero:
+      return named + "sends nothing";
+    case BitrateUse::kNegative:
+      return named + "is no speed: " + Grouped(judged.rate) + " KB/s is sent instead";
+    case BitrateUse::kAboveRange:
+      return named + "lies above " + Grouped(kMaxSpeedKBps) +
+             " KB/s: the stream goes out as fast as the machine can send it";
+  }
+  return {};
+}
+
 std::optional<std::string> BitrateOutOfRangeLine(std::int64_t bitrate) {
   if (SpeedInRange(bitrate)) return std::nullopt;
-  std::string line = "bitrate=" + std::to_string(bitrate) + " in adv_config.ini lies outside " + RangeText();
-  if (bitrate > kMaxSpeedKBps) line += ": the stream goes out as fast as the machine can send it";
-  return line + "; choose a speed under Setting, Ethernet";
+  const auto stored = static_cast<std::int32_t>(std::clamp<std::int64_t>(bitrate, INT32_MIN, INT32_MAX));
+  return BitrateNote(stored) + "; choose a speed under Setting, Ethernet";
 }
 
 }  // namespace plakor

@@ -132,8 +132,13 @@ void ReadSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineS
                     (wirePid == kNullPid ? ", the null packets PID" : ", a reserved table PID") +
                     ": boxes will not read the ads; sending goes on");
   }
-  settings.rate = NonNegativeOr(ini.GetInt(sys, adkey::kBitrate), kDefaultRate);
-  if (const auto line = BitrateOutOfRangeLine(settings.rate)) Say(status, *line);
+  int rateCode = CIniFile::kOk;
+  const std::string rateText = ini.GetString(sys, adkey::kBitrate, rateCode);
+  settings.storedRate = rateCode == CIniFile::kOk ? std::optional<std::int32_t>(AtoiText(rateText)) : std::nullopt;
+  settings.rate = JudgeStoredBitrate(settings.storedRate).rate;
+  if (settings.storedRate) {
+    if (const auto line = BitrateOutOfRangeLine(*settings.storedRate)) Say(status, *line);
+  }
 
   int position = 0;
   int code = CIniFile::kOk;

@@ -35,7 +35,11 @@ std::vector<std::uint8_t> GroupReceiver::Receive(std::chrono::milliseconds bound
   pollfd p{fd_.Get(), POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(bound.count())) != 1) return {};
   std::vector<std::uint8_t> buffer(kMaxDatagramBytes);
-  const ssize_t n = ::recv(fd_.Get(), buffer.data(), buffer.size(), 0);
+  sockaddr_in from{};
+  socklen_t fromSize = sizeof from;
+  const ssize_t n =
+      ::recvfrom(fd_.Get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+  if (n > 0) lastSourcePort_ = ntohs(from.sin_port);
   buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return buffer;
 }

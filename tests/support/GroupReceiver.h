@@ -18,10 +18,14 @@ class GroupReceiver {
   bool Ready() const { return ready_; }
   // One datagram; empty when none came within `bound`.
   std::vector<std::uint8_t> Receive(std::chrono::milliseconds bound = std::chrono::seconds(2));
+  // The source port of the datagram Receive returned last: one sending
+  // socket keeps it.
+  std::uint16_t LastSourcePort() const { return lastSourcePort_; }
 
  private:
   files::UniqueFd fd_;
   bool ready_ = false;
+  std::uint16_t lastSourcePort_ = 0;
 };
 
 }  // namespace testsupport

@@ -35,4 +35,18 @@ std::vector<SplitSection> SectionsOf(std::span<const std::uint8_t> stream) {
   return sections;
 }
 
+std::optional<int> VersionOfSectionStartingIn(std::span<const std::uint8_t> packets) {
+  constexpr std::size_t kPacket = 188;
+  constexpr std::size_t kPointerField = 4;
+  constexpr std::size_t kVersionByte = 5;  // in the section
+  for (std::size_t at = 0; at + kPacket <= packets.size(); at += kPacket) {
+    const std::span<const std::uint8_t> packet = packets.subspan(at, kPacket);
+    if (packet[0] != 0x47 || (packet[1] & 0x40) == 0) continue;  // no section starts here
+    const std::size_t section = kPointerField + 1 + packet[kPointerField];
+    if (section + kVersionByte >= kPacket) continue;
+    return (packet[section + kVersionByte] >> 1) & 0x1F;
+  }
+  return std::nullopt;
+}
+
 }  // namespace testsupport

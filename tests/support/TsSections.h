@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,5 +20,9 @@ struct SplitSection {
 // end, put together by the monitor's reassembler (one per PID): the tests
 // read what the senders wrote the way a box would.
 std::vector<SplitSection> SectionsOf(std::span<const std::uint8_t> stream);
+
+// The version_number of the first long section that starts in these
+// packets (one datagram, say); none when none starts there.
+std::optional<int> VersionOfSectionStartingIn(std::span<const std::uint8_t> packets);
 
 }  // namespace testsupport

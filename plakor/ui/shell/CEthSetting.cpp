@@ -126,11 +126,14 @@ CEthSetting::CEthSetting(AdConfigFile* config, SendingAdapter& adapter,
 
 void CEthSetting::FillAdapterList(const AdapterLister& adapters) {
   const std::optional<std::string> stored = CRegedit().ReadAdapterSetting();
-  const bool storedIsLocal =
-      stored && sink::IsAdapterText(*stored) &&
-      sink::CheckLocalAddress(sink::ApplyAdapterText(*stored, sink::kAnyAddress)) == 0;
+  std::optional<std::string> storedInterface;
+  if (stored && sink::IsAdapterText(*stored) && *stored != sink::kDefaultAdapterText) {
+    const std::uint32_t address = sink::ApplyAdapterText(*stored, sink::kAnyAddress);
+    storedInterface = sink::InterfaceWithAddress(address);
+    if (!storedInterface && sink::CheckLocalAddress(address) == 0) storedInterface = std::string();
+  }
   const AdapterChoices choices =
-      MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored, storedIsLocal);
+      MakeAdapterChoices(adapters ? adapters() : std::vector<NetworkAdapter>{}, stored, storedInterface);
   for (const AdapterChoice& entry : choices.entries)
     adapterBox_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.text));
   adapterBox_->setCurrentIndex(choices.selected);
@@ -142,8 +145,12 @@ void CEthSetting::FillAdapterList(const AdapterLister& adapters) {
 void CEthSetting::ShowSpeedFigures() {
   const SpeedReading reading = ReadSpeedText(bitrateEdit_->text().toStdString());
   const bool valid = reading.check == SpeedCheck::kValid;
-  speedFigures_->setText(QString::fromStdString(valid ? DescribeSpeed(reading.kbps) : SpeedProblem(reading)));
-  speedFigures_->setStyleSheet(valid ? QString() : QStringLiteral("color: #c00000;"));
+  std::string text = valid ? DescribeSpeed(reading.kbps) : SpeedProblem(reading);
+  // The stored value the sender does not take as a speed, until another is typed.
+  const bool noted = !storedNote_.empty() && bitrateEdit_->text() == openedSpeed_;
+  if (noted) text = storedNote_ + ". " + text;
+  speedFigures_->setText(QString::fromStdString(text));
+  speedFigures_->setStyleSheet(valid && !noted ? QString() : QStringLiteral("color: #c00000;"));
 }
 
 bool CEthSetting::ConfirmSpeed(int kbps) {
@@ -161,6 +168,7 @@ void CEthSetting::FillSpeedFields() {
   sendSpeedEdit_->setText(shown(config_->GetSendSpeed(), kDefaultSendSpeed));
   tsSpeedEdit_->setText(shown(config_->GetTsSpeed(), kDefaultTsSpeed));
   bitrateEdit_->setText(shown(config_->GetBitrate(), kDefaultBitrate));
+  storedNote_ = BitrateNote(config_->GetStoredBitrate());
 }
 
 bool CEthSetting::StoreSpeedFields(int bitrate) {

@@ -73,6 +73,7 @@ class CEthSetting : public QDialog {
   QLabel* speedFigures_ = nullptr;
   std::string openedAdapter_;
   QString openedSpeed_;
+  std::string storedNote_;  // BitrateNote of the stored bitrate
   bool sendingChanged_ = false;
 };
 

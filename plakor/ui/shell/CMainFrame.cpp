@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include "plakor/config/AdConfigFile.h"
@@ -89,6 +90,8 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   airLabel_ = new QLabel(bar);
   airLabel_->setObjectName("AirLabel");
   airLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long account never widens the window; the whole text is in the tooltip.
+  airLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addPermanentWidget(airLabel_, 1);
   CreateDocks();
   firstLayout_ = saveState();
@@ -97,7 +100,9 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   ReadStoredAdapter();
   setWindowTitle(kFrameCaption);
   // The engine names a socket it cannot make or bind in a status line itself.
-  engine_ = std::make_unique<CSendThread>(dataFolder_, *clock_);
+  engine_ = setup.socketMaker
+                ? std::make_unique<CSendThread>(dataFolder_, *clock_, std::move(setup.socketMaker))
+                : std::make_unique<CSendThread>(dataFolder_, *clock_);
   engine_->SetStatusLineTarget(output_);
   // Another sender on the group and PID mixes with this one at the boxes:
   // listened for, as the headless sender does.
@@ -140,6 +145,11 @@ void CMainFrame::CreateActions() {
   stopAction_->setToolTip(" Stop running");
   connect(stopAction_, &QAction::triggered, this, &CMainFrame::Stop);
 
+  reloadAction_ = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Reload(&R)", this);
+  reloadAction_->setObjectName("ReloadAction");
+  reloadAction_->setToolTip(" Put the stored changes on the air");
+  connect(reloadAction_, &QAction::triggered, this, &CMainFrame::Reload);
+
   exitAction_ = new QAction("Exit(&E)", this);
   exitAction_->setObjectName("ExitAction");
   exitAction_->setMenuRole(QAction::QuitRole);
@@ -164,6 +174,7 @@ void CMainFrame::CreateMenus() {
   system->setObjectName("SystemMenu");
   system->addAction(startAction_);
   system->addAction(stopAction_);
+  system->addAction(reloadAction_);
   system->addSeparator();
   system->addAction(exitAction_);
 
@@ -187,6 +198,7 @@ void CMainFrame::CreateToolBar() {
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolBar_->addAction(startAction_);
   toolBar_->addAction(stopAction_);
+  toolBar_->addAction(reloadAction_);
 }
 
 void CMainFrame::CreateDocks() {
@@ -301,7 +313,10 @@ void CMainFrame::ShowPublishedStatus() {
       break;
   }
   const QString shown = uikit::FromUtf8OrGbk(text);
-  if (airLabel_->text() != shown) airLabel_->setText(shown);
+  if (airLabel_->text() != shown) {
+    airLabel_->setText(shown);
+    airLabel_->setToolTip(shown);
+  }
   const bool sending = publisher_ == files::PublisherState::kRunning &&
                        files::StatusValue(*fields, "state") == "sending";
   const QString style = sending ? QString() : QString(kSilentStyle);
@@ -333,29 +348,46 @@ bool CMainFrame::TakeOverSending() {
 
 void CMainFrame::RefreshAirLabel() {
   if (!editingOnly_.empty()) return ShowPublishedStatus();
-  const RunReport report = engine_->Report();
-  std::string text;
-  bool warned = false;
-  if (running_ && !stopping_ && report.onAir) {
-    text = DescribeSending(report);
-    const std::string other = engine_->OtherSenderNote();
-    warned = !other.empty();
-    if (warned) text += "; Warning: " + other;
-  } else {
-    const SilenceReason why =
-        running_ && !stopping_ ? SilenceOf(engine_->Outcome()) : SilenceReason::kStopped;
-    text = DescribeSilence(why, engine_->ConfigPath());
+  AirFacts facts;
+  facts.running = running_ && !stopping_;
+  facts.outcome = engine_->Outcome();
+  facts.report = engine_->Report();
+  facts.configPath = engine_->ConfigPath();
+  if (facts.running) {
+    // Measured from the moment sections go out, not across a build.
+    if (facts.report.onAir) {
+      rateMeter_.Sample(SendRateMeter::Clock::now(), engine_->DatagramsSent());
+    } else {
+      rateMeter_.Restart();
+    }
+    facts.sendFailure = engine_->SendFailure();
+    facts.otherSender = engine_->OtherSenderNote();
+    facts.achieved = rateMeter_.Rate();
+    if (facts.report.onAir) {
+      facts.changesNotOnAir = StoredChangesSince(engine_->FileVersionAtLastBuild(), facts.configPath);
+    }
+    if (RunEndedByItself(facts.outcome)) facts.fileNow = ConfigSilenceNow(facts.configPath);
   }
-  const QString shown = uikit::FromUtf8OrGbk(text);
-  if (airLabel_->text() != shown) airLabel_->setText(shown);
-  const QString style = report.onAir && running_ && !stopping_ && !warned ? QString() : QString(kSilentStyle);
+  const bool fileBack = facts.fileNow == SilenceReason::kConfigBack;
+  if (fileBack != fileBack_) {
+    fileBack_ = fileBack;
+    UpdateCommandStates();
+  }
+  const AirStatus air = DescribeAir(facts);
+  const QString shown = uikit::FromUtf8OrGbk(air.text);
+  if (airLabel_->text() != shown) {
+    airLabel_->setText(shown);
+    airLabel_->setToolTip(shown);
+  }
+  const QString style = air.alarm ? QString(kSilentStyle) : QString();
   if (airLabel_->styleSheet() != style) airLabel_->setStyleSheet(style);
 }
 
 void CMainFrame::UpdateCommandStates() {
   const bool editingOnly = !editingOnly_.empty();  // both only say why
-  startAction_->setEnabled(editingOnly || (!running_ && !stopping_));
+  startAction_->setEnabled(editingOnly || (!stopping_ && (!running_ || fileBack_)));
   stopAction_->setEnabled(editingOnly || (running_ && !stopping_));
+  reloadAction_->setEnabled(!editingOnly && running_ && !stopping_);
 }
 
 void CMainFrame::SayWhyNothingStartsOrStops() {
@@ -365,8 +397,11 @@ void CMainFrame::SayWhyNothingStartsOrStops() {
 
 void CMainFrame::Start() {
   if (!editingOnly_.empty() && !TakeOverSending()) return SayWhyNothingStartsOrStops();
-  if (running_ || stopping_) return;
+  // A run that ended on its file is over: Start begins the next one.
+  if (stopping_ || (running_ && !fileBack_)) return;
   running_ = true;
+  fileBack_ = false;
+  rateMeter_.Restart();
   output_->AddStatusLine(kStartLine);
   engine_->SetSendingAdapter(adapter_.Address());
   outcomeExplained_ = false;
@@ -387,6 +422,20 @@ void CMainFrame::Stop() {
   output_->AddStatusLine(kStopLine);
   WaitForEngineEnd();
   UpdateCommandStates();
+  RefreshAirLabel();
+}
+
+void CMainFrame::Reload() {
+  if (!editingOnly_.empty() || !running_ || stopping_) return;
+  if (engine_->Outcome() != RunOutcome::kSending) {
+    // No ads on the air to keep: the files are read by a new run.
+    Stop();
+    Start();
+    return;
+  }
+  output_->AddStatusLine(kReloadLine);
+  rateMeter_.Restart();
+  if (!engine_->Reload()) output_->AddStatusLine("The reload could not be started; the ads on the air stay");
   RefreshAirLabel();
 }
 

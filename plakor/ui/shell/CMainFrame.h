@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "common/files/StatusFile.h"
+#include "common/sink/RunSocket.h"
+#include "plakor/engine/AirStatus.h"
 #include "plakor/ui/shell/AdapterList.h"
 #include "plakor/ui/shell/SendingAdapter.h"
 
@@ -51,6 +53,9 @@ struct FrameSetup {
   // text naming who sends now) when another sender has it. Empty: the
   // window never sends while it only edits.
   std::function<bool(std::string& heldBy)> takeSending{};
+  // Makes the engine's sending socket; empty: the network's (tests give
+  // sockets that fail on cue).
+  sink::SocketMaker socketMaker{};
 };
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
@@ -94,6 +99,9 @@ class CMainFrame : public QMainWindow {
   void Start();
   void Stop();
   bool IsRunning() const { return running_; }
+  // The Reload command: puts the stored changes on the air without a gap
+  // (CSendThread::Reload); offered while running. SIGHUP does the same.
+  void Reload();
   // Whether a Stop or a close is waiting for the worker right now.
   bool IsWaitingForEngine() const { return stopping_; }
 
@@ -103,6 +111,7 @@ class CMainFrame : public QMainWindow {
 
   QAction* StartAction() const { return startAction_; }
   QAction* StopAction() const { return stopAction_; }
+  QAction* ReloadAction() const { return reloadAction_; }
   QAction* ExitAction() const { return exitAction_; }
   QAction* EthernetAction() const { return ethernetAction_; }
   QAction* AboutAction() const { return aboutAction_; }
@@ -157,6 +166,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QAction* startAction_ = nullptr;
   QAction* stopAction_ = nullptr;
+  QAction* reloadAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* ethernetAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
@@ -177,6 +187,9 @@ class CMainFrame : public QMainWindow {
   bool stopping_ = false;  // a helper thread is stopping the worker
   bool closing_ = false;
   bool outcomeExplained_ = false;
+  // The run ended on its file, and the file can be sent again: Start is offered.
+  bool fileBack_ = false;
+  SendRateMeter rateMeter_;
   std::thread stopper_;
   QTimer outcomeTimer_;
   QTimer airTimer_;

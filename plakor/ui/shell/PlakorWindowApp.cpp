@@ -61,15 +61,10 @@ int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signa
   }
   const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(dataFolder, std::move(setup));
 
-  // SIGHUP reads the files again as Stop then Start do; a stopped window
-  // stays stopped.
+  // SIGHUP is the Reload command: the stored changes go on the air with no
+  // gap; a stopped window stays stopped.
   const uikit::SignalPoll signalPoll(
-      signalWaiter, frame.get(), [&frame] { frame->close(); },
-      [&frame] {
-        if (!frame->IsRunning()) return;
-        frame->Stop();
-        frame->Start();
-      });
+      signalWaiter, frame.get(), [&frame] { frame->close(); }, [&frame] { frame->Reload(); });
   frame->show();
   return QApplication::exec();
 }

@@ -16,9 +16,11 @@
 #include "common/files/UniqueFd.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeXServer.h"
+#include "tests/support/GroupReceiver.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TsSections.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -78,6 +80,12 @@ TEST(ProgramsTest, OneCommandLineStyle) {
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.out.starts_with("usage: " + p.name + " ")) << run.out;
     EXPECT_EQ(run.err, "");
+    if (p.name == "plakor") {
+      // A reload keeps the air: nothing says it stops and starts.
+      EXPECT_NE(run.out.find("SIGHUP reads the file and the pictures afresh with no gap"), std::string::npos);
+      EXPECT_NE(run.out.find("SIGHUP reloads as --headless"), std::string::npos);
+      EXPECT_EQ(run.out.find("stops and starts"), std::string::npos);
+    }
 
     run = RunProgram(p.binary, {"--version"});
     EXPECT_EQ(run.code, 0);
@@ -507,6 +515,40 @@ TEST(ProgramsTest, AWindowHoldsTheDataFolderAndEndsOnSigterm) {
     window.Signal(SIGTERM);
     EXPECT_EQ(window.WaitExit(), 0) << window.Err();
   }
+}
+
+// SIGHUP to the Plakor window is the no-gap reload of the headless sender:
+// the changed ads follow on the same socket, never a run stopped and
+// started again (a new socket, a new source port).
+TEST(ProgramsTest, SighupToThePlakorWindowReloadsWithoutARestart) {
+  TempDir dir("programs-cli");
+  CopySample(dir);
+  TempDir config("programs-cli-config");
+  const ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
+                                    {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  testsupport::GroupReceiver air("224.1.1.1", 10001);
+  ASSERT_TRUE(air.Ready());
+  const auto waitForVersion = [&air](int version) -> std::optional<std::uint16_t> {
+    const auto until = std::chrono::steady_clock::now() + 20s;  // only against a hang
+    while (std::chrono::steady_clock::now() < until) {
+      if (testsupport::VersionOfSectionStartingIn(air.Receive(100ms)) == version) return air.LastSourcePort();
+    }
+    return std::nullopt;
+  };
+  ChildProcess window(kPlakor, {"--data-dir", dir.Path()});
+  const std::optional<std::uint16_t> before = waitForVersion(1);
+  ASSERT_TRUE(before) << window.Err();
+
+  std::string ini = testsupport::ReadFile(dir.File("adv_config.ini"));
+  ini.replace(ini.find("ad_version=1"), 12, "ad_version=2");
+  ini.replace(ini.find("text2=Welcome"), 13, "text2=Welcome back");
+  testsupport::WriteFile(dir.File("adv_config.ini"), ini);
+  window.Signal(SIGHUP);
+  const std::optional<std::uint16_t> after = waitForVersion(2);
+  ASSERT_TRUE(after) << window.Err();
+  EXPECT_EQ(*after, *before) << "the run was stopped and started again";
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.WaitExit(), 0) << window.Err();
 }
 #endif
 

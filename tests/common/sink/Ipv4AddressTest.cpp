@@ -40,5 +40,15 @@ TEST(Ipv4Address, AdapterTextRule) {
   EXPECT_EQ(FormatIpv4(Dotted("192.168.1.20")), "192.168.1.20");
 }
 
+TEST(Ipv4AddressTest, LoopbackIsTheWhole127Net) {
+  struct Row {
+    const char* address;
+    bool loopback;
+  };
+  const Row rows[] = {{"127.0.0.1", true},  {"127.255.1.2", true}, {"126.255.255.255", false},
+                      {"128.0.0.1", false}, {"0.0.0.0", false},    {"10.127.0.1", false}};
+  for (const Row& row : rows) EXPECT_EQ(IsLoopbackAddress(Dotted(row.address)), row.loopback) << row.address;
+}
+
 }  // namespace
 }  // namespace sink

@@ -41,5 +41,36 @@ TEST(SendFailureReportTest, NamesTheFailureOnceWithTheReasonAndTheRecovery) {
                 "line: Sending to 224.1.1.1:10001 works again"}));
 }
 
+TEST(SendFailureReportTest, TheStateFollowsTheFailureForAnotherThreadToRead) {
+  SwitchableSink socket;
+  SendFailureState state;
+  SendFailureReport report(socket, "224.1.1.1:10001", nullptr, &state);
+  const std::uint8_t packet[188] = {0x47};
+  const std::span<const std::uint8_t> one(packet);
+  const std::span<const std::uint8_t> batch[] = {one, one};
+  struct Step {
+    bool failing;
+    bool batched;
+    std::string state;
+  };
+  const Step steps[] = {
+      {false, false, ""},
+      {true, false, "Nothing reaches 224.1.1.1:10001: Network is unreachable"},
+      {true, true, "Nothing reaches 224.1.1.1:10001: Network is unreachable"},
+      {false, true, ""},
+      {true, true, "Nothing reaches 224.1.1.1:10001: Network is unreachable"},
+      {false, false, ""},
+  };
+  for (const Step& step : steps) {
+    socket.failing = step.failing;
+    if (step.batched) {
+      report.SendDatagrams(batch);
+    } else {
+      report.SendDatagram(one);
+    }
+    EXPECT_EQ(state.Current(), step.state);
+  }
+}
+
 }  // namespace
 }  // namespace sink

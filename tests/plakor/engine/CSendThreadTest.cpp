@@ -177,6 +177,7 @@ TEST_F(CSendThreadTest, RunsThatCannotSendEndOrWaitAndStopReturns) {
       {"no total_pic", test::IniText({"[system]", "bitrate=1"}), RunOutcome::kNoAdCount},
       {"no ad can be read", test::IniText({"[system]", "total_pic=1", "[pic-1]", "path=gone.jpg"}),
        RunOutcome::kNothingToSend},
+      {"an empty catalogue", test::IniText({"[system]", "total_pic=0"}), RunOutcome::kNoAdsListed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

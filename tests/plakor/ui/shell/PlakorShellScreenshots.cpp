@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QTreeWidget>
@@ -110,5 +111,36 @@ int main(int argc, char** argv) {
   ok = uikit::SaveScreenshot(frame.OutputWnd()->grab().toImage(), folder, "plakor-warnings.png") && ok;
   ok = uikit::SaveScreenshot(frame.statusBar()->grab().toImage(), folder, "plakor-status-bar-stopped.png") && ok;
   frame.close();
+
+  // A network that no longer carries the stream, and a picture cut short:
+  // the bar in red with the reason, the editor's note naming the cut.
+  testsupport::TempDir cutData("plakor-screenshots-cut");
+  test::CopySampleData(cutData);
+  QFile::copy(PLAKOR_SAMPLE_DIR "/../tidewell/config.txt", QString::fromStdString(cutData.File("config.txt")));
+  const std::string jpeg = testsupport::ReadFile(cutData.File("welcome.jpg"));
+  test::WriteFile(cutData.File("welcome.jpg"), jpeg.substr(0, jpeg.size() / 2));
+  test::SwitchableNetwork network;
+  network.Cut(true);
+  const std::unique_ptr<CMainFrame> failing =
+      OpenPlakorWindow(cutData.Path(), {.adapters = adapters, .socketMaker = network.Maker()});
+  failing->resize(kWindowSize);
+  failing->show();
+  if (auto* tree = failing->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree")) {
+    const QList<QTreeWidgetItem*> found = tree->findItems("welcome.jpg", Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) {
+      tree->scrollToItem(found.first());
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+    }
+  }
+  const QDeadlineTimer failed(test::kHangGuard.count());
+  while (!failing->AirLabel()->text().startsWith("Nothing reaches") && !failed.hasExpired()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QApplication::processEvents();
+  ok = uikit::SaveScreenshot(failing->grab().toImage(), folder, "plakor-send-fails-cut-picture.png") && ok;
+  ok = uikit::SaveScreenshot(failing->statusBar()->grab().toImage(), folder, "plakor-status-bar-send-fails.png") &&
+       ok;
+  ok = uikit::SaveScreenshot(failing->EditorForm()->grab().toImage(), folder, "plakor-editor-cut-picture.png") && ok;
+  failing->close();
   return ok ? 0 : 1;
 }

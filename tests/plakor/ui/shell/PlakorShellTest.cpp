@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -39,6 +41,8 @@
 #include <QTreeWidget>
 
 #include "tests/support/FakeXServer.h"
+#include "tests/support/GroupReceiver.h"
+#include "tests/support/TsSections.h"
 #include "tests/support/IsolatedSettings.h"
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 #include "plakor/config/AdConfigFile.h"
@@ -123,6 +127,16 @@ void AnswerRestart(QMessageBox::StandardButton button, QString* text = nullptr) 
   timer->start(10);
 }
 
+// Waits, keeping the window going, for a section of `version` on the air.
+bool WaitForVersionOnAir(testsupport::GroupReceiver& air, int version) {
+  const QDeadlineTimer deadline(kHangMs);
+  while (!deadline.hasExpired()) {
+    QApplication::processEvents();
+    if (testsupport::VersionOfSectionStartingIn(air.Receive(std::chrono::milliseconds(20))) == version) return true;
+  }
+  return false;
+}
+
 void ClickToolButton(CMainFrame& frame, QAction* action) {
   QWidget* button = frame.StandardToolBar()->widgetForAction(action);
   QVERIFY(button != nullptr);
@@ -156,7 +170,9 @@ class PlakorShellTest : public QObject {
     for (QAction* item : frame.menuBar()->actions().value(0)->menu()->actions()) {
       systemItems << (item->isSeparator() ? QString("-") : item->text());
     }
-    QCOMPARE(systemItems, QStringList({"Start(&A)", "Stop(&P)", "-", "Exit(&E)"}));
+    QCOMPARE(systemItems, QStringList({"Start(&A)", "Stop(&P)", "Reload(&R)", "-", "Exit(&E)"}));
+    QVERIFY(frame.ReloadAction()->isEnabled());
+    QVERIFY(frame.StandardToolBar()->widgetForAction(frame.ReloadAction()) != nullptr);
     QCOMPARE(frame.StartAction()->toolTip(), QString(" Start running"));
     QCOMPARE(frame.StopAction()->toolTip(), QString(" Stop running"));
     QCOMPARE(frame.StandardToolBar()->iconSize(), QSize(48, 48));
@@ -681,7 +697,7 @@ class PlakorShellTest : public QObject {
         {{}, "10.2.2.2", {"Default", "10.2.2.2 (not present)"}, 1, Inet("10.2.2.2")},
         // On the machine but not offered (loopback here, Wi-Fi elsewhere): the
         // senders bind it, so it is not called absent.
-        {kTwoAdapters, "127.0.0.1", two + QStringList{"127.0.0.1"}, 3, Inet("127.0.0.1")},
+        {kTwoAdapters, "127.0.0.1", two + QStringList{"127.0.0.1 (lo)"}, 3, Inet("127.0.0.1")},
         {kTwoAdapters, "Default", two, 0, Inet("1.2.3.4")},
         {kTwoAdapters, "abc", two, 0, Inet("1.2.3.4")},
         {{{"10.1.1.1", ""}}, std::nullopt, {"Default", "10.1.1.1"}, 0, Inet("1.2.3.4")},
@@ -905,7 +921,9 @@ class PlakorShellTest : public QObject {
     qputenv("QT_QPA_PLATFORM", platform);
   }
 
-  void statusBarTellsWhatIsOnTheAir() {
+  // Sending from a loopback address is allowed, and named: nothing of it
+  // leaves the machine.
+  void statusBarTellsWhatIsOnTheAirAndNamesALoopbackAdapter() {
     TempDir data("plakor-shell");
     CopySampleData(data);
     std::string ini = ReadFile(data.File("adv_config.ini"));
@@ -914,22 +932,121 @@ class PlakorShellTest : public QObject {
     WriteFile(data.File("adv_config.ini"), ini);
     CRegedit().StoreAdapterSetting("127.0.0.1");
     GroupListener listener;
-    CMainFrame frame(data.Path(), FakeAdapters({{"127.0.0.1", "lo"}}));
+    CMainFrame frame(data.Path(), FakeAdapters({}));
     frame.show();
     QVERIFY(listener.WaitForDatagram() > 0);
-    const QString lead = "Sending 5,000 KB/s to 224.1.1.1:10001 from 127.0.0.1, ad_version 5, pass ";
-    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith(lead) &&
-                                 frame.AirLabel()->text().endsWith(" a pass"),
-                             kHangMs);
-    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+    // The achieved rate may show beside the configured one on a busy machine.
+    const QRegularExpression line(
+        "^Sending 5,000 KB/s( \\([0-9,]+ KB/s achieved\\))? to 224\\.1\\.1\\.1:10001 from 127\\.0\\.0\\.1, "
+        "ad_version 5, pass ([0-9]+), [0-9.]+ m?s a pass; the boxes receive nothing from a loopback address$");
+    QTRY_VERIFY_WITH_TIMEOUT(line.match(frame.AirLabel()->text()).hasMatch(), kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color: #c00000"));
     // The pass number moves on as passes go out.
-    const QString pass = frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().mid(lead.size()).section(',', 0, 0).toInt() > pass.toInt(),
-                             kHangMs);
+    const int pass = line.match(frame.AirLabel()->text()).captured(2).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(line.match(frame.AirLabel()->text()).captured(2).toInt() > pass, kHangMs);
+
+    // The dialog names the interface of the address.
+    QString shownAdapter;
+    WhenModalOpens([&shownAdapter](QWidget* modal) {
+      if (auto* dialog = qobject_cast<CEthSetting*>(modal)) {
+        shownAdapter = dialog->AdapterBox()->currentText();
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+      }
+    });
+    frame.EthernetAction()->trigger();
+    QCOMPARE(shownAdapter, QString("127.0.0.1 (lo)"));
 
     frame.Stop();
     QCOMPARE(frame.AirLabel()->text(), QString("Nothing is being sent: stopped"));
     QVERIFY(frame.AirLabel()->styleSheet().contains("color"));
+  }
+
+  // Sends that fail turn the bar red with the reason, and it clears once
+  // they work again; the run goes on throughout.
+  void aFailingSendTurnsTheBarRedUntilSendsWorkAgain() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    SwitchableNetwork network;
+    FrameSetup setup;
+    setup.adapters = FakeAdapters({});
+    setup.socketMaker = network.Maker();
+    CMainFrame frame(data.Path(), std::move(setup));
+    frame.show();
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending 100 KB/s to 224.1.1.1:10001"), kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+
+    network.Cut(true);
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString("Nothing reaches 224.1.1.1:10001: Network is unreachable"), kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color: #c00000"));
+    QVERIFY(frame.IsRunning());
+
+    const std::uint64_t before = network.Taken();
+    network.Cut(false);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending 100 KB/s to 224.1.1.1:10001"), kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+    QVERIFY(network.Taken() > before);
+    QCOMPARE(frame.OutputWnd()->Warnings().filter("Sending to 224.1.1.1:10001 fails: Network is unreachable").size(), 1);
+    QVERIFY(frame.OutputWnd()->Lines().contains("Sending to 224.1.1.1:10001 works again"));
+    frame.Stop();
+  }
+
+  // A stored bitrate the window does not take as a speed is named in the
+  // bar and in the dialog, where a typed speed then replaces the note.
+  void aStoredBitrateNotTakenAsASpeedIsNamed() {
+    struct Row {
+      const char* bitrate;
+      QString bar;  // a pattern
+      const char* dialogNote;
+    };
+    const Row rows[] = {
+        {"0", "^Nothing is being sent: bitrate 0 in .*adv_config\\.ini; choose a speed under Setting, Ethernet$",
+         "bitrate=0 in adv_config.ini sends nothing. The speed must be from 1 to 100,000 KB/s."},
+        {"-1",
+         "^Sending 100 KB/s .*; bitrate=-1 in adv_config\\.ini is no speed: 100 KB/s is sent instead$",
+         "bitrate=-1 in adv_config.ini is no speed: 100 KB/s is sent instead. 100 KB/s = 181 datagrams/s"},
+        {"2147483647",
+         "^Sending [0-9,]+ KB/s achieved to 224\\.1\\.1\\.1:10001 .*; bitrate=2147483647 in adv_config\\.ini "
+         "lies above 100,000 KB/s: the stream goes out as fast as the machine can send it$",
+         "bitrate=2147483647 in adv_config.ini lies above 100,000 KB/s: the stream goes out as fast as the "
+         "machine can send it. The speed must be from 1 to 100,000 KB/s."},
+    };
+    for (const Row& row : rows) {
+      TempDir data("plakor-shell");
+      CopySampleData(data);
+      std::string ini = ReadFile(data.File("adv_config.ini"));
+      ini.replace(ini.find("bitrate=100\r\n"), 13, std::string("bitrate=") + row.bitrate + "\r\n");
+      WriteFile(data.File("adv_config.ini"), ini);
+      SwitchableNetwork network;
+      FrameSetup setup;
+      setup.adapters = FakeAdapters({});
+      setup.socketMaker = network.Maker();
+      CMainFrame frame(data.Path(), std::move(setup));
+      frame.show();
+      const QRegularExpression bar(row.bar);
+      QTRY_VERIFY2_WITH_TIMEOUT(bar.match(frame.AirLabel()->text()).hasMatch(), qPrintable(frame.AirLabel()->text()),
+                                kHangMs);
+      QVERIFY(frame.AirLabel()->styleSheet().contains("color: #c00000"));
+
+      QString opened;
+      QString typed;
+      bool typedInRed = true;
+      WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CEthSetting*>(modal);
+        if (dialog == nullptr) return;
+        opened = dialog->SpeedFigures()->text();
+        dialog->SpeedEdit()->selectAll();
+        QTest::keyClicks(dialog->SpeedEdit(), "250");
+        typed = dialog->SpeedFigures()->text();
+        typedInRed = dialog->SpeedFigures()->styleSheet().contains("color");
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+      });
+      frame.EthernetAction()->trigger();
+      QCOMPARE(opened, QString(row.dialogNote));
+      QCOMPARE(typed, QString("250 KB/s = 453 datagrams/s"));
+      QVERIFY(!typedInRed);
+      frame.Stop();
+    }
   }
 
   void statusBarSaysWhyAFailedRunSendsNothing() {
@@ -948,6 +1065,125 @@ class PlakorShellTest : public QObject {
                                                      " has no usable total_pic in [system]"),
                               kHangMs);
     frame.Stop();
+  }
+
+  // The bar's reason follows the file: one put back clears the red and
+  // offers Start, which then sends it.
+  void theBarsReasonFollowsTheFileAndAnEmptyCatalogueIsNamed() {
+    TempDir data("plakor-shell");  // no adv_config.ini yet
+    GroupListener listener;
+    CMainFrame frame(data.Path(), FakeAdapters({}));
+    frame.show();
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") +
+                                                     " is missing or cannot be read"),
+                              kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().contains("color: #c00000"));
+    QVERIFY(!frame.StartAction()->isEnabled());
+
+    CopySampleData(data);
+    QTRY_COMPARE_WITH_TIMEOUT(frame.AirLabel()->text(),
+                              QString::fromStdString("Nothing is being sent: " + data.File("adv_config.ini") +
+                                                     " can be read again; Start sends it"),
+                              kHangMs);
+    QVERIFY(frame.AirLabel()->styleSheet().isEmpty());
+    QVERIFY(frame.StartAction()->isEnabled());
+    ClickToolButton(frame, frame.StartAction());
+    QVERIFY(!frame.StartAction()->isEnabled());
+    QVERIFY(listener.WaitForDatagram() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.AirLabel()->text().startsWith("Sending 100 KB/s to 224.1.1.1:10001"), kHangMs);
+    frame.Stop();
+
+    TempDir empty("plakor-shell");
+    WriteFile(empty.File("adv_config.ini"), "[system]\r\ntotal_pic=0\r\nad_version=1\r\n");
+    CMainFrame emptyFrame(empty.Path(), FakeAdapters({}));
+    QTRY_COMPARE_WITH_TIMEOUT(emptyFrame.AirLabel()->text(),
+                              QString::fromStdString("Nothing is being sent: the catalogue lists no ads (total_pic=0 in " +
+                                                     empty.File("adv_config.ini") + ")"),
+                              kHangMs);
+    QVERIFY(emptyFrame.AirLabel()->styleSheet().contains("color: #c00000"));
+    emptyFrame.Stop();
+  }
+
+  // A reload that brings many warnings, and a bar with a long account,
+  // never make the window bigger: the panes scroll.
+  void aReloadWithManyWarningsKeepsTheWindowsSize() {
+    constexpr int kMissingAds = 120;
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    // A long account in the bar: a bitrate not taken and a loopback adapter.
+    std::string ini = ReadFile(data.File("adv_config.ini"));
+    ini.replace(ini.find("bitrate=100\r\n"), 13, "bitrate=-1\r\n");
+    WriteFile(data.File("adv_config.ini"), ini);
+    CRegedit().StoreAdapterSetting("127.0.0.1");
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    const QSize opened = frame->size();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().endsWith("from a loopback address"), kHangMs);
+    QVERIFY(frame->AirLabel()->fontMetrics().horizontalAdvance(frame->AirLabel()->text()) > opened.width());
+    QVERIFY(frame->AirLabel()->toolTip() == frame->AirLabel()->text());
+    QApplication::processEvents();
+    QCOMPARE(frame->size(), opened);
+
+    ini.replace(ini.find("total_pic=3"), 11, "total_pic=" + std::to_string(3 + kMissingAds));
+    for (int n = 4; n <= 3 + kMissingAds; ++n) {
+      ini += "[pic-" + std::to_string(n) + "]\r\npath=missing-picture-with-a-long-name-" + std::to_string(n) +
+             ".jpg\r\nadv_type=2\r\n";
+    }
+    WriteFile(data.File("adv_config.ini"), ini);
+    ClickToolButton(*frame, frame->ReloadAction());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Warnings().size() >= kMissingAds, kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().filter("Reloaded: ").size() == 1, kHangMs);
+    QApplication::processEvents();
+    QCOMPARE(frame->size(), opened);
+    QVERIFY(frame->OutputWnd()->WarningList()->verticalScrollBar()->maximum() >= 0);
+    frame->Stop();
+  }
+
+  // Edits stored while the window sends wait for a reload; the bar counts
+  // them, and Reload puts them on the air with no Stop and Start.
+  void storedChangesAreCountedAndReloadPutsThemOnTheAir() {
+    TempDir data("plakor-shell");
+    CopySampleData(data);
+    testsupport::GroupReceiver air(kGroup, kPort);
+    QVERIFY(air.Ready());
+    const std::unique_ptr<CMainFrame> frame = OpenPlakorWindow(data.Path(), {.adapters = FakeAdapters({})});
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().contains(", ad_version 1, "), kHangMs);
+    QVERIFY(WaitForVersionOnAir(air, 1));
+
+    auto* catalogue = frame->CatalogueDock()->findChild<QTreeWidget*>("catalogueTree");
+    QTreeWidgetItem* welcome = FindItem(catalogue, "welcome.jpg");
+    QVERIFY(welcome != nullptr);
+    catalogue->scrollToItem(welcome);
+    QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, catalogue->visualItemRect(welcome).center());
+    auto* editor = qobject_cast<CPlakorView*>(frame->EditorForm());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->BoundEntry(), 1, kHangMs);
+    auto* text2 = editor->findChild<QLineEdit*>("text2Field");
+    text2->setFocus();
+    text2->end(false);
+    QTest::keyClicks(text2, "!!!");  // three stored changes
+    plakor::AdConfigFile config;
+    config.SetFileName(frame->AdConfigPath());
+    QCOMPARE(config.GetAdText2(1), std::string("Welcome!!!"));
+    QCOMPARE(config.GetAdVersion(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().endsWith("; 3 changes not on the air yet"), kHangMs);
+    QVERIFY(frame->AirLabel()->text().contains(", ad_version 1, "));
+
+    ClickToolButton(*frame, frame->ReloadAction());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().contains("Reloaded: the new ads are on the air, ad_version 4"),
+                             kHangMs);
+    QVERIFY(WaitForVersionOnAir(air, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().contains(", ad_version 4, ") &&
+                                 !frame->AirLabel()->text().contains("not on the air yet"),
+                             kHangMs);
+    const QStringList shell = ShellLines(*frame->OutputWnd());
+    QVERIFY(shell.contains(QString(plakor::kReloadLine)));
+    QVERIFY(!shell.contains("Stop running advertise ..."));
+    QCOMPARE(shell.count("Start running advertise ..."), 1);
+    frame->Stop();
   }
 
   void panesCannotBeTabbedAndTheLayoutCanBeReset() {

@@ -1,5 +1,6 @@
 #include "tests/plakor/ui/shell/ShellTestSupport.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -32,6 +33,29 @@ std::size_t GroupListener::WaitForDatagram(std::chrono::milliseconds bound) {
 void GroupListener::Drain() {
   while (!receiver_.Receive(std::chrono::milliseconds(0)).empty()) {
   }
+}
+
+sink::SocketMaker SwitchableNetwork::Maker() const {
+  class Socket final : public sink::DatagramSink {
+   public:
+    explicit Socket(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    int SendDatagram(std::span<const std::uint8_t> datagram) override {
+      if (state_->cut.load()) {
+        errno = ENETUNREACH;
+        return -1;
+      }
+      state_->taken.fetch_add(1);
+      return static_cast<int>(datagram.size());
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  return [state = state_](const sink::UdpOptions&, sink::SocketSetup& setup, int& error) {
+    setup = sink::SocketSetup::kReady;
+    error = 0;
+    return std::make_unique<Socket>(state);
+  };
 }
 
 void WhenModalOpens(std::function<void(QWidget*)> answer) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/sink/RunSocket.h"
 #include "tests/support/GroupReceiver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -36,6 +40,24 @@ class GroupListener {
 
  private:
   testsupport::GroupReceiver receiver_{kGroup, kPort};
+};
+
+// A network that can be cut: the sockets it makes take every datagram, or,
+// while it is cut, fail as an unreachable network does (-1, ENETUNREACH).
+// Its maker outlives the object (the engine keeps it).
+class SwitchableNetwork {
+ public:
+  sink::SocketMaker Maker() const;
+  void Cut(bool cut) { state_->cut.store(cut); }
+  // Datagrams taken, all sockets together.
+  std::uint64_t Taken() const { return state_->taken.load(); }
+
+ private:
+  struct State {
+    std::atomic<bool> cut{false};
+    std::atomic<std::uint64_t> taken{0};
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Runs `answer` on the modal widget as soon as one is open (checked from the

@@ -1,0 +1,67 @@
+#include "tests/web/ConsoleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "web/PasswordFile.h"
+
+namespace webtest {
+
+ConsoleFixture::ConsoleFixture() {
+  folders_.plakor = root_.File("plakor");
+  folders_.tidewell = root_.File("tidewell");
+  std::filesystem::copy(SAMPLE_PLAKOR_DIR, folders_.plakor);
+  std::filesystem::copy(SAMPLE_TIDEWELL_DIR, folders_.tidewell);
+  const auto stored = web::HashPassword(kPassword, 1000);
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(web::SavePasswordFile(PasswordFile(), stored.value_or("")).Ok());
+  console_ = std::make_unique<web::Console>(
+      web::ConsoleSetup{folders_, PasswordFile(), WEB_PAGES_DIR, [this] { return now_; }});
+}
+
+web::HttpResponse ConsoleFixture::Send(web::HttpRequest request) {
+  if (request.client.empty()) request.client = "127.0.0.1";
+  return console_->Handle(request);
+}
+
+void ConsoleFixture::LogIn() {
+  web::HttpRequest request{"POST", "/api/login", {}, {}, nlohmann::json{{"password", kPassword}}.dump()};
+  const web::HttpResponse response = Send(request);
+  ASSERT_EQ(response.status, 200) << response.body;
+  const std::string cookie = HeaderOf(response, "Set-Cookie");
+  cookie_ = cookie.substr(0, cookie.find(';'));
+  csrf_ = Json(response).at("csrf").get<std::string>();
+}
+
+web::HttpResponse ConsoleFixture::Get(const std::string& path, std::map<std::string, std::string> query) {
+  web::HttpRequest request{"GET", path, std::move(query), {{"cookie", cookie_}}, {}};
+  return Send(request);
+}
+
+web::HttpResponse ConsoleFixture::Post(const std::string& path, const nlohmann::json& body) {
+  web::HttpRequest request{"POST", path, {}, {{"cookie", cookie_}, {"x-csrf-token", csrf_}}, body.dump()};
+  return Send(request);
+}
+
+web::HttpResponse ConsoleFixture::PostBytes(const std::string& path, std::map<std::string, std::string> query,
+                                            std::string body) {
+  web::HttpRequest request{"POST", path, std::move(query), {{"cookie", cookie_}, {"x-csrf-token", csrf_}},
+                           std::move(body)};
+  return Send(request);
+}
+
+nlohmann::json ConsoleFixture::Json(const web::HttpResponse& response) {
+  nlohmann::json parsed = nlohmann::json::parse(response.body, nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded()) << response.body;
+  return parsed;
+}
+
+std::string HeaderOf(const web::HttpResponse& response, std::string_view name) {
+  for (const auto& [key, value] : response.headers) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+}  // namespace webtest

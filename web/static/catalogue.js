@@ -83,12 +83,12 @@
         el('button', {type: 'button', class: 'danger', id: 'delete', onclick: () => remove(entry)}, 'Delete')));
     form.addEventListener('submit', (event) => { event.preventDefault(); save(entry, form); });
     const picture = entry.picture || {summary: '', problems: []};
-    document.getElementById('editor').replaceChildren(
+    document.getElementById('editor').replaceChildren(...[
       el('h2', {}, '[pic-' + entry.number + '] ' + entry.label),
       el('img', {class: 'preview', alt: entry.path, src: '/api/picture?n=' + entry.number + '&r=' + entry.revision.slice(-16)}),
       el('p', {}, picture.summary),
       picture.problems.length ? el('p', {class: 'problems'}, picture.problems.join(' ')) : null,
-      form);
+      form].filter(Boolean));
     const ticks = el('ul', {class: 'channel-ticks'}, ...catalogue.channels.map((channel) => el('li', {},
       el('label', {}, el('input', {type: 'checkbox', 'data-position': channel.position,
         checked: entry.channels.includes(channel.position),

@@ -8,7 +8,7 @@ namespace web {
 inline constexpr std::string_view kDefaultPlakorFolder = "/var/lib/plakor";
 inline constexpr std::string_view kDefaultTidewellFolder = "/var/lib/tidewell";
 inline constexpr std::string_view kDefaultListen = "127.0.0.1:8088";
-inline constexpr std::string_view kDefaultPasswordFile = "/var/lib/headend-web/password";
+inline constexpr std::string_view kDefaultPasswordFile = "/etc/headend/web-password";
 
 struct ConsoleOptions {
   std::string plakorFolder{kDefaultPlakorFolder};

@@ -40,10 +40,11 @@ json SenderJson(const std::string& path) {
 
 }  // namespace
 
-HttpResponse GetAir(const DataFolders& folders) {
+HttpResponse GetAir(const DataFolders& folders, const std::function<nlohmann::json()>& boxReport) {
   return JsonResponse(200, {{"plakor", SenderJson(folders.plakor + "/" + std::string(plakor::kSenderStatusFileName))},
                             {"tidewell", SenderJson(folders.tidewell + "/" +
-                                                    std::string(tidewell::kSenderStatusFileName))}});
+                                                    std::string(tidewell::kSenderStatusFileName))},
+                            {"box", boxReport ? boxReport() : json(nullptr)}});
 }
 
 }  // namespace web

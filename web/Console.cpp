@@ -104,7 +104,7 @@ HttpResponse Console::Api(const HttpRequest& request) {
     if (request.path == "/api/catalogue/entry") return GetCatalogueEntry(folders, request);
     if (request.path == "/api/picture") return GetPicture(folders, request);
     if (request.path == "/api/channels") return GetChannels(folders);
-    if (request.path == "/api/air") return GetAir(folders);
+    if (request.path == "/api/air") return GetAir(folders, setup_.boxReport);
     return ErrorResponse(404, "not found");
   }
   if (request.method != "POST") return ErrorResponse(405, "method not allowed");

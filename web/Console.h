@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,8 @@ struct ConsoleSetup {
   std::string passwordFile;
   std::string staticFolder;
   SteadyClock clock;  // none: the steady clock
+  // What a box receives now, for the air page; none: the air is not watched.
+  std::function<nlohmann::json()> boxReport;
 };
 
 // The whole console as one function from request to response: the login,

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "common/cli/ArgumentParser.h"
 #include "common/cli/Version.h"
+#include "web/AirWatch.h"
 #include "web/CivetServer.h"
 #include "web/Console.h"
 #include "web/ConsoleCommandLine.h"
@@ -95,7 +97,20 @@ int main(int argc, char** argv) {
   sigaddset(&stops, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
-  web::Console console({{options.plakorFolder, options.tidewellFolder}, options.passwordFile, StaticFolder(options), {}});
+  std::unique_ptr<web::AirWatch> watch;
+  if (options.watchGroup) {
+    watch = std::make_unique<web::AirWatch>(options.watchGroup->first, options.watchGroup->second);
+    // A group that cannot be joined is said on the air page; the console still serves.
+    if (const std::string error = watch->Start(); !error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram.data(), error.c_str());
+    }
+  }
+  web::Console console({{options.plakorFolder, options.tidewellFolder},
+                        options.passwordFile,
+                        StaticFolder(options),
+                        {},
+                        watch ? std::function<nlohmann::json()>([&watch] { return watch->Report(); })
+                              : std::function<nlohmann::json()>()});
   web::HttpServer server(console, options.listen);
   if (const std::string error = server.Start(); !error.empty()) return cli::ReportFailure(kProgram, error);
   std::printf("%s: serving the console on http://%s/\n", kProgram.data(), options.listen.c_str());

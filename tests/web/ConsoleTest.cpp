@@ -11,13 +11,14 @@ namespace {
 
 using webtest::ConsoleFixture;
 using webtest::HeaderOf;
+using webtest::Request;
 
 TEST(ConsoleLogin, RightPasswordOpensASessionTheBrowserCannotReadNorSendAcrossSites) {
   ConsoleFixture console;
   console.LogIn();
   EXPECT_FALSE(console.Csrf().empty());
-  web::HttpRequest login{"POST", "/api/login", {}, {}, R"({"password":"correct horse"})"};
-  const std::string cookie = HeaderOf(console.Send(login), "Set-Cookie");
+  const std::string cookie =
+      HeaderOf(console.Send(Request("POST", "/api/login", {}, R"({"password":"correct horse"})")), "Set-Cookie");
   EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
   EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
   EXPECT_EQ(console.Get("/api/catalogue").status, 200);
@@ -37,7 +38,7 @@ TEST(ConsoleLogin, RefusedLogins) {
   };
   for (const Case& c : cases) {
     ConsoleFixture console;
-    const web::HttpResponse response = console.Send({"POST", "/api/login", {}, {}, c.body});
+    const web::HttpResponse response = console.Send(Request("POST", "/api/login", {}, c.body));
     EXPECT_EQ(response.status, c.status) << c.what;
     EXPECT_TRUE(HeaderOf(response, "Set-Cookie").empty()) << c.what;
   }
@@ -46,7 +47,7 @@ TEST(ConsoleLogin, RefusedLogins) {
 TEST(ConsoleLogin, WithoutAPasswordFileEveryLoginIsRefusedAndSaysHowToSetOne) {
   ConsoleFixture console;
   std::filesystem::remove(console.PasswordFile());
-  const web::HttpResponse response = console.Send({"POST", "/api/login", {}, {}, R"({"password":"x"})"});
+  const web::HttpResponse response = console.Send(Request("POST", "/api/login", {}, R"({"password":"x"})"));
   EXPECT_EQ(response.status, 503);
   EXPECT_NE(response.body.find("--set-password"), std::string::npos);
 }
@@ -55,11 +56,11 @@ TEST(ConsoleLogin, GuessingIsBoundedPerClient) {
   ConsoleFixture console;
   int refusedForRate = 0;
   for (int i = 0; i < 10; ++i) {
-    if (console.Send({"POST", "/api/login", {}, {}, R"({"password":"guess"})"}).status == 429) ++refusedForRate;
+    if (console.Send(Request("POST", "/api/login", {}, R"({"password":"guess"})")).status == 429) ++refusedForRate;
   }
   EXPECT_EQ(refusedForRate, 10 - static_cast<int>(web::Console::kLoginBurst));
   console.Advance(std::chrono::seconds(60));
-  EXPECT_EQ(console.Send({"POST", "/api/login", {}, {}, R"({"password":"guess"})"}).status, 401);
+  EXPECT_EQ(console.Send(Request("POST", "/api/login", {}, R"({"password":"guess"})")).status, 401);
 }
 
 TEST(ConsoleLogin, PasswordFileHoldsOnlyASaltedHashReadableByItsOwner) {
@@ -95,8 +96,7 @@ TEST(ConsoleAccess, EveryApiRequestWithoutAValidLoginGets401) {
                              std::string("headend_session=")}) {
     ConsoleFixture console;
     for (const auto& [method, path] : requests) {
-      web::HttpRequest request{method, path, {}, {{"cookie", cookie}}, "{}"};
-      EXPECT_EQ(console.Send(request).status, 401) << method << " " << path << " cookie '" << cookie << "'";
+      EXPECT_EQ(console.Send(Request(method, path, {{"cookie", cookie}}, "{}")).status, 401) << method << " " << path << " cookie '" << cookie << "'";
     }
   }
 }
@@ -135,12 +135,10 @@ TEST(ConsoleAccess, AChangeWithoutTheAntiForgeryTokenIsRefusedAndChangesNothing)
     const std::string before = testsupport::ReadFile(console.CatalogueFile());
     const nlohmann::json catalogue = ConsoleFixture::Json(console.Get("/api/catalogue"));
     const nlohmann::json entry = catalogue["types"][2]["entries"][0];
-    web::HttpRequest request{"POST", "/api/catalogue/fields", {},
-                             {{"cookie", console.Cookie()}, {"host", "127.0.0.1:8088"}},
-                             nlohmann::json{{"number", entry["number"]},
-                                            {"revision", entry["revision"]},
-                                            {"fields", {{"posX", "7"}}}}
-                                 .dump()};
+    web::HttpRequest request = Request(
+        "POST", "/api/catalogue/fields", {{"cookie", console.Cookie()}, {"host", "127.0.0.1:8088"}},
+        nlohmann::json{{"number", entry["number"]}, {"revision", entry["revision"]}, {"fields", {{"posX", "7"}}}}
+            .dump());
     if (!c.token.empty()) request.headers["x-csrf-token"] = c.token == "<csrf>" ? console.Csrf() : c.token;
     if (!c.origin.empty()) request.headers["origin"] = c.origin;
     EXPECT_EQ(console.Send(request).status, 403) << c.what;
@@ -157,7 +155,8 @@ TEST(ConsoleAccess, RequestsAreBoundedPerClient) {
   }
   EXPECT_LT(answered, 300);
   EXPECT_LE(answered, static_cast<int>(web::Console::kRequestBurst));
-  web::HttpRequest other{"GET", "/api/air", {}, {{"cookie", console.Cookie()}}, {}, "10.0.0.2"};
+  web::HttpRequest other = Request("GET", "/api/air", {{"cookie", console.Cookie()}});
+  other.client = "10.0.0.2";
   EXPECT_EQ(console.Send(other).status, 200);
   console.Advance(std::chrono::seconds(2));
   EXPECT_EQ(console.Get("/api/air").status, 200);
@@ -181,7 +180,7 @@ TEST(ConsoleStatic, OnlyTheConsolesOwnPagesAreServed) {
       {"/catalogue.html/", 404},
   };
   for (const Case& c : cases) {
-    const web::HttpResponse response = console.Send({"GET", c.path, {}, {}, {}});
+    const web::HttpResponse response = console.Send(Request("GET", c.path));
     EXPECT_EQ(response.status, c.status) << c.path;
     EXPECT_EQ(HeaderOf(response, "X-Content-Type-Options"), "nosniff") << c.path;
   }

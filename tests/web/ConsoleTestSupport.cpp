@@ -17,7 +17,7 @@ ConsoleFixture::ConsoleFixture() {
   EXPECT_TRUE(stored);
   EXPECT_TRUE(web::SavePasswordFile(PasswordFile(), stored.value_or("")).Ok());
   console_ = std::make_unique<web::Console>(
-      web::ConsoleSetup{folders_, PasswordFile(), WEB_PAGES_DIR, [this] { return now_; }});
+      web::ConsoleSetup{folders_, PasswordFile(), WEB_PAGES_DIR, [this] { return now_; }, {}});
 }
 
 web::HttpResponse ConsoleFixture::Send(web::HttpRequest request) {
@@ -26,8 +26,7 @@ web::HttpResponse ConsoleFixture::Send(web::HttpRequest request) {
 }
 
 void ConsoleFixture::LogIn() {
-  web::HttpRequest request{"POST", "/api/login", {}, {}, nlohmann::json{{"password", kPassword}}.dump()};
-  const web::HttpResponse response = Send(request);
+  const web::HttpResponse response = Send(Request("POST", "/api/login", {}, nlohmann::json{{"password", kPassword}}.dump()));
   ASSERT_EQ(response.status, 200) << response.body;
   const std::string cookie = HeaderOf(response, "Set-Cookie");
   cookie_ = cookie.substr(0, cookie.find(';'));
@@ -35,19 +34,19 @@ void ConsoleFixture::LogIn() {
 }
 
 web::HttpResponse ConsoleFixture::Get(const std::string& path, std::map<std::string, std::string> query) {
-  web::HttpRequest request{"GET", path, std::move(query), {{"cookie", cookie_}}, {}};
+  web::HttpRequest request = Request("GET", path, {{"cookie", cookie_}});
+  request.query = std::move(query);
   return Send(request);
 }
 
 web::HttpResponse ConsoleFixture::Post(const std::string& path, const nlohmann::json& body) {
-  web::HttpRequest request{"POST", path, {}, {{"cookie", cookie_}, {"x-csrf-token", csrf_}}, body.dump()};
-  return Send(request);
+  return Send(Request("POST", path, {{"cookie", cookie_}, {"x-csrf-token", csrf_}}, body.dump()));
 }
 
 web::HttpResponse ConsoleFixture::PostBytes(const std::string& path, std::map<std::string, std::string> query,
                                             std::string body) {
-  web::HttpRequest request{"POST", path, std::move(query), {{"cookie", cookie_}, {"x-csrf-token", csrf_}},
-                           std::move(body)};
+  web::HttpRequest request = Request("POST", path, {{"cookie", cookie_}, {"x-csrf-token", csrf_}}, std::move(body));
+  request.query = std::move(query);
   return Send(request);
 }
 
@@ -55,6 +54,17 @@ nlohmann::json ConsoleFixture::Json(const web::HttpResponse& response) {
   nlohmann::json parsed = nlohmann::json::parse(response.body, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << response.body;
   return parsed;
+}
+
+web::HttpRequest Request(std::string method, std::string path, std::map<std::string, std::string> headers,
+                         std::string body) {
+  web::HttpRequest request;
+  request.method = std::move(method);
+  request.path = std::move(path);
+  request.headers = std::move(headers);
+  request.body = std::move(body);
+  request.client = "127.0.0.1";
+  return request;
 }
 
 std::string HeaderOf(const web::HttpResponse& response, std::string_view name) {

@@ -47,6 +47,10 @@ class ConsoleFixture {
   std::string csrf_;
 };
 
+// A request as the HTTP library hands it over, from the loopback.
+web::HttpRequest Request(std::string method, std::string path, std::map<std::string, std::string> headers = {},
+                         std::string body = {});
+
 // The value of a response header; empty when absent.
 std::string HeaderOf(const web::HttpResponse& response, std::string_view name);
 

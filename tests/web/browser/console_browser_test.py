@@ -27,6 +27,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 PASSWORD = "correct horse"
 WAIT_SECONDS = 20
 GBK_NAME = "新闻频道.jpg"
+AIR_GROUP = "224.1.1.1:10001"  # where both senders send by default
 
 
 def free_port():
@@ -58,7 +59,8 @@ class Run:
         self.base = "http://127.0.0.1:%d" % free_port()
         self.server = subprocess.Popen([args.console, "--plakor-dir", self.plakor, "--tidewell-dir", self.tidewell,
                                         "--password-file", password_file, "--static-dir", args.pages,
-                                        "--listen", self.base[len("http://"):]], stdout=subprocess.DEVNULL)
+                                        "--listen", self.base[len("http://"):], "--watch-group", AIR_GROUP],
+                                       stdout=subprocess.DEVNULL)
         deadline = time.monotonic() + WAIT_SECONDS
         while True:
             try:
@@ -110,6 +112,19 @@ class Run:
         data = path.read_bytes()
         assert old in data, old
         path.write_bytes(data.replace(old, new, 1))
+
+
+def start_senders(run):
+    """Both senders on the namespace's loopback; stopped by stop_senders."""
+    return [subprocess.Popen([program, "--headless", "--data-dir", folder], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+            for program, folder in ((run.args.plakor, run.plakor), (run.args.tidewell, run.tidewell))]
+
+
+def stop_senders(senders):
+    for sender in senders:
+        sender.terminate()
+        sender.wait(timeout=WAIT_SECONDS)
 
 
 def check(condition, what):
@@ -198,6 +213,21 @@ def test(run, args):
           "the table shows the added channel")
     check("新加频道".encode("gbk") in (run.tidewell / "config.txt").read_bytes(), "the channel is stored as GBK")
 
+    # The air page: what the senders publish and what a box receives, refreshed without a reload.
+    run.edit_by_hand(b"path=../outside.jpg", b"path=welcome.jpg")
+    run.open("/air.html")
+    run.logged_in()
+    senders = start_senders(run)
+    try:
+        run.wait.until(ready.text_to_be_present_in_element((By.ID, "sender-plakor"), "Sent by process"))
+        run.wait.until(ready.text_to_be_present_in_element((By.ID, "box"), "Ads (%d)" % number))
+        check(True, "the air page shows the new ad as a box receives it")
+        run.wait.until(ready.text_to_be_present_in_element((By.ID, "box"), "Channel 000"))
+        check("新加频道" not in run.browser.find_element(By.ID, "box").text,
+              "the channel marked not on the air does not reach the box")
+    finally:
+        stop_senders(senders)
+
 
 def wait_for(condition, what):
     deadline = time.monotonic() + WAIT_SECONDS
@@ -214,9 +244,7 @@ def screenshots(run, out):
     extra = channel_list(45, 120).split(b"@index:1#\r\n")[1].replace(b"@end#\r\n", b"")
     (run.tidewell / "config.txt").write_bytes(sample.replace(b"@end#", extra + b"@end#"))
     # Both senders running (on the namespace's loopback), so the air page shows what they publish.
-    senders = [subprocess.Popen([program, "--headless", "--data-dir", folder], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-               for program, folder in ((run.args.plakor, run.plakor), (run.args.tidewell, run.tidewell))]
+    senders = start_senders(run)
     try:
         for status in (run.plakor / ".plakor.status", run.tidewell / ".tidewell.status"):
             wait_for(lambda: status.exists() and b"status=on air" in status.read_bytes(), str(status))
@@ -235,11 +263,12 @@ def screenshots(run, out):
         run.open("/air.html")
         run.logged_in()
         run.wait.until(ready.text_to_be_present_in_element((By.ID, "sender-tidewell"), "Sent by process"))
+        run.wait.until(ready.text_to_be_present_in_element((By.ID, "box"), "Ads (3)"))
+        run.wait.until(ready.text_to_be_present_in_element((By.ID, "box"), "Channel table, version"))
+        run.browser.set_window_size(1400, 1450)
         run.browser.save_screenshot(str(out / "headend-web-air.png"))
     finally:
-        for sender in senders:
-            sender.terminate()
-            sender.wait(timeout=WAIT_SECONDS)
+        stop_senders(senders)
     print("screenshots: wrote", ", ".join(sorted(p.name for p in out.glob("headend-web-*.png"))))
 
 

@@ -32,6 +32,9 @@ struct AirWatch::Receiver {
   stbmon::MulticastReceiver socket;
 };
 
+AirWatch::AirWatch(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress)
+    : group_(group), port_(port), interface_(interfaceAddress) {}
+
 AirWatch::~AirWatch() {
   thread_.request_stop();
   if (thread_.joinable()) thread_.join();

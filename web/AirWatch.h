@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -23,8 +24,7 @@ class AirWatch {
   static constexpr int kReceiveWaitMs = 200;
 
   // Addresses in network order; interface 0: the one the route to the group names.
-  AirWatch(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress = 0)
-      : group_(group), port_(port), interface_(interfaceAddress) {}
+  AirWatch(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress = 0);
   ~AirWatch();
   AirWatch(const AirWatch&) = delete;
   AirWatch& operator=(const AirWatch&) = delete;

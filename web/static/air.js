@@ -23,6 +23,11 @@
     return value === null || value === undefined ? '–' : Number(value).toFixed(2) + ' s';
   }
 
+  function every(repetition) {
+    return repetition ? 'every ' + seconds(repetition.mean_s) + ' (' + seconds(repetition.min_s) + ' to ' +
+      seconds(repetition.max_s) + ')' : '–';
+  }
+
   // What the monitor's library decodes from the group, as a box receives it.
   function box(report) {
     if (report === null) {
@@ -52,7 +57,7 @@
       timing.summary ? el('p', {}, timing.summary) : null,
       table(['Acquisition: ads', 'channel table', 'everything', 'Repetition: ads', 'channel table'],
         [[seconds(acquisition.ads), seconds(acquisition.channel_table), seconds(acquisition.all),
-          seconds(repetition.ads), seconds(repetition.channel_table)]]),
+          every(repetition.ads), every(repetition.channel_table)]]),
       el('h2', {}, 'Ads (' + ads.length + ')'),
       ads.length ? table(['Ad', 'Version', 'Type', 'Sections', 'Picture', 'Size', 'Text 1', 'Text 2'], ads) : el('p', {}, 'No ad received.'),
       el('h2', {}, channelTable ? 'Channel table, version ' + channelTable.version + ', local time ' +

@@ -37,12 +37,17 @@ bool FromOwnPage(const HttpRequest& request) {
   return origin == "http://" + host || origin == "https://" + host;
 }
 
-std::string SessionCookie(std::string_view token, bool end) {
+// Behind a reverse proxy with TLS the browser is told to send the cookie
+// over TLS only.
+std::string SessionCookie(std::string_view token, bool end, bool overTls) {
   std::string cookie = std::string(Console::kSessionCookie) + "=" + std::string(token) +
                        "; Path=/; HttpOnly; SameSite=Strict";
+  if (overTls) cookie += "; Secure";
   if (end) cookie += "; Max-Age=0";
   return cookie;
 }
+
+bool OverTls(const HttpRequest& request) { return request.Header("x-forwarded-proto") == "https"; }
 
 }  // namespace
 
@@ -88,7 +93,7 @@ HttpResponse Console::Login(const HttpRequest& request) {
   }
   const SessionStore::Opened opened = sessions_.Open();
   HttpResponse response = JsonResponse(200, {{"csrf", opened.csrf}});
-  response.headers.emplace_back("Set-Cookie", SessionCookie(opened.token, false));
+  response.headers.emplace_back("Set-Cookie", SessionCookie(opened.token, false, OverTls(request)));
   return response;
 }
 
@@ -116,7 +121,7 @@ HttpResponse Console::Api(const HttpRequest& request) {
   if (request.path == "/api/logout") {
     sessions_.Close(token);
     HttpResponse response = JsonResponse(200, {{"loggedOut", true}});
-    response.headers.emplace_back("Set-Cookie", SessionCookie("", true));
+    response.headers.emplace_back("Set-Cookie", SessionCookie("", true, OverTls(request)));
     return response;
   }
   return Change(request);

@@ -24,6 +24,15 @@ TEST(ConsoleLogin, RightPasswordOpensASessionTheBrowserCannotReadNorSendAcrossSi
   EXPECT_EQ(console.Get("/api/catalogue").status, 200);
 }
 
+TEST(ConsoleLogin, BehindAProxyWithTlsTheCookieTravelsOverTlsOnly) {
+  ConsoleFixture console;
+  const web::HttpRequest plain = Request("POST", "/api/login", {}, R"({"password":"correct horse"})");
+  EXPECT_EQ(HeaderOf(console.Send(plain), "Set-Cookie").find("Secure"), std::string::npos);
+  web::HttpRequest proxied = plain;
+  proxied.headers["x-forwarded-proto"] = "https";
+  EXPECT_NE(HeaderOf(console.Send(proxied), "Set-Cookie").find("; Secure"), std::string::npos);
+}
+
 TEST(ConsoleLogin, RefusedLogins) {
   struct Case {
     const char* what;
@@ -160,6 +169,17 @@ TEST(ConsoleAccess, RequestsAreBoundedPerClient) {
   EXPECT_EQ(console.Send(other).status, 200);
   console.Advance(std::chrono::seconds(2));
   EXPECT_EQ(console.Get("/api/air").status, 200);
+}
+
+TEST(ConsoleAir, SaysWhatABoxReceivesOnlyWhenTheAirIsWatched) {
+  ConsoleFixture console;
+  console.LogIn();
+  const nlohmann::json unwatched = ConsoleFixture::Json(console.Get("/api/air"));
+  EXPECT_TRUE(unwatched["box"].is_null());
+  EXPECT_EQ(unwatched["plakor"]["state"], "none");
+  ConsoleFixture watched(ConsoleFixture::BoxReport([] { return nlohmann::json{{"group", "224.1.1.1:10001"}}; }));
+  watched.LogIn();
+  EXPECT_EQ(ConsoleFixture::Json(watched.Get("/api/air"))["box"]["group"], "224.1.1.1:10001");
 }
 
 TEST(ConsoleStatic, OnlyTheConsolesOwnPagesAreServed) {

@@ -8,7 +8,7 @@
 
 namespace webtest {
 
-ConsoleFixture::ConsoleFixture() {
+ConsoleFixture::ConsoleFixture(BoxReport boxReport) {
   folders_.plakor = root_.File("plakor");
   folders_.tidewell = root_.File("tidewell");
   std::filesystem::copy(SAMPLE_PLAKOR_DIR, folders_.plakor);
@@ -17,7 +17,7 @@ ConsoleFixture::ConsoleFixture() {
   EXPECT_TRUE(stored);
   EXPECT_TRUE(web::SavePasswordFile(PasswordFile(), stored.value_or("")).Ok());
   console_ = std::make_unique<web::Console>(
-      web::ConsoleSetup{folders_, PasswordFile(), WEB_PAGES_DIR, [this] { return now_; }, {}});
+      web::ConsoleSetup{folders_, PasswordFile(), WEB_PAGES_DIR, [this] { return now_; }, std::move(boxReport)});
 }
 
 web::HttpResponse ConsoleFixture::Send(web::HttpRequest request) {

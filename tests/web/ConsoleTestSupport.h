@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,8 @@ class ConsoleFixture {
  public:
   static constexpr std::string_view kPassword = "correct horse";
 
-  ConsoleFixture();
+  using BoxReport = std::function<nlohmann::json()>;
+  explicit ConsoleFixture(BoxReport boxReport = {});
 
   web::HttpResponse Send(web::HttpRequest request);
   // Logs in; the session's cookie and anti-forgery token are kept for the

@@ -36,8 +36,8 @@
     const form = el('form', {class: 'channel-form', id: 'channel-form'},
       ...fields.map(([name, label, mode]) => el('label', {}, label, el('input', {name, id: 'channel-' + name, inputmode: mode || null}))),
       el('label', {}, 'HD', el('input', {type: 'checkbox', name: 'hd', id: 'channel-hd'})),
-      el('button', {type: 'button', id: 'add', onclick: () => change('/api/channels/add', true)}, 'Add'),
-      el('button', {type: 'button', id: 'modify', onclick: () => change('/api/channels/modify', true)}, 'Modify'),
+      el('button', {type: 'button', id: 'add', onclick: () => change('/api/channels/add')}, 'Add'),
+      el('button', {type: 'button', id: 'modify', onclick: () => change('/api/channels/modify')}, 'Modify'),
       el('button', {type: 'button', id: 'delete', class: 'danger', onclick: remove}, 'Delete'));
     const period = el('input', {id: 'period', value: list.sendPeriodMs, inputmode: 'numeric', size: 6});
     const order = el('input', {type: 'checkbox', id: 'order', checked: list.orderByNumber,
@@ -92,7 +92,7 @@
     say(answer.body.error || 'Refused.', 'error');
   }
 
-  function change(path, withForm) {
+  function change(path) {
     if (path.endsWith('modify') && row === null) { say('Click the channel to modify in the list first.', 'error'); return; }
     const body = {channel: typed()};
     if (path.endsWith('modify')) body.row = row;

@@ -11,14 +11,17 @@ set(HEADEND_UNIT_DIR lib/systemd/system)
 set(HEADEND_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(HEADEND_DEBIAN_REVISION 1)
 
-install(TARGETS plakor tidewell stb-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+install(TARGETS plakor tidewell stb-monitor headend-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT ${HEADEND_PACKAGE_NAME})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/sample/ DESTINATION ${HEADEND_SHARE_DIR}/sample
         COMPONENT ${HEADEND_PACKAGE_NAME})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT ${HEADEND_PACKAGE_NAME})
 set(installed_programs ${CMAKE_INSTALL_BINDIR}/plakor ${CMAKE_INSTALL_BINDIR}/tidewell
-    ${CMAKE_INSTALL_BINDIR}/stb-monitor)
+    ${CMAKE_INSTALL_BINDIR}/stb-monitor ${CMAKE_INSTALL_BINDIR}/headend-web)
+# The web console's pages, as they are: no build step.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/static/ DESTINATION ${HEADEND_SHARE_DIR}/web
+        COMPONENT ${HEADEND_PACKAGE_NAME})
 
 # The windows, where the build has them, in their own executables.
 set(window_targets)
@@ -90,6 +93,11 @@ configure_file(${HEADEND_PACKAGING_DIR}/systemd/stb-monitor@.service.in
                ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/stb-monitor@.service DESTINATION ${HEADEND_UNIT_DIR}
         COMPONENT ${HEADEND_PACKAGE_NAME})
+# The web console's unit; not enabled by the package: it starts once a password is set.
+configure_file(${HEADEND_PACKAGING_DIR}/systemd/headend-web.service.in
+               ${PROJECT_BINARY_DIR}/packaging/systemd/headend-web.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/systemd/headend-web.service DESTINATION ${HEADEND_UNIT_DIR}
+        COMPONENT ${HEADEND_PACKAGE_NAME})
 # Alerting rules for the probe's metrics.
 install(FILES ${HEADEND_PACKAGING_DIR}/prometheus/stb-monitor.rules.yml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/headend/prometheus COMPONENT ${HEADEND_PACKAGE_NAME})
@@ -98,7 +106,7 @@ install(FILES ${HEADEND_PACKAGING_DIR}/prometheus/stb-monitor.rules.yml
 find_program(HEADEND_SCDOC scdoc)
 if(HEADEND_SCDOC)
   set(man_pages)
-  foreach(page plakor tidewell stb-monitor)
+  foreach(page plakor tidewell stb-monitor headend-web)
     set(source ${PROJECT_SOURCE_DIR}/man/${page}.1.scd)
     set(page_file ${PROJECT_BINARY_DIR}/man/${page}.1)
     add_custom_command(

@@ -1,6 +1,9 @@
 #include "plakor/config/PictureCheck.h"
 
+#include "common/files/BoundedFileReader.h"
 #include "plakor/config/PictureFacts.h"
+#include "plakor/config/PictureLimits.h"
+#include "plakor/config/PictureMeter.h"
 #include "common/text/DecimalText.h"
 
 #include <array>
@@ -60,6 +63,26 @@ PictureReport CheckPicture(const PictureFileFacts& facts) {
   if (facts.decodable) report.summary += ", " + std::to_string(facts.width) + " x " + std::to_string(facts.height);
   report.summary += ", " + text::GroupedThousands(sections) + (sections == 1 ? " section" : " sections");
   return report;
+}
+
+PictureFileFacts GatherPictureFacts(const std::string& storedPath, const std::string& resolvedPath) {
+  PictureFileFacts facts;
+  facts.path = storedPath;
+  std::vector<std::uint8_t> bytes;
+  const files::ReadOutcome read = files::ReadFilePrefix(resolvedPath, kMaxSentPictureBytes, bytes);
+  facts.readable = read.Ok();
+  facts.readProblem = read.Describe(resolvedPath);
+  facts.fileBytes = read.fileBytes;
+  if (facts.readable) {
+    facts.content = PictureTypeOfContent(bytes);
+    PictureSize size;
+    facts.decodable = MeasurePictureBytes(bytes, size);
+    facts.width = size.width;
+    facts.height = size.height;
+    // Only a file read to its end can be told cut; a longer one is cut on the air anyway.
+    facts.cutShort = read.fileBytes == bytes.size() && EndsBeforeItsPicture(bytes);
+  }
+  return facts;
 }
 
 }  // namespace plakor

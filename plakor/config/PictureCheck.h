@@ -42,5 +42,9 @@ struct PictureReport {
 
 PictureReport CheckPicture(const PictureFileFacts& facts);
 
+// Reads the picture at `resolvedPath` as the engine will (no more than the
+// air carries) and gathers its facts; `storedPath` is the path as stored.
+PictureFileFacts GatherPictureFacts(const std::string& storedPath, const std::string& resolvedPath);
+
 
 }  // namespace plakor

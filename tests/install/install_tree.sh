@@ -21,8 +21,9 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
 fi
 
 share=$prefix/share
-installed=(bin/plakor bin/tidewell bin/stb-monitor
+installed=(bin/plakor bin/tidewell bin/stb-monitor bin/headend-web
     share/headend/sample/plakor/adv_config.ini share/headend/sample/tidewell/config.txt
+    share/headend/web/catalogue.html share/headend/web/console.js
     share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz
     share/doc/headend/copyright share/doc/headend/changelog.Debian.gz
     lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service)
@@ -115,12 +116,12 @@ chmod u+w "$bin"
 
 # Manual pages: man renders them without a warning.
 if command -v man >/dev/null; then
-  for page in plakor tidewell stb-monitor; do
+  for page in plakor tidewell stb-monitor headend-web; do
     file=$share/man/man1/$page.1.gz
     MANWIDTH=80 man --warnings -l "$file" >"$work/page.txt" 2>"$work/warnings.txt" || fail "man -l $page exit $?"
     [[ -s $work/warnings.txt ]] && { cat "$work/warnings.txt"; fail "man warns about $page(1)"; }
     headings=(NAME SYNOPSIS OPTIONS FILES 'EXIT STATUS' EXAMPLES)
-    [[ $page == stb-monitor ]] || headings+=(ENVIRONMENT)
+    [[ $page == stb-monitor || $page == headend-web ]] || headings+=(ENVIRONMENT)
     for heading in "${headings[@]}"; do
       grep -q "^$heading" "$work/page.txt" || fail "$page(1) has no $heading"
     done
@@ -167,6 +168,9 @@ for unit in plakor-headless tidewell-headless; do
 done
 unit=$prefix/lib/systemd/system/stb-monitor@.service
 grep -q "^ExecStart=$compiled_bindir/stb-monitor " "$unit" || fail "stb-monitor@.service: ExecStart is not in $compiled_bindir"
+units+=("$unit")
+unit=$prefix/lib/systemd/system/headend-web.service
+grep -q "^ExecStart=$compiled_bindir/headend-web " "$unit" || fail "headend-web.service: ExecStart is not in $compiled_bindir"
 units+=("$unit")
 "$(dirname "$0")/check-units" "$bin" "$share/man" "${units[@]}" || fail "the units (see above)"
 

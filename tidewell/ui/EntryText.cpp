@@ -19,27 +19,7 @@ TextRefusal CheckEntryText(const QString& text, std::size_t maxBytes, std::strin
 }
 
 QString RefusalMessage(TextRefusal refusal, const QString& field, std::size_t maxBytes) {
-  switch (refusal) {
-    case TextRefusal::kSeparator:
-      return QStringLiteral(
-                 "%1 cannot hold ':' or '#': the channel list file uses them to end "
-                 "a field.")
-          .arg(field);
-    case TextRefusal::kLineBreak:
-      return QStringLiteral("%1 cannot hold a line break or another control character.").arg(field);
-    case TextRefusal::kNotGbk:
-      return QStringLiteral("%1 holds a character the GBK code page of the boxes cannot hold.")
-          .arg(field);
-    case TextRefusal::kTooLong:
-      return QStringLiteral(
-                 "%1 is too long: at most %2 bytes in the GBK code page (a Chinese "
-                 "character takes 2).")
-          .arg(field)
-          .arg(maxBytes);
-    case TextRefusal::kNone:
-      break;
-  }
-  return {};
+  return QString::fromStdString(ChannelTextRefusalMessage(refusal, field.toStdString(), maxBytes));
 }
 
 }  // namespace tidewell::ui

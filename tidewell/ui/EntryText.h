@@ -5,16 +5,9 @@
 
 #include <QString>
 
-namespace tidewell::ui {
+#include "tidewell/ChannelText.h"
 
-// Why a typed Name or Remark cannot go into the channel list file.
-enum class TextRefusal {
-  kNone,
-  kSeparator,  // ':' or '#', which end a field of the file
-  kLineBreak,  // a line break or another control character
-  kNotGbk,     // a character the GBK code page cannot hold
-  kTooLong,    // more bytes than the field holds
-};
+namespace tidewell::ui {
 
 // Checks a typed text and gives its GBK bytes in `bytes` when it can be
 // stored in a field of `maxBytes`.

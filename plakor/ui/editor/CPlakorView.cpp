@@ -229,22 +229,7 @@ std::string CPlakorView::ResolvePath(const std::string& path) const {
 
 // Reads the picture as the engine will and says what the boxes would meet.
 void CPlakorView::CheckPicture(const std::string& path) {
-  PictureFileFacts facts;
-  facts.path = path;
-  std::vector<std::uint8_t> bytes;
-  const files::ReadOutcome read = files::ReadFilePrefix(ResolvePath(path), kMaxSentPictureBytes, bytes);
-  facts.readable = read.Ok();
-  facts.readProblem = read.Describe(ResolvePath(path));
-  facts.fileBytes = read.fileBytes;
-  if (facts.readable) {
-    facts.content = PictureTypeOfContent(bytes);
-    PictureSize size;
-    facts.decodable = MeasurePictureBytes(bytes, size);
-    facts.width = size.width;
-    facts.height = size.height;
-    // Only a file read to its end can be told cut; a longer one is cut on the air anyway.
-    facts.cutShort = read.fileBytes == bytes.size() && EndsBeforeItsPicture(bytes);
-  }
+  const PictureFileFacts facts = GatherPictureFacts(path, ResolvePath(path));
   const PictureReport report = plakor::CheckPicture(facts);
   pictureInfo_ = QString::fromStdString(report.summary);
   QStringList problems;

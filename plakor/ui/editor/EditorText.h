@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "plakor/config/CatalogueNotes.h"
+
 namespace plakor::ui {
 
 // Texts of the editor and the catalogue besides the boxes' own texts (whose
 // conversions are in uikit/BoxText.h): limits, file names, line breaks.
 
 // Said when a change could not be written to adv_config.ini.
-inline const QString kSaveFailedNote =
-    QStringLiteral("The ad configuration file could not be saved; the change is not stored.");
+inline const QString kSaveFailedNote = QString::fromLatin1(kSaveFailedText.data(), kSaveFailedText.size());
 
 // Said when [pic-N] no longer holds the entry the window shows.
-inline const QString kEntryChangedNote =
-    QStringLiteral("This ad was changed in the file by someone else; nothing was saved. The catalogue was reloaded.");
+inline const QString kEntryChangedNote = QString::fromLatin1(kEntryChangedText.data(), kEntryChangedText.size());
 
 // Said by the form and the channel pane while no ad is bound.
 inline const QString kNoAdSelectedText = QStringLiteral("No ad is selected.");
@@ -25,11 +25,7 @@ inline const QString kNoAdSelectedText = QStringLiteral("No ad is selected.");
 inline const QString kEntryRemovedNote = QStringLiteral("The ad shown was removed from the file by someone else.");
 
 // Said, after the field's name, when GBK cannot hold what was typed.
-inline const QString kGbkRefusedNote =
-    QStringLiteral(": the boxes' code page (GBK) cannot hold a character; not saved.");
-
-// The engine sends at most this many bytes of text1 and text2.
-inline constexpr std::size_t kMaxBoxTextBytes = 255;
+inline const QString kGbkRefusedNote = QString::fromLatin1(kGbkRefusedText.data(), kGbkRefusedText.size());
 
 // Picture paths and names are the file system's bytes.
 QString DecodeFileName(std::string_view bytes);

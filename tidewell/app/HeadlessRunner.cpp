@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
-#include <optional>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -11,9 +11,8 @@
 #include <string>
 
 #include "common/files/StatusFile.h"
-#include "common/files/DataFolderLock.h"
 #include "common/platform/ConsoleLog.h"
-#include "common/platform/FileChangeFollower.h"
+#include "common/platform/HeadlessService.h"
 #include "common/platform/SystemdNotifier.h"
 #include "common/sink/Ipv4Address.h"
 #include "tidewell/BroadcastLoop.h"
@@ -26,8 +25,6 @@
 
 namespace tidewell {
 namespace {
-
-constexpr auto kSignalPoll = std::chrono::milliseconds(500);
 
 void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
                    const char* consequence) {
@@ -138,107 +135,118 @@ class SystemdOnCycle final : public CycleObserver {
   StatusPublisher& publisher_;
 };
 
+// The broadcast as the headless service's work. A list that cannot be
+// loaded is never put on the air as an empty table: that would clear the
+// boxes' lists; it waits for a good file instead.
+class TidewellService final : public platform::ServiceWork {
+ public:
+  TidewellService(const std::string& configPath, const std::string& adapterText, bool verbose,
+                  platform::ConsoleLog& console, platform::SystemdNotifier& systemd)
+      : configPath_(configPath),
+        console_(console),
+        quiet_(console),
+        publisher_(configPath),
+        onCycle_(systemd, table_, publisher_),
+        sentRecord_(std::filesystem::path(configPath).parent_path().string(), kSentRecordFormat),
+        loop_(table_,
+              GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
+              clock_, verbose ? static_cast<platform::LineSink&>(console) : quiet_, Options()) {}
+
+  std::vector<std::string> FollowedFiles() override { return {configPath_}; }
+
+  void Start() override {
+    const ChannelListLoad first = ReloadChannelTable(configPath_, table_, messages_, read_);
+    ++loads_;
+    if (first.applied) {
+      SayLoaded(console_, configPath_, first, table_);
+      loop_.Start();
+      said_ = OnAirText();
+    } else if (first.partial) {
+      SayPartial(configPath_, read_, "nothing is sent until a SIGHUP brings a whole file");
+      said_ = "nothing is sent: " + configPath_ + " was read only in part";
+      publisher_.Publish("waiting", said_);
+    } else {
+      SayCannotLoad(configPath_, first, "nothing is sent until a SIGHUP brings a good file");
+      said_ = "nothing is sent: " + DescribeLoadFailure(configPath_, first);
+      publisher_.Publish("waiting", said_);
+    }
+  }
+
+  void Reload() override {
+    const bool onAir = loop_.Running();
+    const char* const consequence = onAir ? "the table on the air stays" : "still nothing is sent";
+    // Once on the air the version goes on from there, as the window's reload.
+    const ChannelListLoad load =
+        ReloadChannelTable(configPath_, table_, messages_, read_,
+                           onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+    ++loads_;
+    if (load.partial) {
+      SayPartial(configPath_, read_, consequence);
+      said_ = configPath_ + " was read only in part; " + consequence;
+      return;
+    }
+    if (!load.Loaded()) {
+      SayCannotLoad(configPath_, load, consequence);
+      said_ = DescribeLoadFailure(configPath_, load) + "; " + consequence;
+      return;
+    }
+    SayLoaded(console_, configPath_, load, table_);
+    said_ = OnAirText();
+    if (onAir) {
+      loop_.Wake();  // a new send period takes effect at once
+    } else {
+      loop_.Start();
+    }
+  }
+
+  void Stop() override {
+    loop_.Stop();
+    publisher_.Publish("stopped", "stopped");
+  }
+
+  platform::ServiceState Poll() override {
+    const bool waiting = !loop_.Running();  // for a good file, on purpose
+    if (waiting) publisher_.Refresh();
+    // On the air, the loop's thread says STATUS= each time a figure changes.
+    return {.loadsDone = loads_, .status = said_, .workerTellsStatus = true, .idle = waiting};
+  }
+
+ private:
+  BroadcastOptions Options() {
+    BroadcastOptions options;
+    options.afterCycle = &onCycle_;
+    options.sentRecord = &sentRecord_;
+    return options;
+  }
+  std::string OnAirText() const {
+    return "on air: " + std::to_string(table_.Snapshot().Count()) + " channels loaded";
+  }
+
+  std::string configPath_;
+  platform::ConsoleLog& console_;
+  StderrMessages messages_;
+  QuietLog quiet_;
+  SystemLocalClock clock_;
+  ChannelTable table_;
+  StatusPublisher publisher_;
+  SystemdOnCycle onCycle_;
+  files::SentRecord sentRecord_;
+  BroadcastLoop loop_;
+  ChannelListRead read_;
+  std::uint64_t loads_ = 0;
+  std::string said_;  // what the last load told READY=1
+};
+
 }  // namespace
 
 int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
                 platform::SignalWaiter& signals, bool follow) {
-  auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
-  if (!lock) return 1;
-
-  StderrMessages messages;
   platform::ConsoleLog console("tidewell");
-  QuietLog quiet(console);
-  platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
-  SystemLocalClock clock;
-  ChannelTable table;
   platform::SystemdNotifier systemd;
-  StatusPublisher publisher(configPath);
-  SystemdOnCycle onCycle(systemd, table, publisher);
-  BroadcastOptions options;
-  options.afterCycle = &onCycle;
-  const files::SentRecord sentRecord(std::filesystem::path(configPath).parent_path().string(),
-                                     kSentRecordFormat);
-  options.sentRecord = &sentRecord;
-  BroadcastLoop loop(
-      table, GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
-      clock, log, options);
-
-  // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched
-  // before the first reading, so a save during it is not missed.
-  std::optional<platform::FileChangeFollower> follower;
-  const auto followFile = [&] {
-    if (!follower) return;
-    follower->Follow({configPath});
-    if (!follower->Error().empty())
-      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
-  };
-  if (follow) follower.emplace();
-  followFile();
-
-  // A list that cannot be loaded is never put on the air as an empty table:
-  // that would clear the boxes' lists. Wait for a good file instead.
-  ChannelListRead read;
-  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
-  if (first.applied) {
-    SayLoaded(console, configPath, first, table);
-    loop.Start();
-    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
-  } else if (first.partial) {
-    SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
-    systemd.Ready("nothing is sent: " + configPath + " was read only in part");
-    publisher.Publish("waiting", "nothing is sent: " + configPath + " was read only in part");
-  } else {
-    SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
-    systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
-    publisher.Publish("waiting", "nothing is sent: " + DescribeLoadFailure(configPath, first));
-  }
-
-  for (;;) {
-    platform::SignalRequest request =
-        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
-    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
-      console.AddLine(configPath + " changed; reading it again");
-      request = platform::SignalRequest::kReload;
-    }
-    if (request == platform::SignalRequest::kStop) break;
-    if (!loop.Running()) {
-      systemd.WatchdogTick();  // waiting for a good file, on purpose
-      publisher.Refresh();
-    }
-    if (request != platform::SignalRequest::kReload) continue;
-    followFile();  // where the name leads now, also after a SIGHUP
-    // A release switch of the folder: the guard goes with it, or nothing is read there.
-    if (!files::MoveWithDataFolder(*lock, configPath, "tidewell", stderr)) continue;
-    systemd.Reloading("reloading " + configPath);
-    const char* const consequence =
-        loop.Running() ? "the table on the air stays" : "still nothing is sent";
-    // Once on the air the version goes on from there, as the window's reload.
-    const ChannelListLoad load =
-        ReloadChannelTable(configPath, table, messages, read,
-                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
-    if (load.partial) {
-      SayPartial(configPath, read, consequence);
-      systemd.Ready(configPath + " was read only in part; " + consequence);
-      continue;
-    }
-    if (!load.Loaded()) {
-      SayCannotLoad(configPath, load, consequence);
-      systemd.Ready(DescribeLoadFailure(configPath, load) + "; " + consequence);
-      continue;
-    }
-    SayLoaded(console, configPath, load, table);
-    systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
-    if (loop.Running()) {
-      loop.Wake();  // a new send period takes effect at once
-    } else {
-      loop.Start();
-      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
-    }
-  }
-  loop.Stop();
-  publisher.Publish("stopped", "stopped");
-  console.Flush(platform::QueuedLineWriter::kCloseBound);
-  return 0;
+  TidewellService work(configPath, adapterText, verbose, console, systemd);
+  platform::HeadlessService service({"tidewell", configPath, configPath + " changed; reading it again", stderr},
+                                    signals, systemd, console, platform::FollowerIf(follow));
+  return service.Run(work);
 }
 
 }  // namespace tidewell

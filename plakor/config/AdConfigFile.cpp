@@ -36,12 +36,6 @@ int PieceValue(std::string_view list, Piece piece) {
 
 }  // namespace
 
-std::string AdConfigFile::PathNextTo(std::string_view executablePath) {
-  const auto slash = executablePath.find_last_of('/');
-  if (slash == std::string_view::npos) return std::string(kFileName);
-  return std::string(executablePath.substr(0, slash + 1)) + std::string(kFileName);
-}
-
 std::string AdConfigFile::GetAdText(int n, std::string_view key) {
   int status = CIniFile::kOk;
   auto text = ini_.GetString(AdSectionName(n), key, status);

@@ -63,9 +63,6 @@ class AdConfigFile {
   static constexpr std::string_view kFileName = "adv_config.ini";
   static constexpr int kVersionCount = 32;  // ad_version runs 0..31, then wraps
 
-  // The file next to the executable: its path cut at the last "/".
-  static std::string PathNextTo(std::string_view executablePath);
-
   void SetFileName(std::string path) { ini_.SetFileName(std::move(path)); }
   const std::string& FileName() const { return ini_.FileName(); }
   // For the operations that work on sections directly.

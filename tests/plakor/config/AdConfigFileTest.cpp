@@ -334,8 +334,6 @@ TEST(AdCodes, NamesAndSections) {
   EXPECT_EQ(StbTypeName(2), "Both");
   EXPECT_EQ(StbTypeName(3), std::nullopt);
   EXPECT_EQ(adkey::AdSectionName(12), "pic-12");
-  EXPECT_EQ(AdConfigFile::PathNextTo("/opt/plakor/bin/plakor"), "/opt/plakor/bin/adv_config.ini");
-  EXPECT_EQ(AdConfigFile::PathNextTo("plakor"), "adv_config.ini");
 }
 
 // Renames into the folder while `act` runs: each atomic save is one.

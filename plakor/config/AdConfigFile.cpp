@@ -227,38 +227,38 @@ StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule ru
   return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
-ProgramNoResult AdConfigFile::StoreProgramNo(int n, const std::string& list, bool bumpVersion) {
+StoreResult AdConfigFile::StoreProgramNo(int n, const std::string& list, bool bumpVersion) {
   // The lines are those the list was read from: version and list in one save.
   if (bumpVersion) {
     const auto version = ValueInLines(kSystemSection, adkey::kAdVersion);
     const int current = version ? AtoiText(*version) : CIniFile::kMissing;
     ini_.SetString(kSystemSection, adkey::kAdVersion, std::to_string(NextAdVersion(current)));
   }
-  if (!ini_.SetString(AdSectionName(n), adkey::kProgramNo, list)) return ProgramNoResult::kSaveFailed;
-  return ini_.SaveLines() ? ProgramNoResult::kWritten : ProgramNoResult::kSaveFailed;
+  if (!ini_.SetString(AdSectionName(n), adkey::kProgramNo, list)) return StoreResult::kSaveFailed;
+  return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
-ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition, const EntryIdentity* expect,
-                                           bool bumpVersion) {
-  if (n <= 0) return ProgramNoResult::kUnchanged;
+StoreResult AdConfigFile::AddProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                      bool bumpVersion) {
+  if (n <= 0) return StoreResult::kUnchanged;
   auto list = GetProgramNo(n);
-  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
-  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
+  if (!ini_.LastReadAllowsSave()) return StoreResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return StoreResult::kEntryChanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
-    if (PieceValue(list, *piece) == channelPosition) return ProgramNoResult::kUnchanged;
+    if (PieceValue(list, *piece) == channelPosition) return StoreResult::kUnchanged;
   }
   if (!list.empty()) list += kSeparator;
   list += std::to_string(channelPosition);
   return StoreProgramNo(n, list, bumpVersion);
 }
 
-ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect,
-                                              bool bumpVersion) {
+StoreResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                         bool bumpVersion) {
   int status = CIniFile::kOk;
   auto list = ini_.GetString(AdSectionName(n), adkey::kProgramNo, status);
-  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
-  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
-  if (status != CIniFile::kOk) return ProgramNoResult::kUnchanged;
+  if (!ini_.LastReadAllowsSave()) return StoreResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return StoreResult::kEntryChanged;
+  if (status != CIniFile::kOk) return StoreResult::kUnchanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
     if (PieceValue(list, *piece) != channelPosition) continue;
     if (const auto next = NextPiece(list, piece->end)) {
@@ -271,7 +271,7 @@ ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const 
     }
     return StoreProgramNo(n, list, bumpVersion);
   }
-  return ProgramNoResult::kUnchanged;
+  return StoreResult::kUnchanged;
 }
 
 int AdConfigFile::HighestAdSection() const {

@@ -46,7 +46,7 @@ class PlakorService final : public platform::ServiceWork {
                 platform::SystemdNotifier& systemd, std::FILE* err)
       : folder_(folder),
         configFile_(platform::JoinPath(folder, std::string(kConfigFileName))),
-        statusPath_(platform::JoinPath(folder, std::string(kSenderStatusFileName))),
+        publisher_(platform::JoinPath(folder, std::string(kSenderStatusFileName)), "plakor", err),
         status_(status),
         err_(err),
         watchdog_(systemd),
@@ -122,12 +122,6 @@ class PlakorService final : public platform::ServiceWork {
 
   // The same, for a window beside the service: a file of its own, never the catalogue.
   void Publish(std::string_view state, const std::string& text) {
-    // Rewritten now and then even when unchanged: a file left to age tells
-    // a reader that this process died without writing state=stopped.
-    const auto now = std::chrono::steady_clock::now();
-    if (text == published_ && now - publishedAt_ < files::kStatusRefreshEvery) return;
-    published_ = text;
-    publishedAt_ = now;
     const CSendThread::OnAir onAir = engine_.OnAirNow();
     // The failures STATUS= names: a run that cannot send, a refused reload,
     // another sender on the group and PID.
@@ -137,21 +131,12 @@ class PlakorService final : public platform::ServiceWork {
     const std::string reloadRefused = engine_.ReloadProblem();
     const std::string otherSender = engine_.OtherSenderNote();
     const int failures = (runFailed ? 1 : 0) + (reloadRefused.empty() ? 0 : 1) + (otherSender.empty() ? 0 : 1);
-    const files::SaveOutcome saved = files::WriteStatusFile(statusPath_, {{"program", "plakor"},
-                                        {"pid", std::to_string(::getpid())},
-                                        {"state", std::string(state)},
-                                        {"status", text},
-                                        {"ads", std::to_string(onAir.ads)},
-                                        {"version", std::to_string(onAir.version)},
-                                        {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)},
-                                        {"failures", std::to_string(failures)},
-                                        {"reload_refused", reloadRefused},
-                                        {"other_sender", otherSender}});
-    // Said once: a window beside this sender cannot show what it sends.
-    if (!saved.Ok() && !statusFailureSaid_) {
-      statusFailureSaid_ = true;
-      std::fprintf(err_, "plakor: %s\n", saved.Describe(statusPath_).c_str());
-    }
+    publisher_.Publish(state, text, {{"ads", std::to_string(onAir.ads)},
+                                     {"version", std::to_string(onAir.version)},
+                                     {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)},
+                                     {"failures", std::to_string(failures)},
+                                     {"reload_refused", reloadRefused},
+                                     {"other_sender", otherSender}});
   }
 
   // Why a run ended or never sent, once per start.
@@ -168,16 +153,13 @@ class PlakorService final : public platform::ServiceWork {
 
   std::string folder_;
   std::string configFile_;
-  std::string statusPath_;
+  files::StatusPublisher publisher_;
   platform::ConsoleLog& status_;
   std::FILE* err_;
   // Made before the engine and gone after it: its threads write to them.
   WatchdogOnProgress watchdog_;
   SendingDigest digest_;
   CSendThread engine_;
-  std::string published_;
-  std::chrono::steady_clock::time_point publishedAt_{};
-  bool statusFailureSaid_ = false;
   bool explained_ = false;
 };
 

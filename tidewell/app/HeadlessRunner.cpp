@@ -48,57 +48,17 @@ void SayLoaded(platform::LineSink& log, const std::string& configPath,
 }
 
 // What the sender says for a window beside it, in a file of its own (never
-// config.txt), written when it changes; from the loop's thread and this one.
-class StatusPublisher {
- public:
-  explicit StatusPublisher(const std::string& configPath)
-      : path_((std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string()) {}
-  // What was said last, written again once it is due.
-  void Refresh() {
-    std::string state;
-    std::string text;
-    {
-      std::lock_guard lock(mutex_);
-      state = state_;
-      text = text_;
-    }
-    if (!state.empty()) Publish(state, text);
-  }
-  // Written when it changes, and at least every kStatusRefreshEvery so a
-  // window can tell a living sender from one that died.
-  void Publish(std::string_view state, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (state == state_ && text == text_ && now - written_ < files::kStatusRefreshEvery) return;
-    state_ = state;
-    text_ = text;
-    written_ = now;
-    const files::SaveOutcome saved = files::WriteStatusFile(path_, {{"program", "tidewell"},
-                                                                    {"pid", std::to_string(::getpid())},
-                                                                    {"state", std::string(state)},
-                                                                    {"status", text}});
-    // Said once: a window beside this sender cannot show what it sends.
-    if (!saved.Ok() && !failureSaid_) {
-      failureSaid_ = true;
-      std::fprintf(stderr, "tidewell: %s\n", saved.Describe(path_).c_str());
-      std::fflush(stderr);
-    }
-  }
-
- private:
-  std::string path_;
-  std::mutex mutex_;
-  std::string state_;
-  std::string text_;
-  std::chrono::steady_clock::time_point written_{};
-  bool failureSaid_ = false;
-};
+// config.txt); from the loop's thread and the service's.
+std::string StatusPath(const std::string& configPath) {
+  return (std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string();
+}
 
 // On the loop's thread: the watchdog, and what is on the air for STATUS=
 // and the status file.
 class SystemdOnCycle final : public CycleObserver {
  public:
-  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table, StatusPublisher& publisher)
+  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table,
+                 files::StatusPublisher& publisher)
       : systemd_(systemd), table_(table), publisher_(publisher) {}
   // One section goes out per cycle: the text is made only when a figure
   // changed or the status file is due again, never per datagram.
@@ -132,7 +92,7 @@ class SystemdOnCycle final : public CycleObserver {
   const ChannelTable& table_;
   Figures said_{};
   std::chrono::steady_clock::time_point saidAt_{};
-  StatusPublisher& publisher_;
+  files::StatusPublisher& publisher_;
 };
 
 // The broadcast as the headless service's work. A list that cannot be
@@ -145,7 +105,7 @@ class TidewellService final : public platform::ServiceWork {
       : configPath_(configPath),
         console_(console),
         quiet_(console),
-        publisher_(configPath),
+        publisher_(StatusPath(configPath), "tidewell", stderr),
         onCycle_(systemd, table_, publisher_),
         sentRecord_(std::filesystem::path(configPath).parent_path().string(), kSentRecordFormat),
         loop_(table_,
@@ -228,7 +188,7 @@ class TidewellService final : public platform::ServiceWork {
   QuietLog quiet_;
   SystemLocalClock clock_;
   ChannelTable table_;
-  StatusPublisher publisher_;
+  files::StatusPublisher publisher_;
   SystemdOnCycle onCycle_;
   files::SentRecord sentRecord_;
   BroadcastLoop loop_;

@@ -1,10 +1,7 @@
 #include "plakor/app/HeadlessRunner.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "plakor/app/FollowedFiles.h"
 #include "plakor/app/SendingDigest.h"

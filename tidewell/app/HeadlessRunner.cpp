@@ -1,14 +1,11 @@
 #include "tidewell/app/HeadlessRunner.h"
 
-#include <chrono>
 #include <algorithm>
-#include <vector>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
-#include <mutex>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/files/StatusFile.h"
 #include "common/platform/ConsoleLog.h"

@@ -9,6 +9,8 @@
 
 #include "common/files/StatusFile.h"
 #include "common/platform/ConsoleLog.h"
+#include "common/platform/DataDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
 #include "common/platform/HeadlessService.h"
 #include "common/platform/SystemdNotifier.h"
 #include "common/sink/Ipv4Address.h"
@@ -23,19 +25,19 @@
 namespace tidewell {
 namespace {
 
-void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
+void SayCannotLoad(std::FILE* err, const std::string& configPath, const ChannelListLoad& load,
                    const char* consequence) {
-  std::fprintf(stderr, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
+  std::fprintf(err, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
                consequence);
-  std::fflush(stderr);
+  std::fflush(err);
 }
 
 // A file read only in part is never put on the air: the bad lines are named.
-void SayPartial(const std::string& configPath, const ChannelListRead& read,
+void SayPartial(std::FILE* err, const std::string& configPath, const ChannelListRead& read,
                 const char* consequence) {
-  std::fprintf(stderr, "tidewell: %s\ntidewell: %s\n",
+  std::fprintf(err, "tidewell: %s\ntidewell: %s\n",
                DescribePartialLoad(configPath, read).c_str(), consequence);
-  std::fflush(stderr);
+  std::fflush(err);
 }
 
 void SayLoaded(platform::LineSink& log, const std::string& configPath,
@@ -97,17 +99,18 @@ class SystemdOnCycle final : public CycleObserver {
 // boxes' lists; it waits for a good file instead.
 class TidewellService final : public platform::ServiceWork {
  public:
-  TidewellService(const std::string& configPath, const std::string& adapterText, bool verbose,
-                  platform::ConsoleLog& console, platform::SystemdNotifier& systemd)
+  TidewellService(const std::string& configPath, const CommandLine& options, platform::ConsoleLog& console,
+                  platform::SystemdNotifier& systemd, std::FILE* err)
       : configPath_(configPath),
         console_(console),
+        err_(err),
         quiet_(console),
-        publisher_(StatusPath(configPath), "tidewell", stderr),
+        publisher_(StatusPath(configPath), "tidewell", err),
         onCycle_(systemd, table_, publisher_),
         sentRecord_(std::filesystem::path(configPath).parent_path().string(), kSentRecordFormat),
         loop_(table_,
-              GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
-              clock_, verbose ? static_cast<platform::LineSink&>(console) : quiet_, Options()) {}
+              GroupSocketFactory(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress), &console),
+              clock_, options.verbose ? static_cast<platform::LineSink&>(console) : quiet_, Options()) {}
 
   std::vector<std::string> FollowedFiles() override { return {configPath_}; }
 
@@ -119,11 +122,11 @@ class TidewellService final : public platform::ServiceWork {
       loop_.Start();
       said_ = OnAirText();
     } else if (first.partial) {
-      SayPartial(configPath_, read_, "nothing is sent until a SIGHUP brings a whole file");
+      SayPartial(err_, configPath_, read_, "nothing is sent until a SIGHUP brings a whole file");
       said_ = "nothing is sent: " + configPath_ + " was read only in part";
       publisher_.Publish("waiting", said_);
     } else {
-      SayCannotLoad(configPath_, first, "nothing is sent until a SIGHUP brings a good file");
+      SayCannotLoad(err_, configPath_, first, "nothing is sent until a SIGHUP brings a good file");
       said_ = "nothing is sent: " + DescribeLoadFailure(configPath_, first);
       publisher_.Publish("waiting", said_);
     }
@@ -138,12 +141,12 @@ class TidewellService final : public platform::ServiceWork {
                            onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
     ++loads_;
     if (load.partial) {
-      SayPartial(configPath_, read_, consequence);
+      SayPartial(err_, configPath_, read_, consequence);
       said_ = configPath_ + " was read only in part; " + consequence;
       return;
     }
     if (!load.Loaded()) {
-      SayCannotLoad(configPath_, load, consequence);
+      SayCannotLoad(err_, configPath_, load, consequence);
       said_ = DescribeLoadFailure(configPath_, load) + "; " + consequence;
       return;
     }
@@ -181,6 +184,7 @@ class TidewellService final : public platform::ServiceWork {
 
   std::string configPath_;
   platform::ConsoleLog& console_;
+  std::FILE* err_;
   StderrMessages messages_;
   QuietLog quiet_;
   SystemLocalClock clock_;
@@ -196,13 +200,18 @@ class TidewellService final : public platform::ServiceWork {
 
 }  // namespace
 
-int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
-                platform::SignalWaiter& signals, bool follow) {
+std::string ConfigPathOf(const CommandLine& options) {
+  const std::string folder = platform::ResolveDataDirectory("tidewell", options.dataDir, stderr);
+  return platform::JoinPath(folder, std::string(kChannelListFileName));
+}
+
+int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err) {
+  const std::string configPath = ConfigPathOf(options);
   platform::ConsoleLog console("tidewell");
   platform::SystemdNotifier systemd;
-  TidewellService work(configPath, adapterText, verbose, console, systemd);
-  platform::HeadlessService service({"tidewell", configPath, configPath + " changed; reading it again", stderr},
-                                    signals, systemd, console, platform::FollowerIf(follow));
+  TidewellService work(configPath, options, console, systemd, err);
+  platform::HeadlessService service({"tidewell", configPath, configPath + " changed; reading it again", err},
+                                    signals, systemd, console, platform::FollowerIf(options.follow));
   return service.Run(work);
 }
 

@@ -26,18 +26,8 @@ namespace {
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
 constexpr const char* kFollowLine = "The data files changed; reading them again";
 
-// The sending thread vouches for itself to systemd's watchdog.
-class WatchdogOnProgress final : public SendProgress {
- public:
-  explicit WatchdogOnProgress(platform::SystemdNotifier& notifier) : notifier_(notifier) {}
-  void Sent(std::size_t) override { notifier_.WatchdogTick(); }
-
- private:
-  platform::SystemdNotifier& notifier_;
-};
-
 // The engine as the headless service's work.
-class PlakorService final : public platform::ServiceWork {
+class PlakorService final : public platform::ServiceWork, private SendProgress {
  public:
   PlakorService(const std::string& folder, const CommandLine& options, platform::ConsoleLog& status,
                 platform::SystemdNotifier& systemd, std::FILE* err)
@@ -46,12 +36,12 @@ class PlakorService final : public platform::ServiceWork {
         publisher_(platform::JoinPath(folder, std::string(kSenderStatusFileName)), "plakor", err),
         status_(status),
         err_(err),
-        watchdog_(systemd),
+        systemd_(systemd),
         digest_(status),
         engine_(folder) {
     // The "Sending :" line per ad and pass only with --verbose; else each ad once and a summary a minute.
     engine_.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink*>(&status_) : &digest_);
-    engine_.SetSendProgress(&watchdog_);
+    engine_.SetSendProgress(this);
     engine_.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
   }
 
@@ -100,6 +90,9 @@ class PlakorService final : public platform::ServiceWork {
   }
 
  private:
+  // The sending thread vouches for itself to systemd's watchdog.
+  void Sent(std::size_t) override { systemd_.WatchdogTick(); }
+
   // What systemd's STATUS= says: what is on the air, or why nothing is.
   std::string StatusText() const {
     const RunOutcome outcome = engine_.Outcome();
@@ -153,8 +146,8 @@ class PlakorService final : public platform::ServiceWork {
   files::StatusPublisher publisher_;
   platform::ConsoleLog& status_;
   std::FILE* err_;
-  // Made before the engine and gone after it: its threads write to them.
-  WatchdogOnProgress watchdog_;
+  platform::SystemdNotifier& systemd_;
+  // Made before the engine and gone after it: its threads write to it.
   SendingDigest digest_;
   CSendThread engine_;
   bool explained_ = false;

@@ -13,7 +13,7 @@ BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress, platform::
     options.localAddress = adapterAddress;
     options.destination = sink::InetAddr(kGroupAddress);
     options.port = kGroupPort;
-    options.multicastTtl = kMulticastTtl;
+    options.multicastTtl = sink::kMulticastTtl;
     auto socket = std::make_unique<sink::RunSocket>(options, status);
     sink::RunSocket* raw = socket.get();
     return BroadcastSink{std::move(socket), [raw] { raw->Interrupt(); }};

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "common/platform/LineSink.h"
+#include "common/sink/Ipv4Address.h"
 #include "tidewell/BroadcastLoop.h"
 
 namespace tidewell {
 
-constexpr const char* kGroupAddress = "224.1.1.1";  // fixed: the boxes listen there
-constexpr std::uint16_t kGroupPort = 10001;
-constexpr int kMulticastTtl = 128;
+constexpr const char* kGroupAddress = sink::kBoxGroup.data();  // fixed: the boxes listen there
+constexpr std::uint16_t kGroupPort = sink::kBoxPort;
 
 // Makes, at every start of the loop, the run's socket to the group bound to
 // the sending adapter's address (network order; 0 for "Default"). With a

@@ -321,7 +321,7 @@ HttpResponse TickEntryChannel(const DataFolders& folders, const nlohmann::json& 
     return ErrorResponse(400, "a channel position and on: true or false");
   }
   Catalogue catalogue(folders);
-  plakor::ProgramNoResult result;
+  plakor::StoreResult result;
   if (body["on"].get<bool>()) {
     if (!plakor::ProgramNoTakes(catalogue.config.GetProgramNo(target.identity.number), *position)) {
       return ErrorResponse(422, "This ad already lists as many channels as program_no can hold; not saved.");
@@ -331,12 +331,12 @@ HttpResponse TickEntryChannel(const DataFolders& folders, const nlohmann::json& 
     result = catalogue.config.RemoveProgramNo(target.identity.number, *position, &target.identity, true);
   }
   switch (result) {
-    case plakor::ProgramNoResult::kWritten:
-    case plakor::ProgramNoResult::kUnchanged:
+    case plakor::StoreResult::kWritten:
+    case plakor::StoreResult::kUnchanged:
       return Written(catalogue.config, target.identity);
-    case plakor::ProgramNoResult::kSaveFailed:
+    case plakor::StoreResult::kSaveFailed:
       return ErrorResponse(500, plakor::kSaveFailedText);
-    case plakor::ProgramNoResult::kEntryChanged:
+    case plakor::StoreResult::kEntryChanged:
       return ChangedMeanwhile(catalogue.config, target.identity);
   }
   return ErrorResponse(500, plakor::kSaveFailedText);

@@ -1,11 +1,13 @@
 #include "common/files/StatusFile.h"
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "common/files/BoundedFileReader.h"
 #include "common/files/OwnFolder.h"
@@ -68,6 +70,41 @@ std::optional<std::chrono::seconds> FileAge(const std::string& path) {
   // A file from the future (a clock set back) counts as just written.
   return std::max(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - written),
                   std::chrono::seconds(0));
+}
+
+StatusPublisher::StatusPublisher(std::string path, std::string program, std::FILE* err)
+    : path_(std::move(path)), program_(std::move(program)), err_(err) {}
+
+void StatusPublisher::Publish(std::string_view state, std::string_view status, const StatusFields& more) {
+  StatusFields fields = {{"program", program_},
+                         {"pid", std::to_string(::getpid())},
+                         {"state", std::string(state)},
+                         {"status", std::string(status)}};
+  fields.insert(fields.end(), more.begin(), more.end());
+  Write(std::move(fields));
+}
+
+void StatusPublisher::Refresh() {
+  StatusFields last;
+  {
+    std::lock_guard lock(mutex_);
+    last = written_;
+  }
+  if (!last.empty()) Write(std::move(last));
+}
+
+void StatusPublisher::Write(StatusFields fields) {
+  std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (fields == written_ && now - writtenAt_ < kStatusRefreshEvery) return;
+  written_ = std::move(fields);
+  writtenAt_ = now;
+  const SaveOutcome saved = WriteStatusFile(path_, written_);
+  if (!saved.Ok() && !failureSaid_) {
+    failureSaid_ = true;
+    std::fprintf(err_, "%s: %s\n", program_.c_str(), saved.Describe(path_).c_str());
+    std::fflush(err_);
+  }
 }
 
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields) {

@@ -6,6 +6,8 @@
 // are built in.
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,32 @@ std::optional<std::chrono::seconds> FileAge(const std::string& path);
 SaveOutcome WriteStatusFile(const std::string& path, const StatusFields& fields);
 // None when there is no such file or it cannot be read.
 std::optional<StatusFields> ReadStatusFile(const std::string& path);
+
+// A running sender's own status file: written when what it says changes,
+// and again every kStatusRefreshEvery so that a reader can tell a living
+// sender from one that died; a failed write is said once on `err`, as
+// "PROGRAM: REASON" (a window beside it cannot show what it sends).
+// Thread-safe.
+class StatusPublisher {
+ public:
+  StatusPublisher(std::string path, std::string program, std::FILE* err);
+
+  // program=, pid=, state=, status= and then `more`.
+  void Publish(std::string_view state, std::string_view status, const StatusFields& more = {});
+  // What was said last, written again once it is due.
+  void Refresh();
+
+ private:
+  void Write(StatusFields fields);
+
+  std::string path_;
+  std::string program_;
+  std::FILE* err_;
+  std::mutex mutex_;
+  StatusFields written_;
+  std::chrono::steady_clock::time_point writtenAt_{};
+  bool failureSaid_ = false;
+};
 
 // What a window beside the sending process says of it, from its status file
 // and how JudgePublisher judged it: "Sent by process 812: on air: ...", or

@@ -18,9 +18,11 @@ int Flushed(std::FILE* stream, int fd) {
 }  // namespace
 
 ConsoleLog::ConsoleLog(std::string_view program)
-    : out_(Flushed(stdout, STDOUT_FILENO), "status lines", PriorityPrefix(Priority::kStatus)),
-      err_(Flushed(stderr, STDERR_FILENO), "warnings",
-           PriorityPrefix(Priority::kWarning) + std::string(program) + ": ") {}
+    : ConsoleLog(program, Flushed(stdout, STDOUT_FILENO), Flushed(stderr, STDERR_FILENO)) {}
+
+ConsoleLog::ConsoleLog(std::string_view program, int outFd, int errFd)
+    : out_(outFd, "status lines", PriorityPrefix(Priority::kStatus)),
+      err_(errFd, "warnings", PriorityPrefix(Priority::kWarning) + std::string(program) + ": ") {}
 
 bool ConsoleLog::Flush(std::chrono::milliseconds bound) {
   const bool out = out_.Flush(bound);

@@ -17,6 +17,8 @@ namespace platform {
 class ConsoleLog final : public LineSink {
  public:
   explicit ConsoleLog(std::string_view program);
+  // The same onto other descriptors (a test's files).
+  ConsoleLog(std::string_view program, int outFd, int errFd);
   void AddLine(std::string_view line) override { out_.AddLine(line); }
   void AddNotice(std::string_view line) override { err_.AddLine(line); }
   // Waits at most `bound` until every line queued so far is written.

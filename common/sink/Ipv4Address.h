@@ -11,6 +11,11 @@ namespace sink {
 constexpr std::uint32_t kAnyAddress = 0;
 constexpr std::uint32_t kNoneAddress = 0xFFFFFFFFu;  // what inet_addr gives for bad text
 
+// The group the boxes listen on: where both senders send unless told
+// otherwise, and what the monitor joins.
+inline constexpr std::string_view kBoxGroup = "224.1.1.1";
+inline constexpr std::uint16_t kBoxPort = 10001;
+
 // The sending adapter text that names no adapter: any interface, the
 // system's routing picks one.
 inline constexpr std::string_view kDefaultAdapterText = "Default";

@@ -17,11 +17,14 @@ enum class SocketSetup {
   kBindFailed,
 };
 
+// How many routers a sender's datagrams may cross.
+inline constexpr int kMulticastTtl = 128;
+
 struct UdpOptions {
   std::uint32_t localAddress = 0;  // network order; 0 = any interface
   std::uint32_t destination = 0;   // network order
   std::uint16_t port = 0;          // host order
-  int multicastTtl = 128;
+  int multicastTtl = kMulticastTtl;
   bool reuseAddress = false;
 };
 

@@ -1,16 +1,13 @@
 #include "plakor/app/DumpTsRunner.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
 
-#include "common/cli/ArgumentParser.h"
 #include "common/cli/CountText.h"
+#include "common/cli/TsDumpFile.h"
 #include "common/platform/DataDirectory.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/OperatorStreams.h"
-#include "common/sink/FileDatagramSink.h"
 #include "common/ts/SectionPacketizer.h"
 #include "plakor/app/HeadlessRunner.h"
 #include "plakor/config/AdConfigKeys.h"
@@ -49,11 +46,8 @@ std::size_t LoadedAds(const AdStream& stream) {
 int RunDumpTs(const CommandLine& options, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
   const std::string configPath = platform::JoinPath(folder, std::string(kConfigFileName));
-  const bool toStdout = options.dumpFile == sink::FileDatagramSink::kStandardOutput;
-  if (toStdout && ::isatty(STDOUT_FILENO)) {
-    std::fprintf(err, "plakor: standard output is a terminal; redirect it or name a file\n");
-    return 1;
-  }
+  cli::TsDumpFile dump("plakor", options.dumpFile, err);
+  if (dump.RefuseTerminal()) return 1;
   const IniSnapshot config = IniSnapshot::FromFile(configPath);
   FilePictureReader pictures(folder);
   DumpLog log;
@@ -61,33 +55,17 @@ int RunDumpTs(const CommandLine& options, std::FILE* err) {
   const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &log);
   const RunOutcome outcome = OutcomeOfBuild(built, stream);
   if (outcome != RunOutcome::kSending) {
-    std::fprintf(err, "plakor: %s\n",
-                 DescribeRunOutcome(outcome, configPath, OutcomeReader::kConsole).c_str());
+    dump.Say(DescribeRunOutcome(outcome, configPath, OutcomeReader::kConsole));
     return 1;
   }
 
-  sink::FileDatagramSink file(options.dumpFile);
-  if (!file.IsOpen()) {
-    std::fprintf(err, "plakor: %s\n",
-                 cli::FileErrorText("cannot create", options.dumpFile, file.Error()).c_str());
-    return 1;
-  }
+  if (!dump.Open()) return 1;
   ts::ContinuityCounter counter;  // a fresh program's counter: 0
   const std::atomic<bool> stop{false};
   Pacer unpaced(nullptr, stream.settings.rate, stop);
-  SendStreamPass(stream, file, counter, unpaced, stop, &log);
-  const std::string where = toStdout ? "standard output" : options.dumpFile;
-  if (!file.Close()) {
-    std::fprintf(err, "plakor: %s\n",
-                 cli::FileErrorText("cannot write", where, file.Error()).c_str());
-    return 1;
-  }
-  std::fprintf(err, "%splakor: wrote %s, %s, %s to %s\n",
-               platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
-               cli::CountText(file.BytesWritten() / ts::kPacketBytes, "packet").c_str(),
-               cli::CountText(SectionCount(stream), "section").c_str(),
-               cli::CountText(LoadedAds(stream), "ad").c_str(), where.c_str());
-  std::fflush(err);
+  SendStreamPass(stream, dump.Sink(), counter, unpaced, stop, &log);
+  if (!dump.Close()) return 1;
+  dump.SayWritten(SectionCount(stream), cli::CountText(LoadedAds(stream), "ad"));
   return 0;
 }
 

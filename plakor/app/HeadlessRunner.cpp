@@ -1,10 +1,7 @@
 #include "plakor/app/HeadlessRunner.h"
 
-#include <atomic>
-#include <chrono>
-#include <optional>
-
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "plakor/app/FollowedFiles.h"
 #include "plakor/app/SendingDigest.h"
@@ -13,11 +10,10 @@
 #include "plakor/engine/CSendThread.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/platform/DataDirectory.h"
-#include "common/files/DataFolderLock.h"
 #include "common/files/StatusFile.h"
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/ConsoleLog.h"
-#include "common/platform/FileChangeFollower.h"
+#include "common/platform/HeadlessService.h"
 #include "common/platform/OperatorStreams.h"
 #include "common/platform/QueuedLineWriter.h"
 #include "common/platform/SignalWaiter.h"
@@ -27,18 +23,134 @@
 namespace plakor {
 namespace {
 
-constexpr auto kSignalPoll = std::chrono::milliseconds(200);  // how soon an ended run is explained
 constexpr const char* kWaitHint = "send SIGHUP to read it again, SIGINT or SIGTERM to quit";
 constexpr const char* kFollowLine = "The data files changed; reading them again";
 
-// The sending thread vouches for itself to systemd's watchdog.
-class WatchdogOnProgress final : public SendProgress {
+// The engine as the headless service's work.
+class PlakorService final : public platform::ServiceWork, private SendProgress {
  public:
-  explicit WatchdogOnProgress(platform::SystemdNotifier& notifier) : notifier_(notifier) {}
-  void Sent(std::size_t) override { notifier_.WatchdogTick(); }
+  PlakorService(const std::string& folder, const CommandLine& options, platform::ConsoleLog& status,
+                platform::SystemdNotifier& systemd, std::FILE* err)
+      : folder_(folder),
+        configFile_(platform::JoinPath(folder, std::string(kConfigFileName))),
+        publisher_(platform::JoinPath(folder, std::string(kSenderStatusFileName)), "plakor", err),
+        status_(status),
+        err_(err),
+        systemd_(systemd),
+        digest_(status),
+        engine_(folder) {
+    // The "Sending :" line per ad and pass only with --verbose; else each ad once and a summary a minute.
+    engine_.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink*>(&status_) : &digest_);
+    engine_.SetSendProgress(this);
+    engine_.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
+  }
+
+  const std::string& ConfigFile() const { return configFile_; }
+
+  std::vector<std::string> FollowedFiles() override { return plakor::FollowedFiles(folder_); }
+
+  void Start() override {
+    status_.AddLine(kStartLine);
+    explained_ = false;
+    if (!engine_.Start()) {
+      std::fprintf(err_, "plakor: the sending thread could not be started; %s\n", kWaitHint);
+      explained_ = true;
+    }
+  }
+
+  void Reload() override {
+    if (engine_.Outcome() == RunOutcome::kSending) {
+      // The ads on the air stay until the new ones are built.
+      status_.AddLine(kReloadLine);
+      engine_.Reload();
+    } else {
+      Stop();
+      Start();
+    }
+  }
+
+  void Stop() override {
+    status_.AddLine(kStopLine);
+    engine_.Stop();
+    Publish("stopped", "stopped");
+  }
+
+  platform::ServiceState Poll() override {
+    const RunOutcome outcome = engine_.Outcome();
+    platform::ServiceState state;
+    state.loadsDone = engine_.LoadsDone();
+    state.loading = outcome == RunOutcome::kBuilding;
+    state.status = StatusText();
+    // Waiting on purpose (nothing to send, or a rate of 0): no sending
+    // thread to vouch.
+    state.idle = outcome != RunOutcome::kSending || engine_.OnAirNow().datagramsPerSecond == 0;
+    if (state.loadsDone != 0) Publish(outcome == RunOutcome::kSending ? "sending" : "waiting", state.status);
+    ExplainOnce();
+    return state;
+  }
 
  private:
-  platform::SystemdNotifier& notifier_;
+  // The sending thread vouches for itself to systemd's watchdog.
+  void Sent(std::size_t) override { systemd_.WatchdogTick(); }
+
+  // What systemd's STATUS= says: what is on the air, or why nothing is.
+  std::string StatusText() const {
+    const RunOutcome outcome = engine_.Outcome();
+    if (outcome == RunOutcome::kBuilding || outcome == RunOutcome::kNotStarted) {
+      return std::string("loading ") + engine_.ConfigPath();
+    }
+    if (outcome != RunOutcome::kSending) {
+      return DescribeRunOutcome(outcome, engine_.ConfigPath(), OutcomeReader::kConsole);
+    }
+    std::string text = DescribeOnAir(engine_.OnAirNow());
+    const std::string problem = engine_.ReloadProblem();
+    if (!problem.empty()) text += "; reload refused: " + problem;
+    const std::string other = engine_.OtherSenderNote();
+    if (!other.empty()) text += "; " + other;
+    return text;
+  }
+
+  // The same, for a window beside the service: a file of its own, never the catalogue.
+  void Publish(std::string_view state, const std::string& text) {
+    const CSendThread::OnAir onAir = engine_.OnAirNow();
+    // The failures STATUS= names: a run that cannot send, a refused reload,
+    // another sender on the group and PID.
+    const RunOutcome outcome = engine_.Outcome();
+    const bool runFailed = state != "stopped" && outcome != RunOutcome::kSending &&
+                           outcome != RunOutcome::kBuilding && outcome != RunOutcome::kNotStarted;
+    const std::string reloadRefused = engine_.ReloadProblem();
+    const std::string otherSender = engine_.OtherSenderNote();
+    const int failures = (runFailed ? 1 : 0) + (reloadRefused.empty() ? 0 : 1) + (otherSender.empty() ? 0 : 1);
+    publisher_.Publish(state, text, {{"ads", std::to_string(onAir.ads)},
+                                     {"version", std::to_string(onAir.version)},
+                                     {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)},
+                                     {"failures", std::to_string(failures)},
+                                     {"reload_refused", reloadRefused},
+                                     {"other_sender", otherSender}});
+  }
+
+  // Why a run ended or never sent, once per start.
+  void ExplainOnce() {
+    if (explained_) return;
+    const std::string why = DescribeRunOutcome(engine_.Outcome(), engine_.ConfigPath(), OutcomeReader::kConsole);
+    if (why.empty()) return;
+    // After the warnings that tell which ads failed.
+    status_.Flush(platform::QueuedLineWriter::kCloseBound);
+    std::fprintf(err_, "plakor: %s; %s\n", why.c_str(), kWaitHint);
+    std::fflush(err_);
+    explained_ = true;
+  }
+
+  std::string folder_;
+  std::string configFile_;
+  files::StatusPublisher publisher_;
+  platform::ConsoleLog& status_;
+  std::FILE* err_;
+  platform::SystemdNotifier& systemd_;
+  // Made before the engine and gone after it: its threads write to it.
+  SendingDigest digest_;
+  CSendThread engine_;
+  bool explained_ = false;
 };
 
 }  // namespace
@@ -49,156 +161,12 @@ std::string DataFolderOf(const CommandLine& options) {
 
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err) {
   const std::string folder = DataFolderOf(options);
-  const std::string configFile = platform::JoinPath(folder, std::string(kConfigFileName));
-  auto lock = files::ClaimDataFolder(configFile, "plakor", err);
-  if (!lock) return 1;
-
   platform::ConsoleLog status("plakor");
   platform::SystemdNotifier systemd;
-  WatchdogOnProgress watchdog(systemd);
-  CSendThread engine(folder);
-  // The "Sending :" line per ad and pass only with --verbose; else each ad once and a summary a minute.
-  SendingDigest digest(status);
-  engine.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink*>(&status) : &digest);
-  engine.SetSendProgress(&watchdog);
-  // What systemd's STATUS= says: what is on the air, or why nothing is.
-  const auto statusText = [&] {
-    const RunOutcome outcome = engine.Outcome();
-    if (outcome == RunOutcome::kBuilding || outcome == RunOutcome::kNotStarted) {
-      return std::string("loading ") + engine.ConfigPath();
-    }
-    if (outcome != RunOutcome::kSending) {
-      return DescribeRunOutcome(outcome, engine.ConfigPath(), OutcomeReader::kConsole);
-    }
-    std::string text = DescribeOnAir(engine.OnAirNow());
-    const std::string problem = engine.ReloadProblem();
-    if (!problem.empty()) text += "; reload refused: " + problem;
-    const std::string other = engine.OtherSenderNote();
-    if (!other.empty()) text += "; " + other;
-    return text;
-  };
-  // The same, for a window beside the service: a file of its own, never the catalogue.
-  const std::string statusPath = platform::JoinPath(folder, std::string(kSenderStatusFileName));
-  std::string published;
-  auto publishedAt = std::chrono::steady_clock::time_point();
-  bool statusFailureSaid = false;
-  const auto publish = [&](std::string_view state, const std::string& text) {
-    // Rewritten now and then even when unchanged: a file left to age tells
-    // a reader that this process died without writing state=stopped.
-    const auto now = std::chrono::steady_clock::now();
-    if (text == published && now - publishedAt < files::kStatusRefreshEvery) return;
-    published = text;
-    publishedAt = now;
-    const CSendThread::OnAir onAir = engine.OnAirNow();
-    // The failures STATUS= names: a run that cannot send, a refused reload,
-    // another sender on the group and PID.
-    const RunOutcome outcome = engine.Outcome();
-    const bool runFailed = state != "stopped" && outcome != RunOutcome::kSending &&
-                           outcome != RunOutcome::kBuilding && outcome != RunOutcome::kNotStarted;
-    const std::string reloadRefused = engine.ReloadProblem();
-    const std::string otherSender = engine.OtherSenderNote();
-    const int failures = (runFailed ? 1 : 0) + (reloadRefused.empty() ? 0 : 1) + (otherSender.empty() ? 0 : 1);
-    const files::SaveOutcome saved = files::WriteStatusFile(statusPath, {{"program", "plakor"},
-                                        {"pid", std::to_string(::getpid())},
-                                        {"state", std::string(state)},
-                                        {"status", text},
-                                        {"ads", std::to_string(onAir.ads)},
-                                        {"version", std::to_string(onAir.version)},
-                                        {"datagrams_per_second", std::to_string(onAir.datagramsPerSecond)},
-                                        {"failures", std::to_string(failures)},
-                                        {"reload_refused", reloadRefused},
-                                        {"other_sender", otherSender}});
-    // Said once: a window beside this sender cannot show what it sends.
-    if (!saved.Ok() && !statusFailureSaid) {
-      statusFailureSaid = true;
-      std::fprintf(err, "plakor: %s\n", saved.Describe(statusPath).c_str());
-    }
-  };
-  std::uint64_t loadsTold = 0;
-  engine.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
-
-  bool explained = false;
-  const auto start = [&] {
-    status.AddLine(kStartLine);
-    explained = false;
-    if (!engine.Start()) {
-      std::fprintf(err, "plakor: the sending thread could not be started; %s\n", kWaitHint);
-      explained = true;
-    }
-  };
-  const auto stop = [&] {
-    status.AddLine(kStopLine);
-    engine.Stop();
-  };
-
-  // --follow: a change of the files read, once they are quiet, is a SIGHUP.
-  std::optional<platform::FileChangeFollower> follower;
-  const auto follow = [&] {
-    if (!follower) return;
-    follower->Follow(FollowedFiles(folder));
-    if (!follower->Error().empty()) std::fprintf(err, "plakor: %s\n", follower->Error().c_str());
-  };
-  if (options.follow) follower.emplace();
-  follow();
-
-  start();
-  for (;;) {
-    platform::SignalRequest request =
-        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
-    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
-      status.AddLine(kFollowLine);
-      request = platform::SignalRequest::kReload;
-    }
-    switch (request) {
-      case platform::SignalRequest::kStop:
-        stop();
-        publish("stopped", "stopped");
-        status.Flush(platform::QueuedLineWriter::kCloseBound);
-        return 0;
-      case platform::SignalRequest::kReload:
-        follow();  // the pictures named may have changed, the folder's name may lead elsewhere
-        // A release switch of the folder: the guard goes with it, or nothing is read there.
-        if (!files::MoveWithDataFolder(*lock, configFile, "plakor", err)) break;
-        systemd.Reloading("reloading " + engine.ConfigPath());
-        if (engine.Outcome() == RunOutcome::kSending) {
-          // The ads on the air stay until the new ones are built.
-          status.AddLine(kReloadLine);
-          engine.Reload();
-        } else {
-          stop();
-          start();
-        }
-        break;
-      case platform::SignalRequest::kNone:
-        break;
-    }
-    // Ready once a load is over (signals are handled from the start).
-    const std::uint64_t loads = engine.LoadsDone();
-    const RunOutcome outcome = engine.Outcome();
-    if (loads != loadsTold && outcome != RunOutcome::kBuilding) {
-      loadsTold = loads;
-      systemd.Ready(statusText());
-    } else if (loadsTold != 0) {
-      systemd.Status(statusText());
-    }
-    if (loadsTold != 0) publish(outcome == RunOutcome::kSending ? "sending" : "waiting", statusText());
-    // Waiting on purpose (nothing to send, or a rate of 0): no sending
-    // thread to vouch.
-    if (outcome != RunOutcome::kSending || engine.OnAirNow().datagramsPerSecond == 0) {
-      systemd.WatchdogTick();
-    }
-    if (!explained) {
-      const std::string why =
-          DescribeRunOutcome(engine.Outcome(), engine.ConfigPath(), OutcomeReader::kConsole);
-      if (!why.empty()) {
-        // After the warnings that tell which ads failed.
-        status.Flush(platform::QueuedLineWriter::kCloseBound);
-        std::fprintf(err, "plakor: %s; %s\n", why.c_str(), kWaitHint);
-        std::fflush(err);
-        explained = true;
-      }
-    }
-  }
+  PlakorService work(folder, options, status, systemd, err);
+  platform::HeadlessService service({"plakor", work.ConfigFile(), kFollowLine, err}, signals, systemd,
+                                    status, platform::FollowerIf(options.follow));
+  return service.Run(work);
 }
 
 }  // namespace plakor

@@ -36,12 +36,6 @@ int PieceValue(std::string_view list, Piece piece) {
 
 }  // namespace
 
-std::string AdConfigFile::PathNextTo(std::string_view executablePath) {
-  const auto slash = executablePath.find_last_of('/');
-  if (slash == std::string_view::npos) return std::string(kFileName);
-  return std::string(executablePath.substr(0, slash + 1)) + std::string(kFileName);
-}
-
 std::string AdConfigFile::GetAdText(int n, std::string_view key) {
   int status = CIniFile::kOk;
   auto text = ini_.GetString(AdSectionName(n), key, status);
@@ -244,38 +238,38 @@ StoreResult AdConfigFile::StoreEdits(std::span<const KeyEdit> edits, EditRule ru
   return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
-ProgramNoResult AdConfigFile::StoreProgramNo(int n, const std::string& list, bool bumpVersion) {
+StoreResult AdConfigFile::StoreProgramNo(int n, const std::string& list, bool bumpVersion) {
   // The lines are those the list was read from: version and list in one save.
   if (bumpVersion) {
     const auto version = ValueInLines(kSystemSection, adkey::kAdVersion);
     const int current = version ? AtoiText(*version) : CIniFile::kMissing;
     ini_.SetString(kSystemSection, adkey::kAdVersion, std::to_string(NextAdVersion(current)));
   }
-  if (!ini_.SetString(AdSectionName(n), adkey::kProgramNo, list)) return ProgramNoResult::kSaveFailed;
-  return ini_.SaveLines() ? ProgramNoResult::kWritten : ProgramNoResult::kSaveFailed;
+  if (!ini_.SetString(AdSectionName(n), adkey::kProgramNo, list)) return StoreResult::kSaveFailed;
+  return ini_.SaveLines() ? StoreResult::kWritten : StoreResult::kSaveFailed;
 }
 
-ProgramNoResult AdConfigFile::AddProgramNo(int n, int channelPosition, const EntryIdentity* expect,
-                                           bool bumpVersion) {
-  if (n <= 0) return ProgramNoResult::kUnchanged;
+StoreResult AdConfigFile::AddProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                      bool bumpVersion) {
+  if (n <= 0) return StoreResult::kUnchanged;
   auto list = GetProgramNo(n);
-  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
-  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
+  if (!ini_.LastReadAllowsSave()) return StoreResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return StoreResult::kEntryChanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
-    if (PieceValue(list, *piece) == channelPosition) return ProgramNoResult::kUnchanged;
+    if (PieceValue(list, *piece) == channelPosition) return StoreResult::kUnchanged;
   }
   if (!list.empty()) list += kSeparator;
   list += std::to_string(channelPosition);
   return StoreProgramNo(n, list, bumpVersion);
 }
 
-ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect,
-                                              bool bumpVersion) {
+StoreResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect,
+                                         bool bumpVersion) {
   int status = CIniFile::kOk;
   auto list = ini_.GetString(AdSectionName(n), adkey::kProgramNo, status);
-  if (!ini_.LastReadAllowsSave()) return ProgramNoResult::kSaveFailed;
-  if (expect != nullptr && !LinesHoldEntry(*expect)) return ProgramNoResult::kEntryChanged;
-  if (status != CIniFile::kOk) return ProgramNoResult::kUnchanged;
+  if (!ini_.LastReadAllowsSave()) return StoreResult::kSaveFailed;
+  if (expect != nullptr && !LinesHoldEntry(*expect)) return StoreResult::kEntryChanged;
+  if (status != CIniFile::kOk) return StoreResult::kUnchanged;
   for (auto piece = NextPiece(list, 0); piece; piece = NextPiece(list, piece->end)) {
     if (PieceValue(list, *piece) != channelPosition) continue;
     if (const auto next = NextPiece(list, piece->end)) {
@@ -288,7 +282,7 @@ ProgramNoResult AdConfigFile::RemoveProgramNo(int n, int channelPosition, const 
     }
     return StoreProgramNo(n, list, bumpVersion);
   }
-  return ProgramNoResult::kUnchanged;
+  return StoreResult::kUnchanged;
 }
 
 int AdConfigFile::HighestAdSection() const {

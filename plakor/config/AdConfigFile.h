@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "plakor/config/AdCodes.h"
+#include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/CIniFile.h"
 
 namespace plakor {
 
-// Outcome of a program_no list change, so that a window can tell the operator.
-enum class ProgramNoResult {
-  kWritten,     // list changed and saved
-  kUnchanged,   // nothing to do; nothing written
-  kSaveFailed,  // list changed but the file could not be written
-  kEntryChanged,  // [pic-N] no longer holds the expected entry; nothing written
+// Outcome of a store into the file (StoreEdits, a program_no list change),
+// so that a window can tell the operator.
+enum class StoreResult {
+  kWritten,        // something changed and the file was saved
+  kUnchanged,      // nothing differed; nothing written
+  kSaveFailed,     // the file could not be written; the old file stays whole
+  kEntryChanged,   // [pic-N] no longer holds the expected entry; nothing written
 };
 
 // One key of one section, for StoreEdits.
@@ -29,14 +31,6 @@ struct KeyEdit {
 enum class EditRule {
   kAlways,         // every edit is stored
   kOnlyDifferent,  // an edit whose key already holds that text is left out
-};
-
-// Outcome of StoreEdits.
-enum class StoreResult {
-  kWritten,        // something changed and the file was saved
-  kUnchanged,      // nothing differed; nothing written
-  kSaveFailed,     // the file could not be written; the old file stays whole
-  kEntryChanged,   // [pic-N] no longer holds the expected entry; nothing written
 };
 
 // What a window believes [pic-N] holds: writes to the entry check it first,
@@ -60,11 +54,8 @@ std::vector<std::string> ChangedKeysOf(const std::vector<std::string>& before,
 // file could be written. n is the 1-based ad number of section "pic-n".
 class AdConfigFile {
  public:
-  static constexpr std::string_view kFileName = "adv_config.ini";
+  static constexpr std::string_view kFileName = kConfigFileName;
   static constexpr int kVersionCount = 32;  // ad_version runs 0..31, then wraps
-
-  // The file next to the executable: its path cut at the last "/".
-  static std::string PathNextTo(std::string_view executablePath);
 
   void SetFileName(std::string path) { ini_.SetFileName(std::move(path)); }
   const std::string& FileName() const { return ini_.FileName(); }
@@ -145,11 +136,11 @@ class AdConfigFile {
   // as that number. Only for n > 0.
   // With `expect`, refused (kEntryChanged, nothing written) unless [pic-N]
   // still holds that entry; the version bump goes into the same save.
-  ProgramNoResult AddProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
-                               bool bumpVersion = false);
+  StoreResult AddProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
+                           bool bumpVersion = false);
   // Removes the first piece that reads as the channel position.
-  ProgramNoResult RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
-                                  bool bumpVersion = false);
+  StoreResult RemoveProgramNo(int n, int channelPosition, const EntryIdentity* expect = nullptr,
+                              bool bumpVersion = false);
 
   // Removes ad n and closes the gap: deletes [pic-n], renames each later
   // [pic-k] to [pic-(k-1)] in increasing k and sets total_pic - 1, all in
@@ -159,7 +150,7 @@ class AdConfigFile {
 
  private:
   std::string GetAdText(int n, std::string_view key);
-  ProgramNoResult StoreProgramNo(int n, const std::string& list, bool bumpVersion);
+  StoreResult StoreProgramNo(int n, const std::string& list, bool bumpVersion);
   // Highest k with a [pic-k] header in the current line list, 0 if none.
   int HighestAdSection() const;
   // Value of the key line SetString would replace, from the current line

@@ -3,6 +3,13 @@
 #include <string>
 #include <string_view>
 
+namespace plakor {
+
+// The ad configuration file, in the data folder.
+inline constexpr std::string_view kConfigFileName = "adv_config.ini";
+
+}  // namespace plakor
+
 namespace plakor::adkey {
 
 // Sections: the sender's settings, and one "pic-%d" section per ad number.

@@ -22,8 +22,7 @@ bool OnlyMissing(const files::ReadOutcome& read);
 // Replaces the file's contents as one step (files::SaveFileAtomically: a
 // hidden temporary file in the same folder renamed over the old one, through
 // a symlink into its target). On any failure the old file is left as it was
-// and the result is false.
-bool ReplaceFileBytes(const std::string& path, std::string_view bytes);
+// and the outcome says why.
 files::SaveOutcome SaveDataFile(const std::string& path, std::string_view bytes);
 
 }  // namespace plakor

@@ -19,9 +19,12 @@ std::string_view NameOf(PictureType type) { return kTypeNames[static_cast<std::s
 }  // namespace
 
 std::optional<PictureType> PictureTypeOfContent(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return PictureType::kJpeg;
-  if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return PictureType::kGif;
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return PictureType::kBmp;
+  switch (FormatOf(bytes)) {
+    case PictureFormat::kJpeg: return PictureType::kJpeg;
+    case PictureFormat::kGif: return PictureType::kGif;
+    case PictureFormat::kBmp: return PictureType::kBmp;
+    case PictureFormat::kUnknown: break;
+  }
   return std::nullopt;
 }
 

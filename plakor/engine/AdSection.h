@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plakor/config/AdWireReading.h"
 #include "plakor/config/PictureLimits.h"
 
 namespace plakor {
@@ -14,8 +15,6 @@ constexpr std::size_t kChunkBytes = kPictureChunkBytes;  // picture bytes per se
 constexpr std::size_t kSectionBufferBytes = 3572;   // largest ad section, CRC included
 constexpr int kMaxAds = 255;                        // ad slots; table_id is 8 bits
 constexpr int kMaxSectionsPerAd = static_cast<int>(kMaxPictureSections);
-constexpr std::size_t kMaxChannelPositions = 300;
-constexpr std::size_t kMaxTextBytes = 255;          // text1/text2/path as a slot keeps them
 
 // Element tags of an ad section.
 enum class AdTag : std::uint8_t {
@@ -30,21 +29,6 @@ enum class AdTag : std::uint8_t {
   kDuration = 0xA7,
   kPictureSize = 0xA8,
   kData = 0x91,
-};
-
-// What section 0 of an ad table tells the box about the ad.
-struct AdAttributes {
-  std::int32_t stbType = 0;
-  std::int32_t picType = 0;
-  std::vector<std::uint16_t> channelPositions;  // at most kMaxChannelPositions
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t advType = 0;
-  std::string text1;  // bytes as stored, no terminator
-  std::string text2;
-  std::int32_t duration = 0;
-  std::int32_t width = 0;   // pixels; 0 when not measured
-  std::int32_t height = 0;
 };
 
 // Values every section of a run carries.

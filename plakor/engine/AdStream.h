@@ -8,32 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "plakor/config/AdConfigKeys.h"
+#include "plakor/config/AdWireReading.h"
 #include "plakor/engine/AdSection.h"
 #include "plakor/engine/SectionArena.h"
 
 namespace plakor {
 
-constexpr std::int32_t kDefaultRate = 100;  // kilobytes per second when bitrate is unusable
-constexpr std::uint16_t kDefaultPid = 3;
-constexpr std::string_view kDefaultGroup = "224.1.1.1";
-constexpr std::uint16_t kDefaultPort = 10001;
-constexpr std::int32_t kDefaultPosition = 1000;  // pos_x/pos_y when missing or negative
-constexpr int kMaxStbType = 2;                   // 0 HD, 1 SD, 2 both
 constexpr std::size_t kMaxPictureBytes = kChunkBytes * kMaxSectionsPerAd;  // more is cut off
-constexpr std::string_view kConfigFileName = "adv_config.ini";
 // The sender's published status (files::StatusFile) beside the catalogue.
 constexpr std::string_view kSenderStatusFileName = ".plakor.status";
-
-// Settings of one run, from [system] of the ad configuration file.
-struct RunSettings {
-  std::int32_t adCount = 0;  // total_pic
-  std::uint8_t version = 0;  // low 5 bits are sent
-  std::int32_t rate = kDefaultRate;  // what the run is paced to
-  std::optional<std::int32_t> storedRate;  // bitrate as the file holds it; none: not there
-  std::uint16_t pid = kDefaultPid;  // low 13 bits are sent
-  std::uint32_t destination = 0;    // network order
-  std::uint16_t port = kDefaultPort;
-};
 
 // Section bytes of a slot: in the store's arena when it was built with one.
 using SectionByteVector = std::vector<std::uint8_t, SectionAllocator<std::uint8_t>>;

@@ -43,10 +43,6 @@ Pacer::Nanos Pacer::DueAt(std::int64_t dueOffset) const {
   return windowStart_ + Nanos(std::min(dueOffset, kNanosPerSecond));
 }
 
-void Pacer::AfterDatagram() {
-  if (!CountAndCheckDue()) WaitUntilDue();
-}
-
 bool Pacer::CountAndCheckDue() {
   ++sentInWindow_;
   if (clock_ == nullptr) return true;

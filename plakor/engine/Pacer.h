@@ -40,12 +40,10 @@ class Pacer {
   // or at the previous pass's due time when the sender is only a little
   // past it.
   void StartPass();
-  // Counts the datagram just sent and waits until the next one is due, or
+  // Counts the datagram just sent and tells, without waiting, whether the
+  // next one may leave now, so a sender gathers the datagrams due at once
+  // into one system call; if not, WaitUntilDue waits until it is due or
   // until the stop request is set.
-  void AfterDatagram();
-  // AfterDatagram in two steps, for a sender that gathers the datagrams due
-  // at once into one system call: counts the datagram and tells, without
-  // waiting, whether the next one may leave now; if not, WaitUntilDue waits.
   bool CountAndCheckDue();
   void WaitUntilDue();
 

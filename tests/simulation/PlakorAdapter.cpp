@@ -153,14 +153,14 @@ WriteResult FromStore(plakor::StoreResult result) {
   return WriteResult::kFailed;
 }
 
-WriteResult FromProgramNo(plakor::ProgramNoResult result) {
+WriteResult FromProgramNo(plakor::StoreResult result) {
   switch (result) {
-    case plakor::ProgramNoResult::kWritten:
+    case plakor::StoreResult::kWritten:
       return WriteResult::kWritten;
-    case plakor::ProgramNoResult::kUnchanged:
-    case plakor::ProgramNoResult::kEntryChanged:
+    case plakor::StoreResult::kUnchanged:
+    case plakor::StoreResult::kEntryChanged:
       return WriteResult::kRefused;
-    case plakor::ProgramNoResult::kSaveFailed:
+    case plakor::StoreResult::kSaveFailed:
       break;
   }
   return WriteResult::kFailed;

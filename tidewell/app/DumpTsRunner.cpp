@@ -1,14 +1,9 @@
 #include "tidewell/app/DumpTsRunner.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
-#include "common/cli/ArgumentParser.h"
 #include "common/cli/CountText.h"
-#include "common/platform/OperatorStreams.h"
-#include "common/sink/FileDatagramSink.h"
-#include "common/ts/SectionPacketizer.h"
+#include "common/cli/TsDumpFile.h"
 #include "tidewell/BroadcastLoop.h"
 #include "tidewell/ChannelListFile.h"
 #include "tidewell/ChannelTable.h"
@@ -27,11 +22,8 @@ class NoLog final : public platform::LineSink {
 }  // namespace
 
 int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
-  const bool toStdout = outputPath == sink::FileDatagramSink::kStandardOutput;
-  if (toStdout && ::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "tidewell: standard output is a terminal; redirect it or name a file\n");
-    return 1;
-  }
+  cli::TsDumpFile dump("tidewell", outputPath, stderr);
+  if (dump.RefuseTerminal()) return 1;
   StderrMessages messages;
   ChannelTable table;
   ChannelListRead read;
@@ -40,41 +32,24 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
                                                   ReloadVersion::kFromFile, PartialLoad::kApply);
   if (!load.Loaded()) {
     // An empty dump would pass for an empty list.
-    std::fprintf(stderr, "tidewell: %s\n", DescribeLoadFailure(configPath, load).c_str());
+    dump.Say(DescribeLoadFailure(configPath, load));
     return 1;
   }
-  if (load.partial)
-    std::fprintf(stderr, "tidewell: %s\n", DescribePartialLoad(configPath, read).c_str());
+  if (load.partial) dump.Say(DescribePartialLoad(configPath, read));
   table.TakeUpdateRequest();  // a single build: the version stays as read
 
-  sink::FileDatagramSink file(outputPath);
-  if (!file.IsOpen()) {
-    std::fprintf(stderr, "tidewell: %s\n",
-                 cli::FileErrorText("cannot create", outputPath, file.Error()).c_str());
-    return 1;
-  }
+  if (!dump.Open()) return 1;
   SystemLocalClock clock;
   NoLog log;
-  BroadcastLoop loop(table, file, clock, log,
+  BroadcastLoop loop(table, dump.Sink(), clock, log,
                      BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
   const std::size_t sections = loop.BuildSections();
   if (loop.LastBuild().channelsLeftOut > 0)
     messages.ShowMessage(ChannelsNotSentText(loop.LastBuild().channelsLeftOut));
-  bool ok = true;
-  for (std::size_t i = 0; i < sections; ++i) ok = loop.SendSection(i) >= 0 && ok;
-  ok = file.Close() && ok;
-  const std::string where = toStdout ? "standard output" : outputPath;
-  if (!ok) {
-    std::fprintf(stderr, "tidewell: %s\n",
-                 cli::FileErrorText("cannot write", where, file.Error()).c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "%stidewell: wrote %s, %s, %s to %s\n",
-               platform::PriorityPrefix(platform::Priority::kStatus).c_str(),
-               cli::CountText(file.BytesWritten() / ts::kPacketBytes, "packet").c_str(),
-               cli::CountText(sections, "section").c_str(),
-               cli::CountText(load.count - loop.LastBuild().channelsLeftOut, "channel").c_str(), where.c_str());
-  std::fflush(stderr);
+  bool sentAll = true;
+  for (std::size_t i = 0; i < sections; ++i) sentAll = loop.SendSection(i) >= 0 && sentAll;
+  if (!dump.Close(sentAll)) return 1;
+  dump.SayWritten(sections, cli::CountText(load.count - loop.LastBuild().channelsLeftOut, "channel"));
   return 0;
 }
 

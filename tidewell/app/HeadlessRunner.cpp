@@ -1,19 +1,17 @@
 #include "tidewell/app/HeadlessRunner.h"
 
-#include <chrono>
 #include <algorithm>
-#include <optional>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
-#include <mutex>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/files/StatusFile.h"
-#include "common/files/DataFolderLock.h"
 #include "common/platform/ConsoleLog.h"
-#include "common/platform/FileChangeFollower.h"
+#include "common/platform/DataDirectory.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/platform/HeadlessService.h"
 #include "common/platform/SystemdNotifier.h"
 #include "common/sink/Ipv4Address.h"
 #include "tidewell/BroadcastLoop.h"
@@ -27,21 +25,19 @@
 namespace tidewell {
 namespace {
 
-constexpr auto kSignalPoll = std::chrono::milliseconds(500);
-
-void SayCannotLoad(const std::string& configPath, const ChannelListLoad& load,
+void SayCannotLoad(std::FILE* err, const std::string& configPath, const ChannelListLoad& load,
                    const char* consequence) {
-  std::fprintf(stderr, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
+  std::fprintf(err, "tidewell: %s; %s\n", DescribeLoadFailure(configPath, load).c_str(),
                consequence);
-  std::fflush(stderr);
+  std::fflush(err);
 }
 
 // A file read only in part is never put on the air: the bad lines are named.
-void SayPartial(const std::string& configPath, const ChannelListRead& read,
+void SayPartial(std::FILE* err, const std::string& configPath, const ChannelListRead& read,
                 const char* consequence) {
-  std::fprintf(stderr, "tidewell: %s\ntidewell: %s\n",
+  std::fprintf(err, "tidewell: %s\ntidewell: %s\n",
                DescribePartialLoad(configPath, read).c_str(), consequence);
-  std::fflush(stderr);
+  std::fflush(err);
 }
 
 void SayLoaded(platform::LineSink& log, const std::string& configPath,
@@ -51,57 +47,17 @@ void SayLoaded(platform::LineSink& log, const std::string& configPath,
 }
 
 // What the sender says for a window beside it, in a file of its own (never
-// config.txt), written when it changes; from the loop's thread and this one.
-class StatusPublisher {
- public:
-  explicit StatusPublisher(const std::string& configPath)
-      : path_((std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string()) {}
-  // What was said last, written again once it is due.
-  void Refresh() {
-    std::string state;
-    std::string text;
-    {
-      std::lock_guard lock(mutex_);
-      state = state_;
-      text = text_;
-    }
-    if (!state.empty()) Publish(state, text);
-  }
-  // Written when it changes, and at least every kStatusRefreshEvery so a
-  // window can tell a living sender from one that died.
-  void Publish(std::string_view state, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (state == state_ && text == text_ && now - written_ < files::kStatusRefreshEvery) return;
-    state_ = state;
-    text_ = text;
-    written_ = now;
-    const files::SaveOutcome saved = files::WriteStatusFile(path_, {{"program", "tidewell"},
-                                                                    {"pid", std::to_string(::getpid())},
-                                                                    {"state", std::string(state)},
-                                                                    {"status", text}});
-    // Said once: a window beside this sender cannot show what it sends.
-    if (!saved.Ok() && !failureSaid_) {
-      failureSaid_ = true;
-      std::fprintf(stderr, "tidewell: %s\n", saved.Describe(path_).c_str());
-      std::fflush(stderr);
-    }
-  }
-
- private:
-  std::string path_;
-  std::mutex mutex_;
-  std::string state_;
-  std::string text_;
-  std::chrono::steady_clock::time_point written_{};
-  bool failureSaid_ = false;
-};
+// config.txt); from the loop's thread and the service's.
+std::string StatusPath(const std::string& configPath) {
+  return (std::filesystem::path(configPath).parent_path() / std::string(kSenderStatusFileName)).string();
+}
 
 // On the loop's thread: the watchdog, and what is on the air for STATUS=
 // and the status file.
 class SystemdOnCycle final : public CycleObserver {
  public:
-  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table, StatusPublisher& publisher)
+  SystemdOnCycle(platform::SystemdNotifier& systemd, const ChannelTable& table,
+                 files::StatusPublisher& publisher)
       : systemd_(systemd), table_(table), publisher_(publisher) {}
   // One section goes out per cycle: the text is made only when a figure
   // changed or the status file is due again, never per datagram.
@@ -135,118 +91,138 @@ class SystemdOnCycle final : public CycleObserver {
   const ChannelTable& table_;
   Figures said_{};
   std::chrono::steady_clock::time_point saidAt_{};
-  StatusPublisher& publisher_;
+  files::StatusPublisher& publisher_;
+};
+
+// The broadcast as the headless service's work. A list that cannot be
+// loaded is never put on the air as an empty table: that would clear the
+// boxes' lists; it waits for a good file instead.
+class TidewellService final : public platform::ServiceWork {
+ public:
+  TidewellService(const std::string& configPath, const CommandLine& options, platform::ConsoleLog& console,
+                  platform::SystemdNotifier& systemd, std::FILE* err)
+      : configPath_(configPath),
+        console_(console),
+        err_(err),
+        quiet_(console),
+        publisher_(StatusPath(configPath), "tidewell", err),
+        onCycle_(systemd, table_, publisher_),
+        sentRecord_(std::filesystem::path(configPath).parent_path().string(), kSentRecordFormat),
+        loop_(table_,
+              GroupSocketFactory(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress), &console),
+              clock_, options.verbose ? static_cast<platform::LineSink&>(console) : quiet_, Options()) {}
+
+  std::vector<std::string> FollowedFiles() override { return {configPath_}; }
+
+  void Start() override {
+    const ChannelListLoad first = ReloadChannelTable(configPath_, table_, messages_, read_);
+    ++loads_;
+    if (first.applied) {
+      SayLoaded(console_, configPath_, first, table_);
+      StartLoop();
+    } else if (first.partial) {
+      SayPartial(err_, configPath_, read_, "nothing is sent until a SIGHUP brings a whole file");
+      said_ = "nothing is sent: " + configPath_ + " was read only in part";
+      publisher_.Publish("waiting", said_);
+    } else {
+      SayCannotLoad(err_, configPath_, first, "nothing is sent until a SIGHUP brings a good file");
+      said_ = "nothing is sent: " + DescribeLoadFailure(configPath_, first);
+      publisher_.Publish("waiting", said_);
+    }
+  }
+
+  void Reload() override {
+    const bool onAir = loop_.Running();
+    const char* const consequence = onAir ? "the table on the air stays" : "still nothing is sent";
+    // Once on the air the version goes on from there, as the window's reload.
+    const ChannelListLoad load =
+        ReloadChannelTable(configPath_, table_, messages_, read_,
+                           onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+    ++loads_;
+    if (load.partial) {
+      SayPartial(err_, configPath_, read_, consequence);
+      said_ = configPath_ + " was read only in part; " + consequence;
+      return;
+    }
+    if (!load.Loaded()) {
+      SayCannotLoad(err_, configPath_, load, consequence);
+      said_ = DescribeLoadFailure(configPath_, load) + "; " + consequence;
+      return;
+    }
+    SayLoaded(console_, configPath_, load, table_);
+    if (onAir) {
+      said_ = OnAirText();
+      loop_.Wake();  // a new send period takes effect at once
+    } else {
+      StartLoop();
+    }
+  }
+
+  void Stop() override {
+    loop_.Stop();
+    publisher_.Publish("stopped", "stopped");
+  }
+
+  platform::ServiceState Poll() override {
+    const bool waiting = !loop_.Running();  // for a good file, on purpose
+    if (waiting) publisher_.Refresh();
+    // On the air, the loop's thread says STATUS= each time a figure changes.
+    return {.loadsDone = loads_, .status = said_, .workerTellsStatus = true, .idle = waiting};
+  }
+
+ private:
+  // A record of what was sent that cannot be read keeps the air silent, said
+  // where the operator looks, until it is mended and a SIGHUP comes.
+  void StartLoop() {
+    if (loop_.Start()) {
+      said_ = OnAirText();
+      return;
+    }
+    said_ = "nothing is sent: " + loop_.Refusal();
+    publisher_.Publish("waiting", said_);
+  }
+
+  BroadcastOptions Options() {
+    BroadcastOptions options;
+    options.afterCycle = &onCycle_;
+    options.sentRecord = &sentRecord_;
+    return options;
+  }
+  std::string OnAirText() const {
+    return "on air: " + std::to_string(table_.Snapshot().Count()) + " channels loaded";
+  }
+
+  std::string configPath_;
+  platform::ConsoleLog& console_;
+  std::FILE* err_;
+  StderrMessages messages_;
+  QuietLog quiet_;
+  SystemLocalClock clock_;
+  ChannelTable table_;
+  files::StatusPublisher publisher_;
+  SystemdOnCycle onCycle_;
+  files::SentRecord sentRecord_;
+  BroadcastLoop loop_;
+  ChannelListRead read_;
+  std::uint64_t loads_ = 0;
+  std::string said_;  // what the last load told READY=1
 };
 
 }  // namespace
 
-int RunHeadless(const std::string& configPath, const std::string& adapterText, bool verbose,
-                platform::SignalWaiter& signals, bool follow) {
-  auto lock = files::ClaimDataFolder(configPath, "tidewell", stderr);
-  if (!lock) return 1;
+std::string ConfigPathOf(const CommandLine& options) {
+  const std::string folder = platform::ResolveDataDirectory("tidewell", options.dataDir, stderr);
+  return platform::JoinPath(folder, std::string(kChannelListFileName));
+}
 
-  StderrMessages messages;
+int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err) {
+  const std::string configPath = ConfigPathOf(options);
   platform::ConsoleLog console("tidewell");
-  QuietLog quiet(console);
-  platform::LineSink& log = verbose ? static_cast<platform::LineSink&>(console) : quiet;
-  SystemLocalClock clock;
-  ChannelTable table;
   platform::SystemdNotifier systemd;
-  StatusPublisher publisher(configPath);
-  SystemdOnCycle onCycle(systemd, table, publisher);
-  BroadcastOptions options;
-  options.afterCycle = &onCycle;
-  const files::SentRecord sentRecord(std::filesystem::path(configPath).parent_path().string(),
-                                     kSentRecordFormat);
-  options.sentRecord = &sentRecord;
-  BroadcastLoop loop(
-      table, GroupSocketFactory(sink::ApplyAdapterText(adapterText, sink::kAnyAddress), &console),
-      clock, log, options);
-
-  // --follow: a change of the file, once it is quiet, is a SIGHUP. Watched
-  // before the first reading, so a save during it is not missed.
-  std::optional<platform::FileChangeFollower> follower;
-  const auto followFile = [&] {
-    if (!follower) return;
-    follower->Follow({configPath});
-    if (!follower->Error().empty())
-      std::fprintf(stderr, "tidewell: %s\n", follower->Error().c_str());
-  };
-  if (follow) follower.emplace();
-  followFile();
-
-  // A list that cannot be loaded is never put on the air as an empty table:
-  // that would clear the boxes' lists. Wait for a good file instead.
-  ChannelListRead read;
-  const ChannelListLoad first = ReloadChannelTable(configPath, table, messages, read);
-  // A record of what was sent that cannot be read keeps the air silent, said
-  // where the operator looks, until it is mended and a SIGHUP comes.
-  const auto startLoop = [&] {
-    if (loop.Start()) {
-      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
-      return;
-    }
-    systemd.Ready("nothing is sent: " + loop.Refusal());
-    publisher.Publish("waiting", "nothing is sent: " + loop.Refusal());
-  };
-  if (first.applied) {
-    SayLoaded(console, configPath, first, table);
-    startLoop();
-  } else if (first.partial) {
-    SayPartial(configPath, read, "nothing is sent until a SIGHUP brings a whole file");
-    systemd.Ready("nothing is sent: " + configPath + " was read only in part");
-    publisher.Publish("waiting", "nothing is sent: " + configPath + " was read only in part");
-  } else {
-    SayCannotLoad(configPath, first, "nothing is sent until a SIGHUP brings a good file");
-    systemd.Ready("nothing is sent: " + DescribeLoadFailure(configPath, first));
-    publisher.Publish("waiting", "nothing is sent: " + DescribeLoadFailure(configPath, first));
-  }
-
-  for (;;) {
-    platform::SignalRequest request =
-        signals.Wait(follower ? follower->NextCheck(kSignalPoll) : kSignalPoll);
-    if (request == platform::SignalRequest::kNone && follower && follower->ChangedAndQuiet()) {
-      console.AddLine(configPath + " changed; reading it again");
-      request = platform::SignalRequest::kReload;
-    }
-    if (request == platform::SignalRequest::kStop) break;
-    if (!loop.Running()) {
-      systemd.WatchdogTick();  // waiting for a good file, on purpose
-      publisher.Refresh();
-    }
-    if (request != platform::SignalRequest::kReload) continue;
-    followFile();  // where the name leads now, also after a SIGHUP
-    // A release switch of the folder: the guard goes with it, or nothing is read there.
-    if (!files::MoveWithDataFolder(*lock, configPath, "tidewell", stderr)) continue;
-    systemd.Reloading("reloading " + configPath);
-    const char* const consequence =
-        loop.Running() ? "the table on the air stays" : "still nothing is sent";
-    // Once on the air the version goes on from there, as the window's reload.
-    const ChannelListLoad load =
-        ReloadChannelTable(configPath, table, messages, read,
-                           loop.Running() ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
-    if (load.partial) {
-      SayPartial(configPath, read, consequence);
-      systemd.Ready(configPath + " was read only in part; " + consequence);
-      continue;
-    }
-    if (!load.Loaded()) {
-      SayCannotLoad(configPath, load, consequence);
-      systemd.Ready(DescribeLoadFailure(configPath, load) + "; " + consequence);
-      continue;
-    }
-    SayLoaded(console, configPath, load, table);
-    if (loop.Running()) {
-      systemd.Ready("on air: " + std::to_string(table.Snapshot().Count()) + " channels loaded");
-      loop.Wake();  // a new send period takes effect at once
-    } else {
-      startLoop();
-    }
-  }
-  loop.Stop();
-  publisher.Publish("stopped", "stopped");
-  console.Flush(platform::QueuedLineWriter::kCloseBound);
-  return 0;
+  TidewellService work(configPath, options, console, systemd, err);
+  platform::HeadlessService service({"tidewell", configPath, configPath + " changed; reading it again", err},
+                                    signals, systemd, console, platform::FollowerIf(options.follow));
+  return service.Run(work);
 }
 
 }  // namespace tidewell

@@ -7,11 +7,9 @@
 #include "common/cli/SettingsCheck.h"
 #include "common/cli/Version.h"
 #include "common/platform/DataDirectory.h"
-#include "common/platform/ExecutableDirectory.h"
 #include "common/platform/OperatorStreams.h"
 #include "common/platform/SignalWaiter.h"
 #include "common/platform/WindowLauncher.h"
-#include "tidewell/ChannelListFile.h"
 #include "tidewell/app/CommandLine.h"
 #include "tidewell/app/DumpTsRunner.h"
 #include "tidewell/app/HeadlessRunner.h"
@@ -30,10 +28,6 @@ int main(int argc, char** argv) {
   if (const std::string problem = cli::CheckSenderSettings(line); !problem.empty())
     return cli::ReportFailure("tidewell", problem);
   const std::string& explicitDir = line.dataDir;
-  const auto configPath = [&] {  // only the running modes create a per-user folder
-    const auto folder = platform::ResolveDataDirectory("tidewell", explicitDir, stderr);
-    return platform::JoinPath(folder, tidewell::kChannelListFileName);
-  };
 
   switch (line.mode) {
     case tidewell::RunMode::kHelp:
@@ -45,10 +39,9 @@ int main(int argc, char** argv) {
       std::puts(cli::VersionLine("tidewell", tidewell::kOwnVersion).c_str());
       return 0;
     case tidewell::RunMode::kHeadless:
-      return tidewell::RunHeadless(configPath(), line.adapter, line.verbose, signals,
-                                   line.follow);
+      return tidewell::RunHeadless(line, signals, stderr);
     case tidewell::RunMode::kDumpTs:
-      return tidewell::RunDumpTs(configPath(), line.dumpFile);
+      return tidewell::RunDumpTs(tidewell::ConfigPathOf(line), line.dumpFile);
     case tidewell::RunMode::kWindow:
       break;
   }

@@ -6,16 +6,22 @@
 
 namespace uikit {
 
-QStringList EthernetAdapterAddresses() {
-  QStringList addresses;
+std::vector<EthernetAdapter> EthernetAdapters() {
+  std::vector<EthernetAdapter> adapters;
   for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
     if (interface.type() != QNetworkInterface::Ethernet) continue;
     for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
       if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
-      addresses << entry.ip().toString();
+      adapters.push_back({entry.ip().toString(), interface.name()});
       break;  // only the first IPv4 address of an adapter
     }
   }
+  return adapters;
+}
+
+QStringList EthernetAdapterAddresses() {
+  QStringList addresses;
+  for (const EthernetAdapter& adapter : EthernetAdapters()) addresses << adapter.address;
   return addresses;
 }
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "plakor/ui/catalogue/CClassView.h"
-#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/catalogue/CatalogueWidgets.h"
 #include "plakor/ui/channels/CFileView.h"
 #include "plakor/ui/editor/CPlakorView.h"
 #include "common/ui/uikit/Screenshots.h"
@@ -58,7 +58,7 @@ bool RenderUnreadable(const QDir& out) {
     for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
     frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
-    const auto ui = plakor::ui::InstallCatalogueUi(data.path(), catalogueDock, channelDock, &frame);
+    const auto ui = plakor::ui::InstallCatalogueWidgets(data.path(), catalogueDock, channelDock, &frame);
     frame.setCentralWidget(ui.editor);
     frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
     frame.resize(kWindowSize);
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
   frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
   frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
-  const auto ui = plakor::ui::InstallCatalogueUi(data.path(), catalogueDock, channelDock, &frame);
+  const auto ui = plakor::ui::InstallCatalogueWidgets(data.path(), catalogueDock, channelDock, &frame);
   frame.setCentralWidget(ui.editor);
   frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
   frame.resize(kWindowSize);

@@ -244,7 +244,7 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
   }
   const int position = item->data(0, kPositionRole).toInt();
   const EntryIdentity identity = binding_.Snapshot();
-  ProgramNoResult result = ProgramNoResult::kUnchanged;
+  StoreResult result = StoreResult::kUnchanged;
   if (ticked) {
     if (!ProgramNoTakes(config_.GetProgramNo(entry), position)) {
       SetCheck(item, false);
@@ -256,18 +256,18 @@ void CFileView::OnItemChanged(QTreeWidgetItem* item) {
     result = config_.RemoveProgramNo(entry, position, &identity, true);
   }
   switch (result) {
-    case ProgramNoResult::kWritten:
+    case StoreResult::kWritten:
       binding_.TakeSaved(config_.IdentityInLines(entry));
       SetNote({});
       break;
-    case ProgramNoResult::kUnchanged:
+    case StoreResult::kUnchanged:
       SetNote({});  // already as shown: nothing to write
       break;
-    case ProgramNoResult::kSaveFailed:
+    case StoreResult::kSaveFailed:
       SetCheck(item, !ticked);  // not stored: not shown
       SetNote(kSaveFailedNote);
       break;
-    case ProgramNoResult::kEntryChanged:
+    case StoreResult::kEntryChanged:
       SetCheck(item, !ticked);
       SetNote(kEntryChangedNote);
       binding_.ReportChangedElsewhere();  // the ticks then show the file

@@ -1,22 +1,13 @@
 #include "plakor/ui/shell/AdapterList.h"
 
-#include <QHostAddress>
-#include <QNetworkAddressEntry>
-#include <QNetworkInterface>
+#include "common/ui/uikit/EthernetAdapters.h"
 
 namespace plakor::ui {
 
-// The same interfaces as uikit::EthernetAdapterAddresses, with their names.
 std::vector<NetworkAdapter> ListEthernetAdapters() {
   std::vector<NetworkAdapter> adapters;
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-    if (interface.type() != QNetworkInterface::Ethernet) continue;
-    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-      if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
-      adapters.push_back({entry.ip().toString().toStdString(), interface.name().toStdString()});
-      break;  // only the first IPv4 address of an adapter
-    }
-  }
+  for (const uikit::EthernetAdapter& adapter : uikit::EthernetAdapters())
+    adapters.push_back({adapter.address.toStdString(), adapter.name.toStdString()});
   return adapters;
 }
 

@@ -12,7 +12,7 @@ namespace plakor::ui {
 // tests can offer adapters the machine does not have.
 using AdapterLister = std::function<std::vector<NetworkAdapter>()>;
 
-// The system's list.
+// The system's list: uikit::EthernetAdapters.
 std::vector<NetworkAdapter> ListEthernetAdapters();
 
 }  // namespace plakor::ui

@@ -9,7 +9,7 @@
 #include "common/platform/ExecutableDirectory.h"
 #include "common/platform/SignalWaiter.h"
 #include "plakor/ui/catalogue/CClassView.h"
-#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/catalogue/CatalogueWidgets.h"
 #include "plakor/ui/editor/CPlakorView.h"
 #include "plakor/ui/shell/CMainFrame.h"
 #include "plakor/ui/shell/CRegedit.h"
@@ -21,8 +21,8 @@ namespace plakor::ui {
 
 std::unique_ptr<CMainFrame> OpenPlakorWindow(const std::string& dataFolder, FrameSetup setup) {
   setup.installPanes = [](CMainFrame& frame) {
-    const CatalogueWidgets ui = InstallCatalogueUi(QString::fromStdString(frame.DataFolder()),
-                                                   frame.CatalogueDock(), frame.ChannelDock(), &frame);
+    const CatalogueWidgets ui = InstallCatalogueWidgets(QString::fromStdString(frame.DataFolder()),
+                                                        frame.CatalogueDock(), frame.ChannelDock(), &frame);
     frame.SetEditorForm(ui.editor);
     frame.SetAdConfig(&ui.catalogue->Config());
   };

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
@@ -83,6 +85,39 @@ TEST(StatusFileTest, ALivingProcessAndAFileAgeAreTold) {
   std::filesystem::last_write_time(dir.File(".status"),
                                    std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
   EXPECT_GE(*FileAge(dir.File(".status")), std::chrono::seconds(299));
+}
+
+// A sender's publisher writes what changed, not what it said already, and
+// says once that it cannot write.
+TEST(StatusFileTest, APublisherWritesChangesAndSaysOnceThatItCannotWrite) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File(".prog.status");
+  std::FILE* err = std::fopen(dir.File("err").c_str(), "w");
+  ASSERT_NE(err, nullptr);
+  StatusPublisher publisher(path, "prog", err);
+  publisher.Publish("sending", "on air: 2", {{"ads", "2"}});
+  const auto written = ReadStatusFile(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, (StatusFields{{"program", "prog"},
+                                    {"pid", std::to_string(::getpid())},
+                                    {"state", "sending"},
+                                    {"status", "on air: 2"},
+                                    {"ads", "2"}}));
+  // The same again, and a refresh, before the file is due: nothing written.
+  std::filesystem::remove(path);
+  publisher.Publish("sending", "on air: 2", {{"ads", "2"}});
+  publisher.Refresh();
+  EXPECT_FALSE(ReadStatusFile(path));
+  publisher.Publish("stopped", "stopped");
+  EXPECT_EQ(StatusValue(*ReadStatusFile(path), "state"), "stopped");
+
+  StatusPublisher nowhere(dir.File("no/such/folder/.prog.status"), "prog", err);
+  nowhere.Publish("sending", "on air: 1");
+  nowhere.Publish("sending", "on air: 2");
+  std::fclose(err);
+  const std::string said = testsupport::ReadFile(dir.File("err"));
+  EXPECT_TRUE(said.starts_with("prog: ")) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

@@ -146,12 +146,12 @@ TEST_F(AdCatalogueFileTest, WritesCheckTheEntryIsStillThere) {
   testsupport::WriteFile(path_, Text(File(2, {Entry(1, "/blue.gif", "blue.gif", 0), Entry(2, "/red4.jpg", "red4.jpg", 0)})));
   const std::string renumbered = testsupport::ReadFile(path_);
   EXPECT_EQ(config_.StoreEdits(edit, EditRule::kAlways, true, &red), StoreResult::kEntryChanged);
-  EXPECT_EQ(config_.AddProgramNo(1, 4, &red, true), ProgramNoResult::kEntryChanged);
-  EXPECT_EQ(config_.RemoveProgramNo(1, 4, &red, true), ProgramNoResult::kEntryChanged);
+  EXPECT_EQ(config_.AddProgramNo(1, 4, &red, true), StoreResult::kEntryChanged);
+  EXPECT_EQ(config_.RemoveProgramNo(1, 4, &red, true), StoreResult::kEntryChanged);
   EXPECT_FALSE(config_.DeleteAd(1, &red));
   EXPECT_EQ(testsupport::ReadFile(path_), renumbered);
   const EntryIdentity moved{2, "/red4.jpg", "red4.jpg"};
-  EXPECT_EQ(config_.AddProgramNo(2, 4, &moved, true), ProgramNoResult::kWritten);
+  EXPECT_EQ(config_.AddProgramNo(2, 4, &moved, true), StoreResult::kWritten);
   EXPECT_EQ(config_.GetProgramNo(2), "4");
   EXPECT_EQ(config_.GetAdVersion(), 4) << "the tick and its version bump in one save";
 }

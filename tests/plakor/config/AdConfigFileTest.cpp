@@ -142,7 +142,7 @@ TEST_F(AdConfigFileTest, SaveFailureIsReported) {
   EXPECT_FALSE(file_.SetAdPath(1, "a.jpg"));
   EXPECT_FALSE(file_.SetTotalPic(1));
   EXPECT_FALSE(file_.BumpAdVersion());
-  EXPECT_EQ(file_.AddProgramNo(1, 4), ProgramNoResult::kSaveFailed);
+  EXPECT_EQ(file_.AddProgramNo(1, 4), StoreResult::kSaveFailed);
 }
 
 TEST_F(AdConfigFileTest, VersionBump) {
@@ -173,7 +173,7 @@ TEST_F(AdConfigFileTest, VersionBump) {
 struct ListCase {
   std::optional<std::string> stored;
   int position;
-  ProgramNoResult result;
+  StoreResult result;
   std::optional<std::string> after;  // stored line value; nullopt: no key
 };
 
@@ -189,21 +189,21 @@ std::string ExpectedFile(const std::optional<std::string>& after) {
 
 TEST_F(AdConfigFileTest, AddProgramNo) {
   const ListCase cases[] = {
-      {std::nullopt, 5, ProgramNoResult::kWritten, "5"},
-      {"", 5, ProgramNoResult::kWritten, "5"},
-      {"3", 5, ProgramNoResult::kWritten, "3,5"},
-      {"3,5", 5, ProgramNoResult::kUnchanged, "3,5"},
-      {",,5,,", 5, ProgramNoResult::kUnchanged, ",,5,,"},
-      {"1,,5", 7, ProgramNoResult::kWritten, "1,,5,7"},
-      {"1,", 2, ProgramNoResult::kWritten, "1,,2"},
-      {"05", 5, ProgramNoResult::kUnchanged, "05"},  // compared as numbers
-      {"x", 0, ProgramNoResult::kUnchanged, "x"},    // atoi("x") is 0
-      {"4", -1, ProgramNoResult::kWritten, "4,-1"},
+      {std::nullopt, 5, StoreResult::kWritten, "5"},
+      {"", 5, StoreResult::kWritten, "5"},
+      {"3", 5, StoreResult::kWritten, "3,5"},
+      {"3,5", 5, StoreResult::kUnchanged, "3,5"},
+      {",,5,,", 5, StoreResult::kUnchanged, ",,5,,"},
+      {"1,,5", 7, StoreResult::kWritten, "1,,5,7"},
+      {"1,", 2, StoreResult::kWritten, "1,,2"},
+      {"05", 5, StoreResult::kUnchanged, "05"},  // compared as numbers
+      {"x", 0, StoreResult::kUnchanged, "x"},    // atoi("x") is 0
+      {"4", -1, StoreResult::kWritten, "4,-1"},
   };
   for (const auto& c : cases) {
     auto& f = With(FileWithList(c.stored));
     EXPECT_EQ(f.AddProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadFile(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
+    EXPECT_EQ(ReadFile(path_), c.result == StoreResult::kUnchanged ? FileWithList(c.stored)
                                                                          : ExpectedFile(c.after))
         << c.stored.value_or("missing");
   }
@@ -212,32 +212,32 @@ TEST_F(AdConfigFileTest, AddProgramNo) {
 TEST_F(AdConfigFileTest, AddProgramNoOnlyForPositiveAds) {
   const auto file = FileWithList(std::nullopt);
   for (int n : {0, -1}) {
-    EXPECT_EQ(With(file).AddProgramNo(n, 3), ProgramNoResult::kUnchanged);
+    EXPECT_EQ(With(file).AddProgramNo(n, 3), StoreResult::kUnchanged);
     EXPECT_EQ(ReadFile(path_), file);
   }
 }
 
 TEST_F(AdConfigFileTest, RemoveProgramNo) {
   const ListCase cases[] = {
-      {"1,2,3", 2, ProgramNoResult::kWritten, "1,3"},
-      {"1,2,3", 3, ProgramNoResult::kWritten, "1,2"},
-      {"1,2,3", 1, ProgramNoResult::kWritten, "2,3"},
-      {"7", 7, ProgramNoResult::kWritten, ""},
-      {"4,4,5", 4, ProgramNoResult::kWritten, "4,5"},
-      {"1,,2,3", 1, ProgramNoResult::kWritten, "2,3"},    // separators after it go too
-      {"1,2,,", 2, ProgramNoResult::kWritten, "1"},       // last piece: cut before it
-      {"1,,2", 2, ProgramNoResult::kWritten, "1,"},       // only one "," goes
-      {",5", 5, ProgramNoResult::kWritten, ""},
-      {"0,3,1", 0, ProgramNoResult::kWritten, "3,1"},
-      {"1,2", 9, ProgramNoResult::kUnchanged, "1,2"},
-      {",,,", 0, ProgramNoResult::kUnchanged, ",,,"},
-      {std::nullopt, 1, ProgramNoResult::kUnchanged, std::nullopt},
-      {"", 0, ProgramNoResult::kUnchanged, ""},
+      {"1,2,3", 2, StoreResult::kWritten, "1,3"},
+      {"1,2,3", 3, StoreResult::kWritten, "1,2"},
+      {"1,2,3", 1, StoreResult::kWritten, "2,3"},
+      {"7", 7, StoreResult::kWritten, ""},
+      {"4,4,5", 4, StoreResult::kWritten, "4,5"},
+      {"1,,2,3", 1, StoreResult::kWritten, "2,3"},    // separators after it go too
+      {"1,2,,", 2, StoreResult::kWritten, "1"},       // last piece: cut before it
+      {"1,,2", 2, StoreResult::kWritten, "1,"},       // only one "," goes
+      {",5", 5, StoreResult::kWritten, ""},
+      {"0,3,1", 0, StoreResult::kWritten, "3,1"},
+      {"1,2", 9, StoreResult::kUnchanged, "1,2"},
+      {",,,", 0, StoreResult::kUnchanged, ",,,"},
+      {std::nullopt, 1, StoreResult::kUnchanged, std::nullopt},
+      {"", 0, StoreResult::kUnchanged, ""},
   };
   for (const auto& c : cases) {
     auto& f = With(FileWithList(c.stored));
     EXPECT_EQ(f.RemoveProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadFile(path_), c.result == ProgramNoResult::kUnchanged ? FileWithList(c.stored)
+    EXPECT_EQ(ReadFile(path_), c.result == StoreResult::kUnchanged ? FileWithList(c.stored)
                                                                          : ExpectedFile(c.after))
         << c.stored.value_or("missing");
   }
@@ -248,11 +248,11 @@ TEST_F(AdConfigFileTest, LongProgramNoLists) {
   std::string list;
   for (int i = 0; i < 2000; ++i) list += (i ? "," : "") + std::to_string(i);
   auto& f = With(FileWithList(list));
-  EXPECT_EQ(f.AddProgramNo(1, 1999), ProgramNoResult::kUnchanged);
-  EXPECT_EQ(f.AddProgramNo(1, 5000), ProgramNoResult::kWritten);
+  EXPECT_EQ(f.AddProgramNo(1, 1999), StoreResult::kUnchanged);
+  EXPECT_EQ(f.AddProgramNo(1, 5000), StoreResult::kWritten);
   EXPECT_EQ(f.GetProgramNo(1), list + ",5000");
-  EXPECT_EQ(f.RemoveProgramNo(1, 5000), ProgramNoResult::kWritten);
-  EXPECT_EQ(f.RemoveProgramNo(1, 1000), ProgramNoResult::kWritten);
+  EXPECT_EQ(f.RemoveProgramNo(1, 5000), StoreResult::kWritten);
+  EXPECT_EQ(f.RemoveProgramNo(1, 1000), StoreResult::kWritten);
   auto expected = list;
   expected.erase(expected.find(",1000,") + 1, 5);
   EXPECT_EQ(f.GetProgramNo(1), expected);
@@ -334,8 +334,6 @@ TEST(AdCodes, NamesAndSections) {
   EXPECT_EQ(StbTypeName(2), "Both");
   EXPECT_EQ(StbTypeName(3), std::nullopt);
   EXPECT_EQ(adkey::AdSectionName(12), "pic-12");
-  EXPECT_EQ(AdConfigFile::PathNextTo("/opt/plakor/bin/plakor"), "/opt/plakor/bin/adv_config.ini");
-  EXPECT_EQ(AdConfigFile::PathNextTo("plakor"), "adv_config.ini");
 }
 
 // Renames into the folder while `act` runs: each atomic save is one.

@@ -24,69 +24,6 @@ using test::Bytes;
 
 constexpr std::size_t kVersionByteInDatagram = 4 + 1 + 5;  // TS header, pointer field, section byte 5
 constexpr std::size_t kTableIdInDatagram = 4 + 1;
-constexpr std::chrono::seconds kHangBound{20};  // only a hang reaches it
-
-// Every datagram the runs send, in order; it may hold the sending thread at
-// given counts until the test lets it go on.
-class Air {
- public:
-  CSendThread::SinkFactory Factory() {
-    return [this](const sink::UdpOptions&, sink::SocketSetup& setup, int& error) {
-      setup = sink::SocketSetup::kReady;
-      error = 0;
-      return std::make_unique<Forward>(*this);
-    };
-  }
-  void HoldAt(std::set<std::size_t> counts) {
-    std::lock_guard lock(mutex_);
-    holdAt_ = std::move(counts);
-  }
-  // Waits until the sender is held; the count it is held at.
-  std::optional<std::size_t> WaitUntilHeld() {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, kHangBound, [this] { return held_; })) return std::nullopt;
-    return datagrams_.size();
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    held_ = false;
-    changed_.notify_all();
-  }
-  std::vector<Bytes> Datagrams() const {
-    std::lock_guard lock(mutex_);
-    return datagrams_;
-  }
-  std::size_t Count() const {
-    std::lock_guard lock(mutex_);
-    return datagrams_.size();
-  }
-
- private:
-  class Forward final : public sink::DatagramSink {
-   public:
-    explicit Forward(Air& air) : air_(air) {}
-    int SendDatagram(std::span<const std::uint8_t> d) override {
-      std::unique_lock lock(air_.mutex_);
-      air_.datagrams_.emplace_back(d.begin(), d.end());
-      if (air_.holdAt_.erase(air_.datagrams_.size()) > 0) {
-        air_.held_ = true;
-        air_.changed_.notify_all();
-        // Bounded: a test that never lets go fails instead of hanging.
-        air_.changed_.wait_for(lock, kHangBound, [this] { return !air_.held_; });
-      }
-      return static_cast<int>(d.size());
-    }
-
-   private:
-    Air& air_;
-  };
-
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Bytes> datagrams_;
-  std::set<std::size_t> holdAt_;
-  bool held_ = false;
-};
 
 // Replaced as an editor that writes a new file does: the old one may be read-only.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
@@ -133,7 +70,7 @@ TEST(AirThroughReloadsTest, VersionsAreMaskedNeverCarryTwoContentsAndAnEmptyRelo
   ReplaceFile(ini, written);
   ::chmod(ini.c_str(), 0444);
 
-  Air air;
+  test::Air air;
   testsupport::LineRecorder status;
   testsupport::FakeStoppableWait clock;  // each datagram paced alone
   CSendThread engine(dir.Path(), clock, air.Factory());
@@ -215,7 +152,7 @@ TEST(AirThroughReloadsTest, ReloadsGoOnWithThePassAndTheChangedAdNext) {
   };
   test::WriteFile(dir.File("adv_config.ini"), catalogue(0));
 
-  Air air;
+  test::Air air;
   testsupport::FakeStoppableWait clock;  // each datagram paced alone
   CSendThread engine(dir.Path(), clock, air.Factory());
   testsupport::LineRecorder status;

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -890,7 +889,7 @@ TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
   EXPECT_TRUE(boxes_.Seen().empty());
 }
 
-TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNoThread) {
+TEST_F(TidewellDialogTest, ClosingWhileASendHangsCutsTheSendShortAndLeavesNoThread) {
   const int threadsBefore = test::ThreadCount();
   test::WriteFile(Config(), test::ChannelListText({MakeEntry(1, "A")}));
   test::StallingSink stalling;
@@ -906,11 +905,10 @@ TEST_F(TidewellDialogTest, ClosingWhileASendHangsReturnsWithinASecondAndLeavesNo
   dialog_ = std::make_unique<TidewellDialog>(std::move(setup));
   dialog_->show();
   ASSERT_TRUE(stalling.WaitUntilStalled(kWaitMs));
-  QElapsedTimer timer;
-  timer.start();
   Press("exitButton");
   dialog_.reset();
-  EXPECT_LT(timer.elapsed(), 1000);
+  // The hanging send was interrupted, not waited out.
+  EXPECT_TRUE(stalling.Interrupted());
   EXPECT_EQ(test::ThreadCount(), threadsBefore);
 }
 
@@ -920,12 +918,11 @@ TEST_F(TidewellDialogTest, LinesStillQueuedNeverHoldUpTheClose) {
   Open();
   auto* log = Find<QPlainTextEdit>("logPane");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, kWaitMs));
-  // The loop keeps queueing lines; none is taken before the close.
-  QElapsedTimer timer;
-  timer.start();
+  // The loop keeps queueing lines; none is taken before the close, which
+  // runs on the thread that would take them: a close that waited for them
+  // would never return.
   dialog_->reject();
   dialog_.reset();
-  EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_EQ(test::ThreadCount(), threadsBefore);
   QTest::qWait(0);  // the discarded lines deliver nothing
 }

@@ -93,7 +93,7 @@ int StallingSink::SendDatagram(std::span<const std::uint8_t>) {
   std::unique_lock lock(mutex_);
   stalled_ = true;
   changed_.notify_all();
-  changed_.wait(lock, [this] { return interrupted_; });
+  changed_.wait_for(lock, kStallBound, [this] { return interrupted_; });
   return -1;
 }
 
@@ -103,6 +103,11 @@ void StallingSink::Interrupt() {
     interrupted_ = true;
   }
   changed_.notify_all();
+}
+
+bool StallingSink::Interrupted() {
+  std::lock_guard lock(mutex_);
+  return interrupted_;
 }
 
 bool StallingSink::WaitUntilStalled(int boundMs) {

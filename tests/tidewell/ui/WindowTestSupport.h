@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -84,9 +85,15 @@ class ForwardingSink : public sink::DatagramSink {
 // A send that hangs until the window interrupts it, as a stalled socket would.
 class StallingSink : public sink::DatagramSink {
  public:
+  // Stalls until interrupted; after kStallBound it gives up, so a close
+  // that never interrupts fails the test instead of hanging it.
   int SendDatagram(std::span<const std::uint8_t> datagram) override;
   void Interrupt();
   bool WaitUntilStalled(int boundMs);
+  // Whether the stalled send was ended by Interrupt.
+  bool Interrupted();
+
+  static constexpr std::chrono::seconds kStallBound{20};
 
  private:
   std::mutex mutex_;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/sink/Ipv4Address.h"
+
 namespace stbmon {
 
 struct MonitorCommand {
@@ -35,8 +37,8 @@ struct CommandLineResult {
 
 class CommandLine {
  public:
-  static constexpr std::string_view kDefaultGroup = "224.1.1.1";
-  static constexpr std::uint16_t kDefaultPort = 10001;
+  static constexpr std::string_view kDefaultGroup = sink::kBoxGroup;
+  static constexpr std::uint16_t kDefaultPort = sink::kBoxPort;
   static constexpr double kMaxSeconds = 365.0 * 24 * 3600;
 
   // `args` excludes the program name.

@@ -64,12 +64,6 @@ void SectionTiming::Arrive(int tableKey, std::uint8_t version, std::uint8_t sect
   }
 }
 
-SectionTiming::Interval SectionTiming::AllRepetition() const {
-  Interval all;
-  for (const auto& [key, table] : tables_) all.Merge(table.repetition);
-  return all;
-}
-
 SectionTiming::Interval SectionTiming::AdRepetition() const {
   Interval ads;
   for (const auto& [key, table] : tables_) {

@@ -43,8 +43,7 @@ class SectionTiming {
   const std::map<int, Table>& Tables() const { return tables_; }
   std::optional<std::int64_t> JoinTime() const { return join_; }
 
-  // Repetition intervals over all tables, or over the ad tables only.
-  Interval AllRepetition() const;
+  // Repetition intervals over the ad tables.
   Interval AdRepetition() const;
   // From joining until every section of every table seen so far was in;
   // empty while one is missing. Over the ad tables only, and over all.

@@ -46,7 +46,6 @@ void SyncScanner::Scan(bool final, Handler& handler) {
         continue;
       }
       synced_ = false;
-      ++losses_;
       loss_ = Loss{pendingOffset_ + static_cast<std::int64_t>(at), -1, 0};
     }
     // Looking for the next run of sync bytes; undecided while the run may

@@ -41,8 +41,6 @@ class SyncScanner {
   // The input ended: what is left is a short tail or unsynchronised bytes.
   void Finish(Handler& handler);
 
-  std::uint64_t Losses() const { return losses_; }
-
  private:
   // Consumes what it can from pending_; `final` once the input has ended.
   void Scan(bool final, Handler& handler);
@@ -52,7 +50,6 @@ class SyncScanner {
   std::int64_t pendingOffset_ = 0;  // input offset of pending_[0]
   bool synced_ = true;              // the first byte is expected to be a sync byte
   Loss loss_;
-  std::uint64_t losses_ = 0;
 };
 
 }  // namespace stbmon

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text/GbkCodec.h"
+#include "common/text/IconvConverter.h"
 
 namespace stbmon {
 

@@ -65,7 +65,8 @@ Window::Window(const testsupport::TempDir& dir) : main_(std::make_unique<QMainWi
   auto* channelDock = new QDockWidget(QStringLiteral("Program List"), main_.get());
   main_->addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
   main_->addDockWidget(Qt::RightDockWidgetArea, channelDock);
-  widgets_ = InstallCatalogueUi(QString::fromStdString(dir.Path()), catalogueDock, channelDock, main_.get());
+  widgets_ = InstallCatalogueWidgets(QString::fromStdString(dir.Path()), catalogueDock, channelDock,
+                                     main_.get());
   main_->setCentralWidget(widgets_.editor);
   main_->resize(1000, 640);
   main_->show();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plakor/config/AdConfigFile.h"
-#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/catalogue/CatalogueWidgets.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
 

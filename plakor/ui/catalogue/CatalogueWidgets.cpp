@@ -1,4 +1,4 @@
-#include "plakor/ui/catalogue/CatalogueUi.h"
+#include "plakor/ui/catalogue/CatalogueWidgets.h"
 
 #include <QDockWidget>
 
@@ -8,8 +8,8 @@
 
 namespace plakor::ui {
 
-CatalogueWidgets InstallCatalogueUi(const QString& dataFolder, QDockWidget* catalogueDock,
-                                    QDockWidget* channelDock, QWidget* editorParent) {
+CatalogueWidgets InstallCatalogueWidgets(const QString& dataFolder, QDockWidget* catalogueDock,
+                                         QDockWidget* channelDock, QWidget* editorParent) {
   CatalogueWidgets widgets;
   widgets.catalogue = new CClassView(dataFolder, catalogueDock);
   catalogueDock->setWidget(widgets.catalogue);

@@ -22,7 +22,7 @@ struct CatalogueWidgets {
 // adv_config.ini, the channel pane reads config.txt), puts the panes into
 // the two docks and returns them; the caller places the editor, e.g.
 // frame.SetEditorForm(widgets.editor). The editor's parent is `editorParent`.
-CatalogueWidgets InstallCatalogueUi(const QString& dataFolder, QDockWidget* catalogueDock,
-                                    QDockWidget* channelDock, QWidget* editorParent);
+CatalogueWidgets InstallCatalogueWidgets(const QString& dataFolder, QDockWidget* catalogueDock,
+                                         QDockWidget* channelDock, QWidget* editorParent);
 
 }  // namespace plakor::ui

@@ -21,6 +21,28 @@ ChannelListStore::FileState ChannelListStore::LookAtFile() const {
   return state;
 }
 
+std::string ChannelListStore::OutcomeText(Outcome outcome, const std::string& shownPath,
+                                          const std::string& shownBackup) const {
+  switch (outcome) {
+    case Outcome::kSaved:
+      break;
+    case Outcome::kBackedUpAndSaved:
+      return shownPath + " was not wholly read; the file as it was is kept as " + shownBackup + ".";
+    case Outcome::kBackupFailed:
+      return "Not saved: " + shownPath + " could not be kept as " + shownBackup +
+             " first; the file keeps its previous contents.";
+    case Outcome::kSaveFailed:
+      return "Cannot save " + shownPath + "; the file keeps its previous contents.";
+    case Outcome::kRefused:
+      return "Not saved: " + SaveRefusal();
+    case Outcome::kChangedMeanwhile:
+      return "Not saved: " + shownPath +
+             " was changed by someone else since it was read; the list now shows the file. Make the "
+             "change again if it is still wanted.";
+  }
+  return {};
+}
+
 ChannelListStore::Outcome ChannelListStore::Save(const ChannelList& list) {
   if (!refusal_.empty()) return Outcome::kRefused;
   // A colleague's hand edit since the read is never written over.

@@ -52,6 +52,10 @@ class ChannelListStore {
     kChangedMeanwhile,  // someone changed the file since it was read: nothing written
   };
   Outcome Save(const ChannelList& list);
+  // What the operator is told of a save, one wording for the window and the
+  // console; empty for kSaved. `shownPath` and `shownBackup` as the reader
+  // shows file names.
+  std::string OutcomeText(Outcome outcome, const std::string& shownPath, const std::string& shownBackup) const;
 
  private:
   // What the file holds: nothing, these bytes, or something that cannot be read.

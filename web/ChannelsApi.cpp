@@ -161,11 +161,14 @@ FormRead FormOf(const json& body) {
   return {std::move(form), {}};
 }
 
-HttpResponse ChangedMeanwhile(const DataFolders& folders) {
-  return JsonResponse(409, {{"error", ShownFileName(folders.ChannelListFile()) +
-                                          " was changed by someone else since it was read; nothing was saved. "
-                                          "The list now shows the file: make the change again if it is still wanted."},
-                            {"list", ListJson(ReadList(folders))}});
+HttpResponse ChangedMeanwhile(const DataFolders& folders, const std::string& said) {
+  return JsonResponse(409, {{"error", said}, {"list", ListJson(ReadList(folders))}});
+}
+
+std::string ChangedMeanwhileText(const DataFolders& folders) {
+  const tidewell::ChannelListStore store(folders.ChannelListFile());
+  return store.OutcomeText(tidewell::ChannelListStore::Outcome::kChangedMeanwhile,
+                           ShownFileName(folders.ChannelListFile()), {});
 }
 
 // Reads the file, checks it is what the browser was shown, lets `edit`
@@ -177,12 +180,12 @@ HttpResponse ChangeList(const DataFolders& folders, const json& body, Edit&& edi
                                 : std::string();
   ListRead now = ReadList(folders);
   if (!now.problem.empty()) return ErrorResponse(409, "Not saved: " + now.problem);
-  if (shown != now.revision) return ChangedMeanwhile(folders);
+  if (shown != now.revision) return ChangedMeanwhile(folders, ChangedMeanwhileText(folders));
   tidewell::ChannelListStore store(folders.ChannelListFile());
   store.TableIsFile(now.read.keptLines);
   if (!now.noFile && now.read.Partial()) store.BackupBeforeNextSave();
   // The table the store took must be the one shown.
-  if (RevisionNow(folders.ChannelListFile()) != shown) return ChangedMeanwhile(folders);
+  if (RevisionNow(folders.ChannelListFile()) != shown) return ChangedMeanwhile(folders, ChangedMeanwhileText(folders));
 
   const std::size_t offBefore = now.list.Count() - tidewell::ChannelsThatFit(now.list.Entries());
   json said = json::array();
@@ -191,22 +194,22 @@ HttpResponse ChangeList(const DataFolders& folders, const json& body, Edit&& edi
   now.list.AdvanceVersion();
 
   const std::string path = ShownFileName(folders.ChannelListFile());
-  switch (store.Save(now.list)) {
+  const tidewell::ChannelListStore::Outcome outcome = store.Save(now.list);
+  // The refusal names the file as the store holds its name: shown whole.
+  const std::string text = ShownFileName(store.OutcomeText(outcome, path, ShownFileName(store.BackupPath())));
+  switch (outcome) {
     case tidewell::ChannelListStore::Outcome::kSaved:
       break;
     case tidewell::ChannelListStore::Outcome::kBackedUpAndSaved:
-      said.push_back(path + " was not wholly read; the file as it was is kept as " +
-                     ShownFileName(store.BackupPath()) + ".");
+      said.push_back(text);
       break;
     case tidewell::ChannelListStore::Outcome::kBackupFailed:
-      return ErrorResponse(500, "Not saved: " + path + " could not be kept as " + ShownFileName(store.BackupPath()) +
-                                    " first; the file keeps its previous contents.");
-    case tidewell::ChannelListStore::Outcome::kRefused:
-      return ErrorResponse(409, "Not saved: " + ShownFileName(store.SaveRefusal()));
     case tidewell::ChannelListStore::Outcome::kSaveFailed:
-      return ErrorResponse(500, "Cannot save " + path + "; the file keeps its previous contents.");
+      return ErrorResponse(500, text);
+    case tidewell::ChannelListStore::Outcome::kRefused:
+      return ErrorResponse(409, text);
     case tidewell::ChannelListStore::Outcome::kChangedMeanwhile:
-      return ChangedMeanwhile(folders);
+      return ChangedMeanwhile(folders, text);
   }
   const ListRead saved = ReadList(folders);
   const std::size_t fit = tidewell::ChannelsThatFit(saved.list.Entries());

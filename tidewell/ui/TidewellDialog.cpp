@@ -363,42 +363,29 @@ void TidewellDialog::RefreshChannelList(bool save, const std::optional<ChannelEn
 }
 
 void TidewellDialog::SaveTable(const ChannelList& list) {
-  const QString path = Path(store_.Path());
-  switch (store_.Save(list)) {
+  const ChannelListStore::Outcome outcome = store_.Save(list);
+  const QString said = QString::fromStdString(
+      store_.OutcomeText(outcome, Path(store_.Path()).toStdString(), Path(store_.BackupPath()).toStdString()));
+  switch (outcome) {
     case ChannelListStore::Outcome::kSaved:
       w_.notices->Clear(kSaveNotice);
       break;
     case ChannelListStore::Outcome::kBackedUpAndSaved:
       w_.notices->Clear(kSaveNotice);
-      w_.notices->Show(kLoadNotice, QStringLiteral("%1 was not wholly read; the file as it was "
-                                                   "is kept as %2.")
-                                        .arg(path, Path(store_.BackupPath())));
+      w_.notices->Show(kLoadNotice, said);
       break;
     case ChannelListStore::Outcome::kBackupFailed:
-      w_.notices->Show(kSaveNotice,
-                       QStringLiteral("Not saved: %1 could not be kept as %2 first; the file "
-                                      "keeps its previous contents.")
-                           .arg(path, Path(store_.BackupPath())));
-      ShowMessage(w_.notices->Text(kSaveNotice));
+    case ChannelListStore::Outcome::kSaveFailed:
+      w_.notices->Show(kSaveNotice, said);
+      ShowMessage(said);
       return;
     case ChannelListStore::Outcome::kRefused:
-      w_.notices->Show(kSaveNotice, QStringLiteral("Not saved: ") +
-                                        QString::fromStdString(store_.SaveRefusal()));
-      return;
-    case ChannelListStore::Outcome::kSaveFailed:
-      w_.notices->Show(kSaveNotice,
-                       QStringLiteral("Cannot save %1; the file keeps its previous contents.")
-                           .arg(path));
-      ShowMessage(w_.notices->Text(kSaveNotice));
+      w_.notices->Show(kSaveNotice, said);
       return;
     case ChannelListStore::Outcome::kChangedMeanwhile:
       // The file wins: the change is not written, and the window shows the file.
-      w_.notices->Show(kSaveNotice,
-                       QStringLiteral("Not saved: %1 was changed by someone else since it was "
-                                      "read; the list now shows the file. Make the change again "
-                                      "if it is still wanted.")
-                           .arg(path));
-      ShowMessage(w_.notices->Text(kSaveNotice));
+      w_.notices->Show(kSaveNotice, said);
+      ShowMessage(said);
       // Read once the action that saved has finished with the table.
       reloadPending_ = true;
       QTimer::singleShot(0, this, [this] { RunPendingReload(); });

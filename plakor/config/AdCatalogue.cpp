@@ -84,6 +84,22 @@ const CatalogueEntry* CatalogueView::FindLike(const EntryIdentity& identity) con
     for (const auto& entry : entries) {
       if (holds(entry)) return &entry;
     }
+    // One key edited by hand (renamed, another picture path, a text): the
+    // entry that differs from its lines by that key alone, where it stands
+    // first; elsewhere only when no other entry differs so little.
+    const auto oneKeyEdited = [&identity](const CatalogueEntry& e) {
+      return ChangedKeysOf(*identity.keys, e.keys).size() == 1;
+    };
+    if (const CatalogueEntry* same = Find(identity.number); same != nullptr && oneKeyEdited(*same)) return same;
+    const CatalogueEntry* only = nullptr;
+    int found = 0;
+    for (const auto& entry : entries) {
+      if (oneKeyEdited(entry)) {
+        only = &entry;
+        ++found;
+      }
+    }
+    if (found == 1) return only;
   }
   if (const CatalogueEntry* same = Find(identity.number);
       same != nullptr && same->path == identity.path && same->name == identity.name) {

@@ -55,7 +55,8 @@ struct CatalogueView {
   // The entry with this path and stored name, preferring `number`; for
   // keeping a selection across a renumbering made elsewhere. An identity
   // with keys prefers the entry whose lines are those very keys, so of two
-  // entries that share a picture and a name the one it was stays found.
+  // entries that share a picture and a name the one it was stays found;
+  // then the entry that differs from those keys by one key edited by hand.
   // Last, the entry at `number` with the same picture: renamed where it stands.
   const CatalogueEntry* FindLike(const EntryIdentity& identity) const;
   int CountOfType(AdType type) const;

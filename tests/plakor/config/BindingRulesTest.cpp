@@ -66,6 +66,12 @@ TEST(BindingRules, TheBindingFollowsItsAdThroughAHandEdit) {
        false, {"name"}},
       {"moved and changed", File({Entry(1, "other", "B"), Entry(2, "same", "A2")}), Kind::kChanged, 2, true,
        {"text1"}},
+      // Its look-alike keeps the picture and the name it had: still this one.
+      {"renamed where it stands beside its look-alike", File({Entry(1, "renamed", "A"), Entry(2, "same", "B")}),
+       Kind::kChanged, 1, false, {"name"}},
+      {"another picture path typed by hand",
+       File({{"[pic-1]", "path=/p/other.jpg", "name=same", "adv_type=0", "text1=A"}, Entry(2, "same", "B")}),
+       Kind::kChanged, 1, false, {"path"}},
       {"removed", File({}), Kind::kRemoved, 0, false, {}},
   };
   for (const Row& row : rows) {

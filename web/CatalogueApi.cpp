@@ -234,12 +234,19 @@ HttpResponse GetCatalogue(const DataFolders& folders) {
                             {"maxUploadBytes", kMaxUploadBytes}});
 }
 
-HttpResponse GetCatalogueEntry(const DataFolders& folders, const HttpRequest& request) {
+// The ad `?n=N` names, as the file holds it now; none when there is no such ad.
+std::optional<plakor::CatalogueEntry> EntryOfQuery(const DataFolders& folders, const HttpRequest& request) {
   const auto number = IntOf(request.Query("n"));
   Catalogue catalogue(folders);
   const plakor::CatalogueView view = plakor::AdCatalogue(catalogue.config).Read();
   const plakor::CatalogueEntry* entry = number ? view.Find(*number) : nullptr;
-  if (entry == nullptr) return ErrorResponse(404, "No such ad in the catalogue.");
+  if (entry == nullptr) return std::nullopt;
+  return *entry;
+}
+
+HttpResponse GetCatalogueEntry(const DataFolders& folders, const HttpRequest& request) {
+  const std::optional<plakor::CatalogueEntry> entry = EntryOfQuery(folders, request);
+  if (!entry) return ErrorResponse(404, "No such ad in the catalogue.");
   json shown = EntryJson(*entry);
   shown["picture"] = PictureCheckJson(folders, entry->path);
   return JsonResponse(200, shown);
@@ -406,11 +413,8 @@ HttpResponse UploadPicture(const DataFolders& folders, const HttpRequest& reques
 }
 
 HttpResponse GetPicture(const DataFolders& folders, const HttpRequest& request) {
-  const auto number = IntOf(request.Query("n"));
-  Catalogue catalogue(folders);
-  const plakor::CatalogueView view = plakor::AdCatalogue(catalogue.config).Read();
-  const plakor::CatalogueEntry* entry = number ? view.Find(*number) : nullptr;
-  if (entry == nullptr) return ErrorResponse(404, "No such ad in the catalogue.");
+  const std::optional<plakor::CatalogueEntry> entry = EntryOfQuery(folders, request);
+  if (!entry) return ErrorResponse(404, "No such ad in the catalogue.");
   const std::string resolved = plakor::ResolvePicturePath(folders.plakor, entry->path);
   if (!folders.Holds(resolved)) {
     return ErrorResponse(403, "The picture is outside the data folders; it is not served.");

@@ -60,7 +60,7 @@ SentRecord::Loaded SentRecord::Load() const {
 }
 
 std::string SentRecord::UnknownText(const Loaded& loaded) {
-  return loaded.problem + "; until then nothing is sent, as the version the boxes hold is unknown";
+  return loaded.problem + "; the version the boxes hold is unknown until then";
 }
 
 SaveOutcome SentRecord::Store(const SentContent& content) const {

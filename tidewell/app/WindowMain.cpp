@@ -3,13 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <span>
-#include <string>
 
 #include "common/cli/ArgumentParser.h"
 #include "common/platform/DataDirectory.h"
-#include "common/platform/ExecutableDirectory.h"
 #include "common/platform/SignalWaiter.h"
-#include "tidewell/ChannelListFile.h"
 #include "tidewell/app/CommandLine.h"
 #include "tidewell/ui/WindowRunner.h"
 
@@ -23,7 +20,7 @@ int main(int argc, char** argv) {
   if (!parsed.ok) return cli::ReportUsageError("tidewell", parsed.error);
   if (parsed.options.mode != tidewell::RunMode::kWindow)
     return cli::ReportUsageError("tidewell", "the window takes no mode option; run tidewell for it");
-  const std::string folder = platform::ResolveDataDirectory("tidewell", parsed.options.dataDir, stderr);
-  return tidewell::ui::RunTidewellWindow(platform::JoinPath(folder, tidewell::kChannelListFileName),
-                                         signals, argc, argv, stderr);
+  return tidewell::ui::RunTidewellWindow(
+      platform::ResolveDataDirectory("tidewell", parsed.options.dataDir, stderr), signals, argc, argv,
+      stderr);
 }

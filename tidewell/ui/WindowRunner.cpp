@@ -3,7 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "common/platform/ExecutableDirectory.h"
 #include "common/ui/uikit/WindowProgram.h"
+#include "tidewell/ChannelListFile.h"
 #include "tidewell/ui/TidewellDialog.h"
 
 namespace tidewell::ui {
@@ -25,8 +27,9 @@ class TidewellWindow : public uikit::LaunchedWindow {
 
 }  // namespace
 
-int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int& argc,
+int RunTidewellWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
                       char** argv, std::FILE* err) {
+  const std::string configPath = platform::JoinPath(dataFolder, kChannelListFileName);
   uikit::WindowProgram program;
   program.name = "tidewell";
   program.dataFile = configPath;

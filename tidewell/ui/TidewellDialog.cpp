@@ -30,6 +30,7 @@
 #include "common/ui/uikit/BoundedMessage.h"
 #include "common/ui/uikit/BoxText.h"
 #include "common/ui/uikit/EthernetAdapters.h"
+#include "common/ui/uikit/WindowProgram.h"
 
 namespace tidewell::ui {
 namespace {
@@ -160,15 +161,8 @@ void TidewellDialog::Terminate() {
   StopBroadcast();
   // A message box open under the window would keep the process (and the
   // folder lock) alive after the window went: close the boxes first.
-  CloseOpenDialogs(this);
+  uikit::CloseOpenDialogs(this);
   reject();
-}
-
-void TidewellDialog::CloseOpenDialogs(const QWidget* except) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QDialog*>(top);
-    if (box != nullptr && box != except && box->isVisible()) box->done(QDialog::Rejected);
-  }
 }
 
 bool TidewellDialog::LoadAndShow() {

@@ -62,10 +62,6 @@ class TidewellDialog : public QDialog {
   void Terminate();
   void done(int result) override;
 
- public:
-  // Closes every open dialog and message box but `except`.
-  static void CloseOpenDialogs(const QWidget* except);
-
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 

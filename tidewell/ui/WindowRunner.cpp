@@ -1,79 +1,46 @@
 #include "tidewell/ui/WindowRunner.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <memory>
+#include <utility>
 
-#include <QApplication>
-#include <QMessageBox>
-
-#include "common/files/DataFolderLock.h"
-#include "common/platform/SignalWaiter.h"
+#include "common/platform/ExecutableDirectory.h"
+#include "common/ui/uikit/WindowProgram.h"
+#include "tidewell/ChannelListFile.h"
 #include "tidewell/ui/TidewellDialog.h"
-#include "common/ui/uikit/DisplayProbe.h"
-#include "common/ui/uikit/SignalPoll.h"
-#include "common/ui/uikit/StoredAdapter.h"
 
 namespace tidewell::ui {
-int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
-                      char** argv) {
-  // Before Qt: Qt aborts on a display that refuses and hangs on one that never answers.
-  const uikit::DisplayCheck display = uikit::CheckDisplay();
-  if (display.state != uikit::DisplayState::kUsable) {
-    std::fprintf(stderr, "%s\n", uikit::DescribeUnusableDisplay("tidewell", display).c_str());
-    return 1;
-  }
-  // Before the window, as the headless mode does. What the claim says goes to
-  // stderr and, when the folder is refused, into a message box: an operator
-  // who started the window from a menu sees no terminal.
-  char* said = nullptr;
-  std::size_t saidBytes = 0;
-  std::FILE* capture = open_memstream(&said, &saidBytes);
-  const auto claim =
-      files::ClaimDataFolderForEditing(configPath, "tidewell", capture ? capture : stderr);
-  std::string claimText;
-  if (capture != nullptr) {
-    std::fclose(capture);
-    claimText.assign(said, saidBytes);
-    std::free(said);
-    std::fputs(claimText.c_str(), stderr);
-  }
+namespace {
 
-  QApplication app(argc, argv);
-  if (!claim) {
-    QMessageBox box(QMessageBox::Critical, QLatin1String(kApplicationName),
-                    QString::fromLocal8Bit(claimText).trimmed(), QMessageBox::Ok);
-    const uikit::SignalPoll signalPoll(
-        signalWaiter, &box, [&box] { box.done(QMessageBox::Ok); }, [] {});
-    box.exec();
-    return 1;
+class TidewellWindow : public uikit::LaunchedWindow {
+ public:
+  explicit TidewellWindow(TidewellWindowSetup setup) : dialog_(std::move(setup)) {}
+  int Run() override {
+    dialog_.exec();
+    return 0;
   }
-  QApplication::setApplicationName(QLatin1String(kApplicationName));
-  QApplication::setOrganizationName(QString::fromLatin1(uikit::kSettingsOrganisation));
+  void Stop() override { dialog_.Terminate(); }
+  void Reload() override { dialog_.ReloadConfig(); }
 
-  TidewellWindowSetup setup;
-  setup.configPath = configPath;
-  if (claim->EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim->senderProcess);
-  // Polled from before the window is made: a SIGTERM while a message box of
-  // the start is open ends the process too.
-  TidewellDialog* window = nullptr;
-  bool stopped = false;
-  const uikit::SignalPoll signalPoll(
-      signalWaiter, &app,
-      [&window, &stopped] {
-        stopped = true;
-        if (window != nullptr)
-          window->Terminate();
-        else
-          TidewellDialog::CloseOpenDialogs(nullptr);
-      },
-      [&window] {
-        if (window != nullptr) window->ReloadConfig();
-      });
-  TidewellDialog dialog(std::move(setup));
-  window = &dialog;
-  if (!stopped) dialog.exec();
-  return 0;
+ private:
+  TidewellDialog dialog_;
+};
+
+}  // namespace
+
+int RunTidewellWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
+                      char** argv, std::FILE* err) {
+  const std::string configPath = platform::JoinPath(dataFolder, kChannelListFileName);
+  uikit::WindowProgram program;
+  program.name = "tidewell";
+  program.dataFile = configPath;
+  program.applicationName = kApplicationName;
+  program.makeWindow = [&configPath](files::EditorClaim& claim) {
+    TidewellWindowSetup setup;
+    setup.configPath = configPath;
+    if (claim.EditsOnly()) setup.editingOnly = files::EditingOnlyText(claim.senderProcess);
+    return std::make_unique<TidewellWindow>(std::move(setup));
+  };
+  return uikit::LaunchWindow(program, signalWaiter, argc, argv, err);
 }
 
 }  // namespace tidewell::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -8,11 +9,11 @@ class SignalWaiter;
 
 namespace tidewell::ui {
 
-// Runs the channel list window on the file at `configPath` until it is
+// Runs the channel list window on the channel list in `dataFolder` until it is
 // closed (Exit, Esc, the close box, SIGINT or SIGTERM; SIGHUP reloads the
-// file). Without a display that answers (see uikit::CheckDisplay) says so
-// in one line and returns 1.
-int RunTidewellWindow(const std::string& configPath, platform::SignalWaiter& signalWaiter, int argc,
-                      char** argv);
+// file); the exit code of the program (see uikit::LaunchWindow for a display
+// that does not answer and a folder another window edits).
+int RunTidewellWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
+                      char** argv, std::FILE* err);
 
 }  // namespace tidewell::ui

@@ -10,9 +10,9 @@ class SignalWaiter;
 namespace plakor::ui {
 
 // Runs the window on `dataFolder` until it is closed; the exit code of the
-// program. Without a display that answers (see uikit::CheckDisplay), or with the data folder in use by another
-// instance, it says so in one line on `err` and returns 1. SIGINT and
-// SIGTERM close the window; SIGHUP is its Reload command.
+// program (see uikit::LaunchWindow for a display that does not answer and a
+// folder another window edits). SIGINT and SIGTERM close the window; SIGHUP
+// is its Reload command.
 int RunPlakorWindow(const std::string& dataFolder, platform::SignalWaiter& signalWaiter, int& argc,
                     char** argv, std::FILE* err);
 

@@ -19,6 +19,7 @@
 #include "common/files/UniqueFd.h"
 #include "tools/stb-monitor/stbmon/StreamMonitor.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeXServer.h"
 #include "tests/support/GroupReceiver.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -411,6 +412,62 @@ TEST(ServiceProcessTest, TheWindowModeStartsTheWindowProgram) {
     window.Signal(SIGHUP);  // a reload, as in the headless mode
     window.Signal(SIGTERM);
     EXPECT_EQ(window.WaitExit(), 0) << window.Err();
+  }
+}
+
+// Both window programs start the same way: a display that refuses is said
+// with the way to run without a window, never Qt's abort.
+TEST(ServiceProcessTest, AWindowOnARefusingDisplayPointsAtHeadless) {
+  TempDir dir("service-process");
+  CopySample(dir);
+  const testsupport::FakeXServer refusing(6083, testsupport::FakeXServer::Answer::kRefuse,
+                                          "No protocol specified");
+  const testsupport::ScopedEnvironment display{
+      {"QT_QPA_PLATFORM", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"DISPLAY", "127.0.0.1:83"}};
+  for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
+    SCOPED_TRACE(program);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(testsupport::RunToEnd(program == "plakor" ? kPlakor : kTidewell,
+                                    {"--data-dir", dir.Path()}, &out, &err),
+              1);
+    EXPECT_EQ(err, program + ": the display 127.0.0.1:83 refused the window (No protocol specified); run " +
+                       program + " --headless to send without a window\n");
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Waiting in its event loop: a window program showing its window or a box.
+bool WaitsForEvents(pid_t pid) {
+  return ReadText(ProcFile(pid, "wchan")).find("poll") != std::string::npos;
+}
+
+// A window refused because another window edits the folder says so on
+// stderr and in a message box that stays until it is closed (here by
+// SIGTERM), for an operator who sees no terminal.
+TEST(ServiceProcessTest, ARefusedWindowKeepsItsMessageBoxUntilClosed) {
+  TempDir dir("service-process");
+  CopySample(dir);
+  TempDir config("service-process-config");
+  const testsupport::ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
+                                                 {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
+    SCOPED_TRACE(program);
+    const std::string& binary = program == "plakor" ? kPlakor : kTidewell;
+    ChildProcess first(binary, {"--data-dir", dir.Path()});
+    const std::string editorLock = dir.File("." + program + ".editor.lock");
+    ASSERT_TRUE(WaitUntil([&] {
+      const files::UniqueFd file(::open(editorLock.c_str(), O_RDONLY | O_CLOEXEC));
+      return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
+    })) << first.Err();
+    ChildProcess second(binary, {"--data-dir", dir.Path()});
+    ASSERT_TRUE(second.WaitForErr(program + ": another " + program + " already uses the data folder "))
+        << second.Err();
+    EXPECT_TRUE(WaitUntil([&] { return WaitsForEvents(second.Pid()); })) << second.Err();
+    second.Signal(SIGTERM);
+    EXPECT_EQ(second.WaitExit(), 1) << second.Err();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitExit(), 0) << first.Err();
   }
 }
 

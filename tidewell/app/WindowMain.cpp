@@ -2,14 +2,11 @@
 // mode option (the headless modes stay free of Qt).
 #include <csignal>
 #include <cstdio>
-#include <string>
 #include <span>
 
 #include "common/cli/ArgumentParser.h"
 #include "common/platform/DataDirectory.h"
-#include "common/platform/ExecutableDirectory.h"
 #include "common/platform/SignalWaiter.h"
-#include "tidewell/ChannelListFile.h"
 #include "tidewell/app/CommandLine.h"
 #include "tidewell/ui/WindowRunner.h"
 
@@ -21,10 +18,9 @@ int main(int argc, char** argv) {
   const auto parsed = tidewell::ParseCommandLine(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
   if (!parsed.ok) return cli::ReportUsageError("tidewell", parsed.error);
-  const tidewell::CommandLine& line = parsed.options;
-  if (line.mode != tidewell::RunMode::kWindow)
+  if (parsed.options.mode != tidewell::RunMode::kWindow)
     return cli::ReportUsageError("tidewell", "the window takes no mode option; run tidewell for it");
-  const std::string folder = platform::ResolveDataDirectory("tidewell", line.dataDir, stderr);
-  return tidewell::ui::RunTidewellWindow(platform::JoinPath(folder, tidewell::kChannelListFileName),
-                                         signals, argc, argv);
+  return tidewell::ui::RunTidewellWindow(
+      platform::ResolveDataDirectory("tidewell", parsed.options.dataDir, stderr), signals, argc, argv,
+      stderr);
 }

@@ -35,7 +35,7 @@ SaveResult SaveChannelList(const std::string& path, const ChannelList& list,
 }
 
 ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& out,
-                                    MessageSink& messages) {
+                                    platform::LineSink& messages) {
   out = {};
   std::string bytes;
   // Read whole: never a file half rewritten by an editor at work.
@@ -43,7 +43,7 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
   // A missing file is said by the caller; what is there but cannot be read
   // (a FIFO, a device, a huge file) is named here, as the other readers do.
   if (!read.Ok() && read.fault != files::ReadFault::kOpenFailed)
-    messages.ShowMessage(read.Describe(path));
+    messages.AddLine(read.Describe(path));
   switch (read.fault) {
     case files::ReadFault::kNone:
       break;
@@ -136,7 +136,7 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
 }
 
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages, ChannelListRead& read,
+                                   platform::LineSink& messages, ChannelListRead& read,
                                    ReloadVersion version, PartialLoad partial) {
   ChannelListLoad load = ReadChannelListFile(path, read, messages);
   if (!load.Loaded()) return load;
@@ -147,7 +147,7 @@ ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
 }
 
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages, ReloadVersion version) {
+                                   platform::LineSink& messages, ReloadVersion version) {
   ChannelListRead read;
   return ReloadChannelTable(path, table, messages, read, version);
 }

@@ -9,7 +9,7 @@
 
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/ChannelTable.h"
-#include "tidewell/MessageSink.h"
+#include "common/platform/LineSink.h"
 
 namespace tidewell {
 
@@ -60,7 +60,7 @@ struct ChannelListLoad {
 // too; a file that cannot be opened is not (the caller says why, with
 // DescribeLoadFailure).
 ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& out,
-                                    MessageSink& messages);
+                                    platform::LineSink& messages);
 
 // "cannot load PATH: REASON" for a load that failed.
 std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load);
@@ -100,12 +100,12 @@ void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion v
 // table, and what is on the air, stays as it was. `read` receives what was
 // read.
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages, ChannelListRead& read,
+                                   platform::LineSink& messages, ChannelListRead& read,
                                    ReloadVersion version = ReloadVersion::kFromFile,
                                    PartialLoad partial = PartialLoad::kKeepOnAir);
 // The same, when what was read is not wanted.
 ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   MessageSink& messages,
+                                   platform::LineSink& messages,
                                    ReloadVersion version = ReloadVersion::kFromFile);
 
 }  // namespace tidewell

@@ -93,12 +93,12 @@ std::int32_t DecimalToInt(std::string_view text) {
 }
 
 ChannelListParser::ChannelListParser(std::string_view path, ChannelListRead& out,
-                                     MessageSink& messages)
+                                     platform::LineSink& messages)
     : path_(path), out_(out), messages_(messages) {}
 
 void ChannelListParser::RejectEmptyFile() {
   // The line part is the (empty) line that was read.
-  messages_.ShowMessage(Place(1) + std::string(kMsgEmptyFile1) + path_ + ",;");
+  messages_.AddLine(Place(1) + std::string(kMsgEmptyFile1) + path_ + ",;");
 }
 
 std::string ChannelListParser::Place(std::size_t lineNumber) const {
@@ -106,12 +106,12 @@ std::string ChannelListParser::Place(std::size_t lineNumber) const {
 }
 
 void ChannelListParser::Warn(std::size_t lineNumber, const std::string& text) {
-  messages_.ShowWarning(Place(lineNumber) + text);
+  messages_.AddNotice(Place(lineNumber) + text);
 }
 
 void ChannelListParser::Refuse(std::size_t lineNumber, std::string_view line,
                                const std::string& reason) {
-  messages_.ShowMessage(Place(lineNumber) + reason);
+  messages_.AddLine(Place(lineNumber) + reason);
   out_.badLines.push_back({lineNumber, std::string(WithoutLineEnd(line)), reason});
 }
 
@@ -131,7 +131,7 @@ bool IsChannelListHeader(std::string_view firstLine) {
 
 bool ChannelListParser::AcceptFirstLine(std::string_view piece) {
   if (!IsChannelListHeader(piece)) {
-    messages_.ShowMessage(Place(1) + std::string(kMsgBadHeader));
+    messages_.AddLine(Place(1) + std::string(kMsgBadHeader));
     return false;
   }
   Take(1, Taken::kHeader);
@@ -317,7 +317,7 @@ void ChannelListParser::AcceptEntry(std::string_view line, std::string_view rest
 }
 
 ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
-                              MessageSink& messages) {
+                              platform::LineSink& messages) {
   ChannelListParser parser(path, out, messages);
   const std::string_view whole = bytes;
   std::string piece;

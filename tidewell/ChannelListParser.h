@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tidewell/ChannelListRead.h"
-#include "tidewell/MessageSink.h"
+#include "common/platform/LineSink.h"
 
 namespace tidewell {
 
@@ -27,7 +27,7 @@ bool IsChannelListHeader(std::string_view firstLine);
 class ChannelListParser {
  public:
   // `path` names the file in every message.
-  ChannelListParser(std::string_view path, ChannelListRead& out, MessageSink& messages);
+  ChannelListParser(std::string_view path, ChannelListRead& out, platform::LineSink& messages);
 
   // The file held no line at all.
   void RejectEmptyFile();
@@ -68,7 +68,7 @@ class ChannelListParser {
 
   std::string path_;
   ChannelListRead& out_;
-  MessageSink& messages_;
+  platform::LineSink& messages_;
   std::vector<Taken> taken_;
   std::vector<std::size_t> entryLines_;  // the line of each entry read
 };
@@ -88,7 +88,7 @@ struct ParseOutcome {
 // Splits `bytes` into pieces as the file reader does and feeds them to a
 // parser until the reading ends.
 ParseOutcome ParseChannelList(std::string_view bytes, std::string_view path, ChannelListRead& out,
-                              MessageSink& messages);
+                              platform::LineSink& messages);
 
 // Decimal text to integer as the C library's atoi does on this platform:
 // blanks skipped, optional sign, digits up to the first non-digit; no digits

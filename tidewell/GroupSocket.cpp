@@ -7,8 +7,8 @@
 
 namespace tidewell {
 
-BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress, platform::LineSink* status) {
-  return [adapterAddress, status] {
+BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress, platform::LineSink& status) {
+  return [adapterAddress, &status] {
     sink::UdpOptions options;
     options.localAddress = adapterAddress;
     options.destination = sink::InetAddr(kGroupAddress);

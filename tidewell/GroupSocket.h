@@ -12,10 +12,10 @@ constexpr const char* kGroupAddress = sink::kBoxGroup.data();  // fixed: the box
 constexpr std::uint16_t kGroupPort = sink::kBoxPort;
 
 // Makes, at every start of the loop, the run's socket to the group bound to
-// the sending adapter's address (network order; 0 for "Default"). With a
-// `status`, a socket that cannot be prepared and sends that fail are named
-// there.
+// the sending adapter's address (network order; 0 for "Default"). A socket
+// that cannot be prepared and sends that fail are named in `status`, which
+// outlives the factory.
 BroadcastSinkFactory GroupSocketFactory(std::uint32_t adapterAddress,
-                                        platform::LineSink* status = nullptr);
+                                        platform::LineSink& status = platform::NoLines());
 
 }  // namespace tidewell

@@ -21,9 +21,9 @@ using tidewell::ChannelEntry;
 using tidewell::ChannelList;
 
 // The reader's messages, kept to be said in the answer.
-class CollectedMessages : public tidewell::MessageSink {
+class CollectedMessages : public platform::LineSink {
  public:
-  void ShowMessage(std::string_view text) override { texts.push_back(ShownFileName(text)); }
+  void AddLine(std::string_view text) override { texts.push_back(ShownFileName(text)); }
   std::vector<std::string> texts;
 };
 

@@ -40,7 +40,7 @@ int main() {
   const double t0 = bench::MonotonicSeconds();
   const double cpu0 = bench::ThreadCpuSeconds();
   const IniSnapshot ini = IniSnapshot::FromFile(dir + "/adv_config.ini");
-  const StreamBuildOutcome outcome = BuildAdStream(ini, pictures, stream, nullptr);
+  const StreamBuildOutcome outcome = BuildAdStream(ini, pictures, stream, platform::NoLines());
   const double seconds = bench::MonotonicSeconds() - t0;
   const double cpu = bench::ThreadCpuSeconds() - cpu0;
   const double peak = bench::PeakRssMegabytes();

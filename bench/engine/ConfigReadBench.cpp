@@ -32,7 +32,7 @@ double BuildWithJunk(const std::string& dir, int junk) {
   AdStream stream;
   const double t0 = bench::MonotonicSeconds();
   const IniSnapshot config = IniSnapshot::FromFile(dir + "/adv_config.ini");
-  const StreamBuildOutcome outcome = BuildAdStream(config, pictures, stream, nullptr);
+  const StreamBuildOutcome outcome = BuildAdStream(config, pictures, stream, platform::NoLines());
   const double seconds = bench::MonotonicSeconds() - t0;
   if (outcome != StreamBuildOutcome::kBuilt || !stream.HasSections()) std::printf("  (build failed)\n");
   return seconds;

@@ -56,7 +56,7 @@ void Measure(int ads, std::size_t pictureBytes) {
   }
   AdStream stream;
   FilePictureReader pictures(dir);
-  BuildAdStream(IniSnapshot::FromFile(dir + "/adv_config.ini"), pictures, stream, nullptr);
+  BuildAdStream(IniSnapshot::FromFile(dir + "/adv_config.ini"), pictures, stream, platform::NoLines());
   const double sectionMb = static_cast<double>(stream.SectionBytes()) / (1024.0 * 1024.0);
   const std::size_t sectionBytes = stream.SectionBytes();
   stream = AdStream{};

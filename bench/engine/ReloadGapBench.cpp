@@ -196,7 +196,7 @@ int main() {
   const double peakMb = bench::PeakRssMegabytes();
   plakor::AdStream store;  // the size of one store, built as the engine builds it
   plakor::FilePictureReader pictures(dir);
-  plakor::BuildAdStream(plakor::IniSnapshot::FromFile(dir + "/adv_config.ini"), pictures, store, nullptr);
+  plakor::BuildAdStream(plakor::IniSnapshot::FromFile(dir + "/adv_config.ini"), pictures, store, platform::NoLines());
   std::printf("peak RSS %.1f MB for stores of %.1f MB (two live while a reload builds)\n", peakMb,
               static_cast<double>(store.SectionBytes()) / (1024.0 * 1024.0));
 

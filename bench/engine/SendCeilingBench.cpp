@@ -37,7 +37,7 @@ Figures SendLoopCeiling(const plakor::AdStream& stream, double seconds) {
   const double t0 = bench::MonotonicSeconds();
   Pacer pacer(&clock, stream.settings.rate, stop);
   while (bench::MonotonicSeconds() - t0 < seconds) {
-    SendStreamPass(stream, counting, counter, pacer, stop, nullptr);
+    SendStreamPass(stream, counting, counter, pacer, stop, platform::NoLines());
   }
   f.seconds = bench::MonotonicSeconds() - t0;
   f.cpuSeconds = bench::ThreadCpuSeconds() - cpu0;

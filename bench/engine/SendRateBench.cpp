@@ -81,7 +81,7 @@ Result RunPaced(const AdStream& stream, double seconds) {
     const double cpu0 = bench::ThreadCpuSeconds();
     const double t0 = bench::MonotonicSeconds();
     Pacer pacer(&clock, stream.settings.rate, stop);
-    while (!stop.load()) SendStreamPass(stream, timing, counter, pacer, stop, nullptr);
+    while (!stop.load()) SendStreamPass(stream, timing, counter, pacer, stop, platform::NoLines());
     result.seconds = bench::MonotonicSeconds() - t0;
     result.cpuSeconds = bench::ThreadCpuSeconds() - cpu0;
   });

@@ -39,13 +39,13 @@ std::string DescribeSocketSetup(SocketSetup setup, int error, std::uint32_t loca
   return {};
 }
 
-RunSocket::RunSocket(const UdpOptions& options, platform::LineSink* status,
+RunSocket::RunSocket(const UdpOptions& options, platform::LineSink& status,
                      const SocketMaker& make, SendFailureState* failures) {
   int error = 0;
   socket_ = make(options, setup_, error);
   network_ = dynamic_cast<UdpDatagramSink*>(socket_.get());
   const std::string problem = DescribeSocketSetup(setup_, error, options.localAddress);
-  if (!problem.empty() && status != nullptr) status->AddNotice(problem);
+  if (!problem.empty()) status.AddNotice(problem);
   // A socket that was never made fails every send: said once above, not
   // again at every pass.
   if (socket_ != nullptr && setup_ != SocketSetup::kCreateFailed) {

@@ -37,9 +37,8 @@ std::string DescribeSocketSetup(SocketSetup setup, int error, std::uint32_t loca
 // recover are named once each. Sending goes on either way.
 class RunSocket final : public DatagramSink {
  public:
-  // `status` may be null: nothing is named. `failures`, when given,
-  // follows whether sends fail right now.
-  RunSocket(const UdpOptions& options, platform::LineSink* status,
+  // `failures`, when given, follows whether sends fail right now.
+  RunSocket(const UdpOptions& options, platform::LineSink& status,
             const SocketMaker& make = MakeUdpSocket, SendFailureState* failures = nullptr);
   RunSocket(const RunSocket&) = delete;
   RunSocket& operator=(const RunSocket&) = delete;

@@ -47,13 +47,11 @@ void SendFailureReport::Note(bool failed, int error) {
   if (failed && !failing_) {
     failing_ = true;
     if (state_ != nullptr) state_->Set(DescribeSendFailure(where_, error));
-    if (status_ != nullptr) {
-      status_->AddNotice("Sending to " + where_ + " fails: " + ReasonOf(error) + "; sending goes on");
-    }
+    status_.AddNotice("Sending to " + where_ + " fails: " + ReasonOf(error) + "; sending goes on");
   } else if (!failed && failing_) {
     failing_ = false;
     if (state_ != nullptr) state_->Clear();
-    if (status_ != nullptr) status_->AddLine("Sending to " + where_ + " works again");
+    status_.AddLine("Sending to " + where_ + " works again");
   }
 }
 

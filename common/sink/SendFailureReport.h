@@ -30,7 +30,7 @@ class SendFailureReport final : public DatagramSink {
  public:
   // `where` names the destination in the lines, e.g. "224.1.1.1:10001".
   // `state`, when given, follows the failure as it starts and ends.
-  SendFailureReport(DatagramSink& to, std::string where, platform::LineSink* status,
+  SendFailureReport(DatagramSink& to, std::string where, platform::LineSink& status,
                     SendFailureState* state = nullptr)
       : to_(to), where_(std::move(where)), status_(status), state_(state) {}
 
@@ -40,7 +40,7 @@ class SendFailureReport final : public DatagramSink {
  private:
   DatagramSink& to_;
   std::string where_;
-  platform::LineSink* status_;
+  platform::LineSink& status_;
   SendFailureState* state_;
   bool failing_ = false;
 

@@ -52,7 +52,7 @@ int RunDumpTs(const CommandLine& options, std::FILE* err) {
   FilePictureReader pictures(folder);
   DumpLog log;
   AdStream stream;
-  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, &log);
+  const StreamBuildOutcome built = BuildAdStream(config, pictures, stream, log);
   const RunOutcome outcome = OutcomeOfBuild(built, stream);
   if (outcome != RunOutcome::kSending) {
     dump.Say(DescribeRunOutcome(outcome, configPath, OutcomeReader::kConsole));
@@ -63,7 +63,7 @@ int RunDumpTs(const CommandLine& options, std::FILE* err) {
   ts::ContinuityCounter counter;  // a fresh program's counter: 0
   const std::atomic<bool> stop{false};
   Pacer unpaced(nullptr, stream.settings.rate, stop);
-  SendStreamPass(stream, dump.Sink(), counter, unpaced, stop, &log);
+  SendStreamPass(stream, dump.Sink(), counter, unpaced, stop, log);
   if (!dump.Close()) return 1;
   dump.SayWritten(SectionCount(stream), cli::CountText(LoadedAds(stream), "ad"));
   return 0;

@@ -40,7 +40,7 @@ class PlakorService final : public platform::ServiceWork, private SendProgress {
         digest_(status),
         engine_(folder) {
     // The "Sending :" line per ad and pass only with --verbose; else each ad once and a summary a minute.
-    engine_.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink*>(&status_) : &digest_);
+    engine_.SetStatusLineTarget(options.verbose ? static_cast<platform::LineSink&>(status_) : digest_);
     engine_.SetSendProgress(this);
     engine_.SetSendingAdapter(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress));
   }

@@ -17,8 +17,8 @@ namespace plakor {
 namespace {
 
 // A problem with the file or a picture: a notice the operator must not miss.
-void Say(platform::LineSink* status, const std::string& line) {
-  if (status != nullptr) status->AddNotice(line);
+void Say(platform::LineSink& status, const std::string& line) {
+  status.AddNotice(line);
 }
 
 // A [system] value that must not be negative.
@@ -26,7 +26,7 @@ int NonNegativeOr(int value, int fallback) { return value < 0 ? fallback : value
 
 // Texts longer than a slot keeps are cut to their first 255 bytes.
 std::string SlotText(const IniSnapshot& ini, const std::string& section, std::string_view key,
-                     platform::LineSink* status) {
+                     platform::LineSink& status) {
   int code = CIniFile::kOk;
   std::string text = ini.GetString(section, key, code);
   if (code != CIniFile::kOk) return {};
@@ -64,7 +64,7 @@ bool IsPortText(std::string_view text) {
 
 // ad_version as sent: its low 5 bits, as the version field holds them. A
 // missing one is 0; one outside 0 to 31 is named and sent masked (35 as 3).
-std::uint8_t FittedVersion(const IniSnapshot& ini, platform::LineSink* status) {
+std::uint8_t FittedVersion(const IniSnapshot& ini, platform::LineSink& status) {
   int code = CIniFile::kOk;
   const std::string text = ini.GetString(adkey::kSystemSection, adkey::kAdVersion, code);
   if (code != CIniFile::kOk) return 0;
@@ -100,7 +100,7 @@ std::optional<int> HexValue(std::string_view text) {
 
 }  // namespace
 
-void ReadRunSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink* status) {
+void ReadRunSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink& status) {
   const auto sys = adkey::kSystemSection;
   settings.version = FittedVersion(ini, status);
   // PIDs are written in hexadecimal as often as not: "0x20" is 32, not 0.
@@ -142,7 +142,7 @@ void ReadRunSettings(const IniSnapshot& ini, RunSettings& settings, platform::Li
 }
 
 bool ReadAdEntry(const IniSnapshot& ini, int adNumber, std::string& path, AdAttributes& ad,
-                 platform::LineSink* status) {
+                 platform::LineSink& status) {
   const std::string section = adkey::AdSectionName(adNumber);
   int code = CIniFile::kOk;
   std::string named = ini.GetString(section, adkey::kPath, code);

@@ -52,15 +52,15 @@ struct AdAttributes {
 };
 
 // [system] as a run sends it (all but total_pic). Every value that cannot
-// be used as written is named through `status` (when given), with what is
+// be used as written is named through `status`, with what is
 // sent instead; the sending speed's range is the engine's to judge.
-void ReadRunSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink* status);
+void ReadRunSettings(const IniSnapshot& ini, RunSettings& settings, platform::LineSink& status);
 
 // [pic-N] of ad `adNumber`: its picture path and attributes (width and
 // height are the picture's, left as they are). False when the ad is not
 // sent: no path, or a path too long to keep; texts too long are cut, said
 // through `status`.
 bool ReadAdEntry(const IniSnapshot& ini, int adNumber, std::string& path, AdAttributes& ad,
-                 platform::LineSink* status);
+                 platform::LineSink& status);
 
 }  // namespace plakor

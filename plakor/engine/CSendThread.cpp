@@ -208,9 +208,7 @@ void CSendThread::WatchGroup(std::uint32_t group, std::uint16_t port, std::uint3
   const std::string where = sink::FormatIpv4(group) + ":" + std::to_string(port);
   const std::string failed = watch.Open(group, port, interfaceAddress);
   if (!failed.empty()) {
-    if (status_ != nullptr) {
-      status_->AddLine("Cannot listen on " + where + " for another sender: " + failed);
-    }
+    status_->AddLine("Cannot listen on " + where + " for another sender: " + failed);
     return;
   }
   while (!stopRequest_.load()) {
@@ -224,7 +222,7 @@ void CSendThread::WatchGroup(std::uint32_t group, std::uint16_t port, std::uint3
       std::lock_guard lock(onAirMutex_);
       otherSender_ = note;
     }
-    if (status_ != nullptr) status_->AddLine("Warning: " + note);
+    status_->AddLine("Warning: " + note);
     return;  // said once a run
   }
 }
@@ -252,7 +250,7 @@ void CSendThread::BuildBeside() {
     const bool endsInsideALine = !bytes.empty() && bytes.back() != '\n';
     const StreamBuildOutcome built = endsInsideALine
                                          ? StreamBuildOutcome::kConfigUnreadable
-                                         : BuildAdStream(config, Pictures(), *fresh, status_, &stopRequest_);
+                                         : BuildAdStream(config, Pictures(), *fresh, *status_, &stopRequest_);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = Pictures().TakeUnsteady();
     // Nothing to send never replaces ads on the air.
@@ -310,9 +308,7 @@ void CSendThread::BuildBeside() {
         reloadProblem_ = configPath + " has no usable total_pic in [system]";
         break;
     }
-    if (status_ != nullptr) {
-      status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
-    }
+    status_->AddLine("Reload refused: " + reloadProblem_ + "; the ads on the air stay");
     loadsDone_.fetch_add(1);
     if (reloadAgain_ && !stopRequest_.load()) continue;  // asked for during the refused one
     builderRunning_ = false;
@@ -340,10 +336,8 @@ void CSendThread::TakeOfferedStore() {
   }
   SetOnAir(stream_);
   outcome_.store(OutcomeOfBuild(StreamBuildOutcome::kBuilt, stream_));
-  if (status_ != nullptr) {
-    status_->AddLine("Reloaded: the new ads are on the air, ad_version " +
-                     std::to_string(stream_.settings.version));
-  }
+  status_->AddLine("Reloaded: the new ads are on the air, ad_version " +
+                   std::to_string(stream_.settings.version));
   loadsDone_.fetch_add(1);
 }
 
@@ -448,7 +442,7 @@ StreamBuildOutcome CSendThread::BuildFromConfig(const std::string& configPath, A
   const IniSnapshot config =
       readConfig_(configPath, bytes) ? IniSnapshot::FromBytes(bytes) : IniSnapshot::Unreadable();
   pictures_ = FilePictureReader(FolderOf(configPath));
-  const StreamBuildOutcome built = BuildAdStream(config, Pictures(), into, status_, &stopRequest_);
+  const StreamBuildOutcome built = BuildAdStream(config, Pictures(), into, *status_, &stopRequest_);
   Pictures().TakeUnsteady();  // with nothing on the air to keep, that ad was skipped and named
   return built;
 }
@@ -477,7 +471,7 @@ bool CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   if (chosen != into.settings.version) RestampVersion(into, chosen);
   lastFileVersion_ = fileVersion;
   fileVersionAtBuild_.store(fileVersion);
-  if (last && !facts.sameContent && chosen != fileVersion && status_ != nullptr) {
+  if (last && !facts.sameContent && chosen != fileVersion) {
     status_->AddNotice("The ads changed while ad_version stayed " + std::to_string(fileVersion) +
                        ": they go out as ad_version " + std::to_string(chosen) + " (" +
                        std::string(kConfigFileName) + " is left as it is)");
@@ -486,7 +480,7 @@ bool CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   lastRun_ = now;
   if (last == now) return true;
   const files::SaveOutcome saved = WriteSentContent(folder, now);
-  if (!saved.Ok() && !recordFailureNamed_ && status_ != nullptr) {
+  if (!saved.Ok() && !recordFailureNamed_) {
     recordFailureNamed_ = true;
     status_->AddNotice("The record of what was sent is not kept: " +
                        saved.Describe(platform::JoinPath(folder, std::string(kSentRecordName))) +
@@ -527,7 +521,7 @@ int CSendThread::PrepareSocket() {
   options.port = stream_.settings.port;
   options.multicastTtl = kMulticastTtl;
   options.reuseAddress = true;
-  destination_ = std::make_unique<sink::RunSocket>(options, status_, sinkFactory_, &sendFailure_);
+  destination_ = std::make_unique<sink::RunSocket>(options, *status_, sinkFactory_, &sendFailure_);
   switch (destination_->Setup()) {
     case sink::SocketSetup::kReady:
       return kPrepared;
@@ -550,7 +544,7 @@ void CSendThread::SendAdsToDestination(sink::DatagramSink& destination) {
   // final wait was due.
   if (!pacer_) pacer_.emplace(&clock_, stream_.settings.rate, stopRequest_);
   lastPassDatagrams_ = SendStreamPass(stream_, destination, counter_, *pacer_,
-                                      PassControl{stopRequest_, &handOver_, &progress_}, status_,
+                                      PassControl{stopRequest_, &handOver_, &progress_}, *status_,
                                       cursor_);
 }
 

@@ -57,7 +57,7 @@ class CSendThread {
   CSendThread& operator=(const CSendThread&) = delete;
 
   // Set before the first Start.
-  void SetStatusLineTarget(platform::LineSink* target) { status_ = target; }
+  void SetStatusLineTarget(platform::LineSink& target) { status_ = &target; }
   void SetConfigReader(ConfigReader reader) { readConfig_ = std::move(reader); }
   // Pictures from `reader` instead of the files (tests); null: the files.
   void SetPictureReader(PictureReader* reader) { pictureSource_ = reader; }
@@ -150,7 +150,7 @@ class CSendThread {
   std::unique_ptr<platform::SteadyStoppableWait> ownClock_;
   platform::StoppableWait& clock_;
   SinkFactory sinkFactory_;
-  platform::LineSink* status_ = nullptr;
+  platform::LineSink* status_ = &platform::NoLines();  // never null
   std::atomic<std::uint32_t> sendingAdapter_{0};
   std::atomic<bool> stopRequest_{false};
   std::atomic<RunOutcome> outcome_{RunOutcome::kNotStarted};

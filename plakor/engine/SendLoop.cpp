@@ -50,14 +50,14 @@ class DatagramBatch {
 
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const PassControl& control, platform::LineSink* status) {
+                             const PassControl& control, platform::LineSink& status) {
   PassCursor cursor;
   return SendStreamPass(stream, sink, counter, pacer, control, status, cursor);
 }
 
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const PassControl& control, platform::LineSink* status,
+                             const PassControl& control, platform::LineSink& status,
                              PassCursor& cursor) {
   const auto stopped = [&control] { return control.stop.load(std::memory_order_relaxed); };
   const auto handedOver = [&control] {
@@ -67,7 +67,7 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
   std::uint64_t sent = 0;
   // Sends the slot's sections from `from`; returns the first one not sent.
   const auto sendSlot = [&](const AdSlot& slot, int from) {
-    if (from == 0 && status != nullptr) status->AddLine(slot.statusLine);
+    if (from == 0) status.AddLine(slot.statusLine);
     int k = from;
     for (; k < slot.SectionCount() && !stopped() && !handedOver(); ++k) {
       const std::span<const std::uint8_t> section = slot.Section(k);

@@ -46,17 +46,17 @@ struct PassControl {
 // handed to `sink`.
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const PassControl& control, platform::LineSink* status);
+                             const PassControl& control, platform::LineSink& status);
 // The same from where `cursor` stands: the ads it puts first, then the
 // rest of the pass. A hand-over or stop leaves the cursor where the pass
 // stopped; a pass that ends restarts it at ad 1.
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                              ts::ContinuityCounter& counter, Pacer& pacer,
-                             const PassControl& control, platform::LineSink* status,
+                             const PassControl& control, platform::LineSink& status,
                              PassCursor& cursor);
 inline std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
                                     ts::ContinuityCounter& counter, Pacer& pacer,
-                                    const std::atomic<bool>& stop, platform::LineSink* status) {
+                                    const std::atomic<bool>& stop, platform::LineSink& status) {
   return SendStreamPass(stream, sink, counter, pacer, PassControl{stop}, status);
 }
 

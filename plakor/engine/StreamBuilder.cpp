@@ -34,8 +34,8 @@ constexpr std::string_view kOversizeLead = "File :";
 constexpr std::string_view kOversizeTail = "bigger than normal, please replace one!";
 
 // A problem with a picture: a notice the operator must not miss.
-void Say(platform::LineSink* status, const std::string& line) {
-  if (status != nullptr) status->AddNotice(line);
+void Say(platform::LineSink& status, const std::string& line) {
+  status.AddNotice(line);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::string SendingStatusLine(const std::string& path) {
 }
 
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
-                    PictureFile& scratch, platform::LineSink* status) {
+                    PictureFile& scratch, platform::LineSink& status) {
   slot.sectionBytes = SectionByteVector(slot.sectionBytes.get_allocator());  // keeps its arena
   slot.sectionStarts = {};
   if (!pictures.ReadPicture(slot.path, kMaxPictureBytes, scratch)) {
@@ -110,7 +110,7 @@ void RestampVersion(AdStream& stream, std::uint8_t version) {
 }
 
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
-                                 AdStream& stream, platform::LineSink* status,
+                                 AdStream& stream, platform::LineSink& status,
                                  const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   stream = AdStream{};

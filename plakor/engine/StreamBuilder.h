@@ -31,7 +31,7 @@ std::string SendingStatusLine(const std::string& path);
 // used as written, is named through `status`. `stop`, when given, is
 // checked between ads and between pictures.
 StreamBuildOutcome BuildAdStream(const IniSnapshot& ini, PictureReader& pictures,
-                                 AdStream& stream, platform::LineSink* status,
+                                 AdStream& stream, platform::LineSink& status,
                                  const std::atomic<bool>* stop = nullptr);
 
 // Gives every section of a built store `version` (low 5 bits), its CRC
@@ -44,6 +44,6 @@ void RestampVersion(AdStream& stream, std::uint8_t version);
 // kAttributesDoNotFit (section 0 would overflow its buffer). `scratch` is
 // reused from ad to ad so the file buffer is allocated once.
 int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, PictureReader& pictures,
-                    PictureFile& scratch, platform::LineSink* status);
+                    PictureFile& scratch, platform::LineSink& status);
 
 }  // namespace plakor

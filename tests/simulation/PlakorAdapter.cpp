@@ -252,7 +252,7 @@ bool PlakorAdapter::StartEngine() {
           return std::make_unique<RunDestination>(air_);
         });
     engine_->SetGroupWatch(false);
-    engine_->SetStatusLineTarget(status_.get());
+    engine_->SetStatusLineTarget(*status_);
     air_.SetPassWhile([engine = engine_.get()] { return engine->StopRequested(); });
   }
   return engine_->Start();

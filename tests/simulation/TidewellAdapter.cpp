@@ -37,16 +37,6 @@ tidewell::ChannelForm FormOf(const Channel& c) {
   return form;
 }
 
-class QuietMessages final : public tidewell::MessageSink {
- public:
-  void ShowMessage(std::string_view) override {}
-};
-
-class QuietLog final : public platform::LineSink {
- public:
-  void AddLine(std::string_view) override {}
-};
-
 class FixedClock final : public tidewell::LocalClock {
  public:
   tidewell::LocalTime Now() override { return {2026, 12, 14, 12, 0, 0}; }
@@ -84,8 +74,8 @@ class TidewellAdapter::Process {
   files::SentRecord sentRecord;
   AirSink sink;
   FixedClock localClock;
-  QuietLog log;
-  QuietMessages messages;
+  platform::NullLineSink log;
+  platform::NullLineSink messages;
   std::unique_ptr<tidewell::BroadcastLoop> loop;
   bool broadcasting = false;
 };

@@ -10,14 +10,14 @@
 #include "tests/support/LineRecorder.h"
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/LocalClock.h"
-#include "tidewell/MessageSink.h"
+#include "common/platform/LineSink.h"
 
 namespace tidewell::test {
 
-class RecordingMessages : public MessageSink {
+class RecordingMessages : public platform::LineSink {
  public:
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
+  void AddLine(std::string_view text) override { messages.emplace_back(text); }
+  void AddNotice(std::string_view text) override { warnings.emplace_back(text); }
   std::vector<std::string> messages;
   std::vector<std::string> warnings;
 };

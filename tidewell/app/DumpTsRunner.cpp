@@ -11,15 +11,6 @@
 #include "tidewell/app/StderrMessages.h"
 
 namespace tidewell {
-namespace {
-
-// Log lines are not wanted here: the dump never runs a cycle.
-class NoLog final : public platform::LineSink {
- public:
-  void AddLine(std::string_view) override {}
-};
-
-}  // namespace
 
 int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   cli::TsDumpFile dump("tidewell", outputPath, stderr);
@@ -40,12 +31,12 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
 
   if (!dump.Open()) return 1;
   SystemLocalClock clock;
-  NoLog log;
-  BroadcastLoop loop(table, dump.Sink(), clock, log,
+  // Log lines are not wanted here: the dump never runs a cycle.
+  BroadcastLoop loop(table, dump.Sink(), clock, platform::NoLines(),
                      BroadcastOptions{.packetPause = std::chrono::milliseconds(0)});
   const std::size_t sections = loop.BuildSections();
   if (loop.LastBuild().channelsLeftOut > 0)
-    messages.ShowMessage(ChannelsNotSentText(loop.LastBuild().channelsLeftOut));
+    messages.AddLine(ChannelsNotSentText(loop.LastBuild().channelsLeftOut));
   bool sentAll = true;
   for (std::size_t i = 0; i < sections; ++i) sentAll = loop.SendSection(i) >= 0 && sentAll;
   if (!dump.Close(sentAll)) return 1;

@@ -109,7 +109,7 @@ class TidewellService final : public platform::ServiceWork {
         onCycle_(systemd, table_, publisher_),
         sentRecord_(std::filesystem::path(configPath).parent_path().string(), kSentRecordFormat),
         loop_(table_,
-              GroupSocketFactory(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress), &console),
+              GroupSocketFactory(sink::ApplyAdapterText(options.adapter, sink::kAnyAddress), console),
               clock_, options.verbose ? static_cast<platform::LineSink&>(console) : quiet_, Options()) {}
 
   std::vector<std::string> FollowedFiles() override { return {configPath_}; }

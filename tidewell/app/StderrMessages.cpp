@@ -4,7 +4,7 @@
 
 namespace tidewell {
 
-void StderrMessages::ShowMessage(std::string_view text) {
+void StderrMessages::AddLine(std::string_view text) {
   platform::WarnOnStderr("tidewell", text);
 }
 

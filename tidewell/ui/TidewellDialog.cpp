@@ -58,9 +58,9 @@ QString NotOnAirTip(std::size_t fit) {
 }
 
 // Collects the reader's messages, to show them in one box.
-class CollectedMessages : public MessageSink {
+class CollectedMessages : public platform::LineSink {
  public:
-  void ShowMessage(std::string_view text) override { texts << uikit::FromUtf8OrGbk(text); }
+  void AddLine(std::string_view text) override { texts << uikit::FromUtf8OrGbk(text); }
   QStringList texts;
 };
 

@@ -103,7 +103,7 @@ CMainFrame::CMainFrame(std::string dataFolder, FrameSetup setup, QWidget* parent
   engine_ = setup.socketMaker
                 ? std::make_unique<CSendThread>(dataFolder_, *clock_, std::move(setup.socketMaker))
                 : std::make_unique<CSendThread>(dataFolder_, *clock_);
-  engine_->SetStatusLineTarget(output_);
+  engine_->SetStatusLineTarget(*output_);
   // Another sender on the group and PID mixes with this one at the boxes:
   // listened for, as the headless sender does.
   engine_->SetGroupWatch(true);

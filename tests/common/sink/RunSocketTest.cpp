@@ -58,7 +58,7 @@ TEST(RunSocketTest, ASetupThatFailedIsNamedOnceAndSendFailuresOnlyOnASocketThatW
     SCOPED_TRACE(row.lines.front());
     bool failing = false;
     Recorder status;
-    RunSocket socket(options, &status, [&](const UdpOptions&, SocketSetup& setup, int& error) {
+    RunSocket socket(options, status, [&](const UdpOptions&, SocketSetup& setup, int& error) {
       setup = row.setup;
       error = row.error;
       return std::make_unique<FakeSocket>(failing);
@@ -78,7 +78,7 @@ TEST(RunSocketTest, ASetupThatFailedIsNamedOnceAndSendFailuresOnlyOnASocketThatW
 
 TEST(RunSocketTest, NoSocketAtAllFailsEverySend) {
   Recorder status;
-  RunSocket socket({.destination = InetAddr("224.1.1.1"), .port = kPort}, &status,
+  RunSocket socket({.destination = InetAddr("224.1.1.1"), .port = kPort}, status,
                    [](const UdpOptions&, SocketSetup& setup, int& error) {
                      setup = SocketSetup::kCreateFailed;
                      error = EMFILE;
@@ -96,7 +96,7 @@ TEST(RunSocketTest, TheNetworkSocketBoundElsewhereSendsAndAnInterruptEndsItsSend
   Recorder status;
   RunSocket socket({.localAddress = InetAddr("192.0.2.99"), .destination = InetAddr("224.1.1.1"),
                     .port = kPort, .multicastTtl = 128},
-                   &status);
+                   status);
   EXPECT_EQ(socket.Setup(), SocketSetup::kBindFailed);
   EXPECT_EQ(status.lines, (std::vector<std::string>{
                               "notice: Cannot bind the sending socket to 192.0.2.99: Cannot assign "

@@ -28,7 +28,7 @@ struct Recorder final : platform::LineSink {
 TEST(SendFailureReportTest, NamesTheFailureOnceWithTheReasonAndTheRecovery) {
   SwitchableSink socket;
   Recorder status;
-  SendFailureReport report(socket, "224.1.1.1:10001", &status);
+  SendFailureReport report(socket, "224.1.1.1:10001", status);
   const std::uint8_t packet[188] = {0x47};
   EXPECT_EQ(report.SendDatagram(packet), 188);
   socket.failing = true;
@@ -44,7 +44,7 @@ TEST(SendFailureReportTest, NamesTheFailureOnceWithTheReasonAndTheRecovery) {
 TEST(SendFailureReportTest, TheStateFollowsTheFailureForAnotherThreadToRead) {
   SwitchableSink socket;
   SendFailureState state;
-  SendFailureReport report(socket, "224.1.1.1:10001", nullptr, &state);
+  SendFailureReport report(socket, "224.1.1.1:10001", platform::NoLines(), &state);
   const std::uint8_t packet[188] = {0x47};
   const std::span<const std::uint8_t> one(packet);
   const std::span<const std::uint8_t> batch[] = {one, one};

@@ -74,7 +74,7 @@ TEST(AirThroughReloadsTest, VersionsAreMaskedNeverCarryTwoContentsAndAnEmptyRelo
   testsupport::LineRecorder status;
   testsupport::FakeStoppableWait clock;  // each datagram paced alone
   CSendThread engine(dir.Path(), clock, air.Factory());
-  engine.SetStatusLineTarget(&status);
+  engine.SetStatusLineTarget(status);
   ASSERT_TRUE(engine.Start());
   const auto sendMore = [&](std::size_t n) {
     const std::size_t from = air.Count();
@@ -156,7 +156,7 @@ TEST(AirThroughReloadsTest, ReloadsGoOnWithThePassAndTheChangedAdNext) {
   testsupport::FakeStoppableWait clock;  // each datagram paced alone
   CSendThread engine(dir.Path(), clock, air.Factory());
   testsupport::LineRecorder status;
-  engine.SetStatusLineTarget(&status);
+  engine.SetStatusLineTarget(status);
   const std::size_t pass = 3u * kAds;  // one datagram a section, three times
   const std::size_t editEvery = pass * 87 / 100;
   std::set<std::size_t> holds;

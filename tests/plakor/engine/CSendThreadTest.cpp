@@ -86,7 +86,7 @@ TEST_F(CSendThreadTest, StopDuringTheBuildEndsItAtTheNextPictureAndSendsNothing)
   CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
   HeldPictures pictures(dir_.Path(), [&] { return engine.StopRequested(); });
   engine.SetPictureReader(&pictures);
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   ASSERT_TRUE(engine.Start());
   ASSERT_TRUE(test::WaitFor([&] { return pictures.Reads() >= 1; }));  // building
   engine.Stop();
@@ -279,7 +279,7 @@ TEST_F(CSendThreadTest, SocketFailuresAreNamedOnceAndSendingGoesOn) {
     FlakyDestinations destinations;
     testsupport::LineRecorder status;
     CSendThread engine(dir_.Path(), clock_, destinations.Factory(row.setup, row.error));
-    engine.SetStatusLineTarget(&status);
+    engine.SetStatusLineTarget(status);
     engine.SetSendingAdapter(0x0909090A);  // 10.9.9.9
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= 30; }));
@@ -293,7 +293,7 @@ TEST_F(CSendThreadTest, SocketFailuresAreNamedOnceAndSendingGoesOn) {
 TEST_F(CSendThreadTest, SendsThatFailAndRecoverAreNamedOnceEach) {
   FlakyDestinations destinations;
   CSendThread engine(dir_.Path(), clock_, destinations.Factory(sink::SocketSetup::kReady, 0));
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   ASSERT_TRUE(engine.Start());
   ASSERT_TRUE(test::WaitFor([&] { return destinations.sends.load() >= 10; }));
   destinations.failWith.store(ENETUNREACH);
@@ -315,7 +315,7 @@ TEST_F(CSendThreadTest, SendsThatFailAndRecoverAreNamedOnceEach) {
 
 TEST_F(CSendThreadTest, ChangedAdsUnderTheSameVersionGoOutUnderTheNextAndTheFileStays) {
   CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   const auto runUntilSent = [&] {
     const std::size_t from = destinations_.Count();
     ASSERT_TRUE(engine.Start());
@@ -350,7 +350,7 @@ TEST_F(CSendThreadTest, ChangedAdsUnderTheSameVersionGoOutUnderTheNextAndTheFile
 TEST_F(CSendThreadTest, APictureReplacedWhileStoppedGoesOutUnderANewVersionAfterARestart) {
   const auto runOnce = [&](testsupport::LineRecorder& status) {
     CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
-    engine.SetStatusLineTarget(&status);
+    engine.SetStatusLineTarget(status);
     const std::size_t from = destinations_.Count();
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(test::WaitFor([&] { return destinations_.Count() >= from + 20; }));
@@ -413,7 +413,7 @@ TEST_F(CSendThreadTest, ARecordThatCannotBeReadKeepsANewProcessSilent) {
     }
     testsupport::LineRecorder status;
     CSendThread engine(dir_.Path(), clock_, destinations_.Factory());
-    engine.SetStatusLineTarget(&status);
+    engine.SetStatusLineTarget(status);
     const std::size_t from = destinations_.Count();
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(test::WaitFor([&] { return engine.Outcome() != RunOutcome::kBuilding; }));
@@ -453,7 +453,7 @@ TEST_F(CSendThreadTest, AVersionThatDoesNotFitIsNamedAndSentMasked) {
     Destinations destinations;
     const auto runOnce = [&](testsupport::LineRecorder& status) {
       CSendThread engine(dir.Path(), clock_, destinations.Factory());
-      engine.SetStatusLineTarget(&status);
+      engine.SetStatusLineTarget(status);
       const std::size_t from = destinations.Count();
       ASSERT_TRUE(engine.Start());
       ASSERT_TRUE(test::WaitFor([&] { return destinations.Count() >= from + 20; }));
@@ -494,8 +494,8 @@ TEST(SecondSenderTest, ASecondSenderOnTheSameGroupAndPidIsNamedOnce) {
   testsupport::LineRecorder secondStatus;
   CSendThread first(firstDir.Path());
   CSendThread second(secondDir.Path());
-  first.SetStatusLineTarget(&firstStatus);
-  second.SetStatusLineTarget(&secondStatus);
+  first.SetStatusLineTarget(firstStatus);
+  second.SetStatusLineTarget(secondStatus);
   ASSERT_TRUE(first.Start());
   // Alone on the group, its own datagrams come back and are not taken for another's.
   ASSERT_TRUE(test::WaitFor([&] { return first.DatagramsSent() >= 30; }));

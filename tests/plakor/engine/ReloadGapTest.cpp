@@ -69,7 +69,7 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
   testsupport::LineRecorder status;
   HeldPictures pictures(dir.Path());
   CSendThread engine(dir.Path(), clock, air.Factory());
-  engine.SetStatusLineTarget(&status);
+  engine.SetStatusLineTarget(status);
   engine.SetPictureReader(&pictures);
   // The sender is held at each count until the test lets it go on.
   std::size_t sent = 5;

@@ -95,7 +95,7 @@ TEST_F(ReloadRequestTest, AStormOfReloadsStillPutsEachBuildOnTheAir) {
   CSendThread engine(dir_.Path(), clock_, Factory());
   GatedPictures pictures(dir_.Path());
   engine.SetPictureReader(&pictures);
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   pictures.Allow(1);
   ASSERT_TRUE(engine.Start());
   ASSERT_TRUE(test::WaitFor([&] { return OnAir("first"); }));
@@ -186,7 +186,7 @@ TEST_F(ReloadRequestTest, APictureWrittenInPiecesDuringAReloadNeverGoesOutTorn) 
   FilePictureReader pictures(dir_.Path(), steady);
   CSendThread engine(dir_.Path(), clock_, Factory());
   engine.SetPictureReader(&pictures);
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   ASSERT_TRUE(engine.Start());
   ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= kTwoPasses; }));
 
@@ -230,7 +230,7 @@ TEST_F(ReloadRequestTest, APictureThatKeepsChangingLeavesTheAdsOnTheAir) {
   FilePictureReader pictures(dir_.Path(), steady);
   CSendThread engine(dir_.Path(), clock_, Factory());
   engine.SetPictureReader(&pictures);
-  engine.SetStatusLineTarget(&status_);
+  engine.SetStatusLineTarget(status_);
   ASSERT_TRUE(engine.Start());
   ASSERT_TRUE(test::WaitFor([&] { return OnAir("first"); }));
   test::WriteFile(dir_.File("adv_config.ini"), Catalogue("second"));

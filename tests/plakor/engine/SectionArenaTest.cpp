@@ -95,7 +95,7 @@ TEST(SectionArenaTest, ABuildPutsEveryAdsSectionsInOneArena) {
                   "[pic-3]\r\npath=a.bin\r\n");
   FilePictureReader pictures(dir.Path());
   AdStream stream;
-  ASSERT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream, nullptr),
+  ASSERT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream, platform::NoLines()),
             StreamBuildOutcome::kBuilt);
   ASSERT_EQ(stream.ads.size(), 3u);
   const std::shared_ptr<SectionArena> arena = stream.ads[0].sectionBytes.get_allocator().Arena();

@@ -16,7 +16,7 @@ AdStream BuildStandard(const testsupport::TempDir& dir) {
   const IniSnapshot ini = IniSnapshot::FromFile(dir.File("adv_config.ini"));
   FilePictureReader pictures(dir.Path());
   AdStream stream;
-  EXPECT_EQ(BuildAdStream(ini, pictures, stream, nullptr), StreamBuildOutcome::kBuilt);
+  EXPECT_EQ(BuildAdStream(ini, pictures, stream, platform::NoLines()), StreamBuildOutcome::kBuilt);
   return stream;
 }
 
@@ -42,7 +42,7 @@ TEST(SendLoopTest, PassesCarryEverySectionThreeTimesInDatagramsOfThreePackets) {
   Pacer unpaced(nullptr, stream.settings.rate, stop);
   constexpr int kPasses = 2;
   for (int pass = 0; pass < kPasses; ++pass) {
-    SendStreamPass(stream, sink, counter, unpaced, stop, &status);
+    SendStreamPass(stream, sink, counter, unpaced, stop, status);
   }
 
   // Status lines: one per sent ad per pass, the empty picture included.
@@ -145,7 +145,7 @@ TEST(PacingTest, OneSecondWindowOnAFakeClock) {
     ASSERT_EQ(pacer.PerSecond(), row.perSecond);
     ts::ContinuityCounter counter;
     const AdStream stream = FullSections(static_cast<int>(total / 18 + 1), row.rate);
-    SendStreamPass(stream, sink, counter, pacer, stop, nullptr);
+    SendStreamPass(stream, sink, counter, pacer, stop, platform::NoLines());
     ASSERT_GE(sink.times.size(), total);
 
     // The first datagram leaves at once; the k-th after it when the window
@@ -179,7 +179,7 @@ TEST(PacingTest, StopEndsThePassAfterTheRepetitionUnderWay) {
   TimingSink sink(clock, stop, 2);  // stop in the middle of the first repetition
   Pacer pacer(&clock, 100, stop);
   ts::ContinuityCounter counter;
-  SendStreamPass(FullSections(2, 100), sink, counter, pacer, stop, nullptr);
+  SendStreamPass(FullSections(2, 100), sink, counter, pacer, stop, platform::NoLines());
   EXPECT_EQ(sink.times.size(), 6u) << "the 17-packet repetition is finished, nothing more";
   EXPECT_EQ(sink.times.back(), sink.times[1]) << "unpaced after the stop";
 }
@@ -191,7 +191,7 @@ TEST(PacingTest, RateZeroSendsOneDatagramThenWaitsForStop) {
   Pacer pacer(&clock, 0, stop);
   ts::ContinuityCounter counter;
   const AdStream stream = FullSections(1, 0);
-  std::thread sender([&] { SendStreamPass(stream, sink, counter, pacer, stop, nullptr); });
+  std::thread sender([&] { SendStreamPass(stream, sink, counter, pacer, stop, platform::NoLines()); });
   const bool waiting = clock.WaitForEndlessWait(std::chrono::seconds(20));
   EXPECT_TRUE(waiting) << "rate 0: the sender waits for the stop";
   if (waiting) {
@@ -236,7 +236,7 @@ TEST(PacingTest, LateWakeUpsAreNotLostAtPassBoundaries) {
   Pacer pacer(&clock, kRate, stop);  // one pacer for the run
   ts::ContinuityCounter counter;
   constexpr int kPasses = 40;  // about 0.4 s: one window would do, but passes restart it
-  for (int p = 0; p < kPasses; ++p) SendStreamPass(stream, sink, counter, pacer, stop, nullptr);
+  for (int p = 0; p < kPasses; ++p) SendStreamPass(stream, sink, counter, pacer, stop, platform::NoLines());
   ASSERT_EQ(sink.times.size(), 18u * kPasses);
 
   const auto ruleAfter = [perSecond](std::int64_t k) {  // k-th wait of a window, from its start
@@ -274,7 +274,7 @@ TEST(PacingTest, LowRatesKeepSendingAndTwoAndAboveFollowTheWindow) {
     TimingSink sink(clock, stop, row.millis.size());
     Pacer pacer(&clock, row.rate, stop);
     ts::ContinuityCounter counter;
-    SendStreamPass(FullSections(1, row.rate), sink, counter, pacer, stop, nullptr);
+    SendStreamPass(FullSections(1, row.rate), sink, counter, pacer, stop, platform::NoLines());
     ASSERT_GE(sink.times.size(), row.millis.size());
     for (std::size_t i = 0; i < row.millis.size(); ++i) {
       EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(sink.times[i] - t0).count(),
@@ -329,7 +329,7 @@ TEST(PacingTest, DatagramsDueAtOnceGoInOneCallAndThePaceStaysTheRules) {
   CallSink sink(clock, stop, 120);
   Pacer pacer(&clock, 100, stop);  // 181 datagrams a second
   ts::ContinuityCounter counter;
-  SendStreamPass(FullSections(10, 100), sink, counter, pacer, stop, nullptr);
+  SendStreamPass(FullSections(10, 100), sink, counter, pacer, stop, platform::NoLines());
   ASSERT_GE(sink.calls.size(), 3u);
   EXPECT_EQ(sink.calls[0].datagrams, 1u) << "the first leaves alone, at once";
   // Behind by 100 ms: the 18 datagrams (19 due, less the one sent) go out

@@ -22,7 +22,7 @@ Built BuildIn(const TempDir& dir) {
   FilePictureReader pictures(dir.Path());
   testsupport::LineRecorder status;
   Built built;
-  built.outcome = BuildAdStream(ini, pictures, built.stream, &status);
+  built.outcome = BuildAdStream(ini, pictures, built.stream, status);
   built.lines = status.Lines();
   return built;
 }
@@ -311,7 +311,7 @@ TEST(StreamBuilderTest, AStopRequestEndsTheBuildBetweenPictures) {
   StoppingPictures pictures(dir.Path(), stop);
   AdStream stream;
   EXPECT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream,
-                          nullptr, &stop),
+                          platform::NoLines(), &stop),
             StreamBuildOutcome::kStopped);
   EXPECT_EQ(pictures.reads, 1);
   EXPECT_FALSE(stream.HasSections()) << "a stopped build leaves nothing to send";

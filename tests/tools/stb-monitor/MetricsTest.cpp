@@ -121,9 +121,11 @@ TEST(MetricsTest, TheProgramWatchesAndServesMetricsWhileRunning) {
   std::string out;
   int status = -1;
   std::atomic<bool> done{false};
+  // Long enough for a slow start (a sanitizer's runtime, a busy machine) to
+  // leave whole intervals with the stream still coming.
   std::thread monitor([&] {
     status = testsupport::RunToEnd(STB_MONITOR_PATH,
-                                   {"--seconds", "3", "--watch", "--interval", "1", "--interface",
+                                   {"--seconds", "8", "--watch", "--interval", "1", "--interface",
                                     "127.0.0.1", "--metrics", std::to_string(kMetricsPort), "--group",
                                     std::string(kGroup) + ":" + std::to_string(kPort)},
                                    &out)

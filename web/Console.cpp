@@ -113,7 +113,7 @@ HttpResponse Console::Api(const HttpRequest& request) {
     return ErrorResponse(404, "not found");
   }
   if (request.method != "POST") return ErrorResponse(405, "method not allowed");
-  // Every change carries the session's anti-forgery token, which a page of
+  // Every change carries the login's anti-forgery token, which a page of
   // another site cannot read, and comes from the console's own page.
   if (!SameSecret(request.Header(kCsrfHeader), *csrf) || !FromOwnPage(request)) {
     return ErrorResponse(403, "This change does not carry the console's anti-forgery token; nothing was changed.");

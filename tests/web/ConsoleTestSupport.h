@@ -23,7 +23,7 @@ class ConsoleFixture {
   explicit ConsoleFixture(BoxReport boxReport = {});
 
   web::HttpResponse Send(web::HttpRequest request);
-  // Logs in; the session's cookie and anti-forgery token are kept for the
+  // Logs in; the login's cookie and anti-forgery token are kept for the
   // calls below.
   void LogIn();
   web::HttpResponse Get(const std::string& path, std::map<std::string, std::string> query = {});

@@ -80,7 +80,7 @@ inline sink::UdpOptions BenchUdpOptions() {
   sink::UdpOptions options;
   options.destination = sink::InetAddr(kDefaultGroup);
   options.port = kDefaultPort;
-  options.multicastTtl = 128;
+  options.multicastTtl = sink::kMulticastTtl;
   options.reuseAddress = true;
   return options;
 }

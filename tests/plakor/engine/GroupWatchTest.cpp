@@ -1,4 +1,5 @@
 #include "plakor/engine/GroupWatchSocket.h"
+#include "plakor/engine/GroupWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "common/files/UniqueFd.h"
 #include "common/sink/Ipv4Address.h"
 #include "tests/plakor/engine/EngineTestSupport.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace plakor {
 namespace {
@@ -64,6 +67,32 @@ TEST(GroupWatchSocketTest, TheRunsOwnDatagramsNeverReachTheWatch) {
     ASSERT_TRUE(from) << bound;
     EXPECT_EQ(from->sin_port, other.endpoint.sin_port) << bound << ": from " << FormatEndpoint(*from);
   }
+}
+
+// A reload that moves the ads to another PID moves the watch with them: the
+// kernel's filter follows, and another sender on the new PID is named.
+TEST(GroupWatchTest, AnotherSenderOnThePidOfAReloadIsNamedOnce) {
+  constexpr std::uint16_t kNewPid = 0x20;
+  GroupWatch watch;
+  watch.SetEnabled(true);
+  const TestSender run(0);
+  const TestSender other(0);
+  testsupport::LineRecorder status;
+  watch.SetPid(kPid);
+  watch.Start(sink::InetAddr("224.1.1.1"), kPort, 0, run.endpoint, status);
+  watch.SetPid(kNewPid);
+  // Sent until heard: the listener joins the group on its own thread.
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    run.Send(kNewPid);
+    other.Send(kNewPid);
+    return !watch.Note().empty();
+  }, test::kHangBound));
+  watch.Stop();
+  EXPECT_TRUE(watch.Note().starts_with("another sender is on 224.1.1.1:10057 with PID 32, from ")) << watch.Note();
+  EXPECT_TRUE(watch.Note().ends_with(":" + std::to_string(ntohs(other.endpoint.sin_port)) +
+                                     ": boxes get both streams mixed"))
+      << watch.Note();
+  EXPECT_EQ(status.Lines(), std::vector<std::string>{"Warning: " + watch.Note()});
 }
 
 }  // namespace

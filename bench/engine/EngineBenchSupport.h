@@ -80,17 +80,20 @@ inline sink::UdpOptions BenchUdpOptions() {
   sink::UdpOptions options;
   options.destination = sink::InetAddr(kDefaultGroup);
   options.port = kDefaultPort;
-  options.multicastTtl = 128;
+  options.multicastTtl = sink::kMulticastTtl;
   options.reuseAddress = true;
   return options;
 }
 
 // The floor the engine is measured against: one sendto per datagram of
-// 564 bytes to the bench group, with nothing around it.
+// 564 bytes to the bench group (or to `group`, network order), with nothing
+// around it.
 class BareMulticastSender {
  public:
-  BareMulticastSender() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    const sink::UdpOptions options = BenchUdpOptions();
+  explicit BareMulticastSender(std::uint32_t group = BenchUdpOptions().destination)
+      : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sink::UdpOptions options = BenchUdpOptions();
+    options.destination = group;
     const unsigned char ttl = static_cast<unsigned char>(options.multicastTtl);
     ::setsockopt(fd_.Get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
     to_.sin_family = AF_INET;

@@ -182,7 +182,7 @@ int main() {
   CSendThread engine(dir);
   engine.Start();
   // As the window saves an edit: the picture and a raised ad_version.
-  const auto reload = [&engine] { engine.Reload(); };
+  const auto reload = [&engine] { engine.ReloadOnAir(); };
   MeasureReload("every picture replaced and ad_version raised:", reload, air,
                 [&] {
                   WritePicture(dir + "/picture.jpg", 9);

@@ -62,7 +62,7 @@ class PlakorService final : public platform::ServiceWork, private SendProgress {
     if (engine_.Outcome() == RunOutcome::kSending) {
       // The ads on the air stay until the new ones are built.
       status_.AddLine(kReloadLine);
-      engine_.Reload();
+      engine_.ReloadOnAir();
     } else {
       Stop();
       Start();

@@ -20,7 +20,7 @@ std::string DataFolderOf(const CommandLine& options);
 // Runs the engine as a foreground service: status lines on standard output,
 // the engine's warnings and the run's problems on `err` (standard error);
 // SIGINT/SIGTERM stop and return 0; SIGHUP reloads with no gap on the air
-// (CSendThread::Reload).
+// (CSendThread::ReloadOnAir).
 // `signals` must have been made before any thread was started.
 int RunHeadless(const CommandLine& options, platform::SignalWaiter& signals, std::FILE* err);
 }  // namespace plakor

@@ -1,75 +1,105 @@
 #include "plakor/engine/GroupWatch.h"
 
-#include <poll.h>
-#include <sys/socket.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
+#include <optional>
+#include <system_error>
 
 #include "common/sink/Ipv4Address.h"
 #include "common/ts/SectionPacketizer.h"
+#include "plakor/engine/GroupWatchSocket.h"
 
 namespace plakor {
-namespace {
 
-constexpr std::size_t kReadsPerWatch = 16;  // datagrams read per call, at most
-constexpr std::size_t kHeaderBytes = 3;     // sync byte and PID of the first packet
-constexpr std::uint8_t kSyncByte = 0x47;
+GroupWatch::GroupWatch() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-}  // namespace
+GroupWatch::~GroupWatch() { Stop(); }
 
-std::string GroupWatch::Open(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress) {
-  files::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket.Valid()) return std::string("socket: ") + std::strerror(errno);
-  const int fd = socket.Get();
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const int off = 0;  // only this group, not every group the host joined
-  ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = group;
-  local.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    return std::string("bind: ") + std::strerror(errno);
+void GroupWatch::Start(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress,
+                       const sockaddr_in& own, platform::LineSink& status) {
+  if (!enabled_) return;
+  Stop();
+  if (!wake_.Valid()) {
+    // Without it Stop could not end the listening.
+    status.AddLine("Cannot listen on " + sink::FormatIpv4(group) + ":" + std::to_string(port) +
+                   " for another sender: no event descriptor");
+    return;
   }
-  ip_mreq request{};
-  request.imr_multiaddr.s_addr = group;
-  request.imr_interface.s_addr = interfaceAddress;
-  if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0) {
-    return std::string("joining the group: ") + std::strerror(errno);
+  stop_.store(false);
+  TakeWake();
+  try {
+    thread_ = std::thread([this, group, port, interfaceAddress, own, &status] {
+      Listen(group, port, interfaceAddress, own, status);
+    });
+  } catch (const std::system_error&) {
+    // Sending matters more than listening.
   }
-  fd_ = std::move(socket);
-  return {};
 }
 
-std::optional<sockaddr_in> GroupWatch::Watch(std::uint16_t pid, const sockaddr_in& own,
-                                             int timeoutMs) {
-  if (!fd_.Valid()) return std::nullopt;
-  pollfd p{fd_.Get(), POLLIN, 0};
-  if (::poll(&p, 1, timeoutMs) != 1) return std::nullopt;
-  for (std::size_t i = 0; i < kReadsPerWatch; ++i) {
-    std::array<std::uint8_t, kHeaderBytes> head{};
-    sockaddr_in from{};
-    socklen_t fromBytes = sizeof from;
-    // Only the first bytes matter; the rest of the datagram is dropped.
-    const ssize_t n = ::recvfrom(fd_.Get(), head.data(), head.size(), MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(&from), &fromBytes);
-    if (n < 0) break;  // nothing more waits
-    if (n < static_cast<ssize_t>(kHeaderBytes) || head[0] != kSyncByte) continue;
-    const std::uint16_t packetPid =
-        static_cast<std::uint16_t>(((head[1] & 0x1F) << 8) | head[2]);
-    if (packetPid != (pid & ts::kPidMask)) continue;
-    const bool ours = from.sin_port == own.sin_port &&
-                      (own.sin_addr.s_addr == 0 || from.sin_addr.s_addr == own.sin_addr.s_addr);
-    if (!ours) return from;
-  }
-  return std::nullopt;
+void GroupWatch::SetPid(std::uint16_t pid) {
+  pid_.store(pid);
+  Wake();
 }
 
-std::string FormatEndpoint(const sockaddr_in& endpoint) {
-  return sink::FormatIpv4(endpoint.sin_addr.s_addr) + ":" + std::to_string(ntohs(endpoint.sin_port));
+void GroupWatch::Stop() {
+  stop_.store(true);
+  Wake();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string GroupWatch::Note() const {
+  std::lock_guard lock(noteMutex_);
+  return note_;
+}
+
+void GroupWatch::ClearNote() {
+  std::lock_guard lock(noteMutex_);
+  note_.clear();
+}
+
+void GroupWatch::Wake() {
+  if (!wake_.Valid()) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wake_.Get(), &one, sizeof one);
+}
+
+void GroupWatch::TakeWake() {
+  if (!wake_.Valid()) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(wake_.Get(), &count, sizeof count);
+}
+
+void GroupWatch::Listen(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress,
+                        sockaddr_in own, platform::LineSink& status) {
+  GroupWatchSocket watch;
+  const std::string where = sink::FormatIpv4(group) + ":" + std::to_string(port);
+  const std::string failed = watch.Open(group, port, interfaceAddress);
+  if (!failed.empty()) {
+    status.AddLine("Cannot listen on " + where + " for another sender: " + failed);
+    return;
+  }
+  std::optional<std::uint16_t> filtered;  // the PID the kernel's filter lets through
+  while (!stop_.load()) {
+    const std::uint16_t pid = pid_.load();
+    if (pid != filtered) {
+      // A filter refused costs a wake-up per datagram; Watch still tells ours apart.
+      watch.PassOnlyOthers(pid, own);
+      filtered = pid;
+    }
+    const auto from = watch.Watch(pid, own, wake_.Get());
+    TakeWake();
+    if (!from) continue;
+    const std::string note = "another sender is on " + where + " with PID " +
+                             std::to_string(pid & ts::kPidMask) + ", from " +
+                             FormatEndpoint(*from) + ": boxes get both streams mixed";
+    {
+      std::lock_guard lock(noteMutex_);
+      note_ = note;
+    }
+    status.AddLine("Warning: " + note);
+    return;  // said once a run
+  }
 }
 
 }  // namespace plakor

@@ -1,34 +1,60 @@
 #pragma once
 
+// GroupWatch: a run's listener for another sender on its group and PID, on
+// a thread of its own from the run's first pass to its end.
+
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/files/UniqueFd.h"
+#include "common/platform/LineSink.h"
 
 namespace plakor {
 
-// Listens on the group a run sends to (multicast loop-back brings the
-// run's own datagrams back too) and finds datagrams of the run's PID that
-// came from another sender: two senders on one group and PID corrupt each
-// other's stream at every box.
 class GroupWatch {
  public:
-  // Addresses in network order, the port in host order; `interfaceAddress`
-  // 0 joins where the routing sends the group. Empty on success, else what failed.
-  std::string Open(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress);
-  // Waits at most `timeoutMs` for datagrams and reads what came. Returns the
-  // source of one that carries `pid` and was not sent from `own` (the run's
-  // socket; an address of 0 matches any address of this host's).
-  std::optional<sockaddr_in> Watch(std::uint16_t pid, const sockaddr_in& own, int timeoutMs);
+  GroupWatch();
+  ~GroupWatch();  // stops listening
+  GroupWatch(const GroupWatch&) = delete;
+  GroupWatch& operator=(const GroupWatch&) = delete;
+
+  // Whether a run listens (on for the network, off for tests that give
+  // their own sinks). Set before a start.
+  void SetEnabled(bool on) { enabled_ = on; }
+  // Listens on `group`:`port` (network order, host order; interface 0: as
+  // routed) for datagrams of the PID last set that do not come from `own`,
+  // the run's socket, until Stop; the first one heard is said once in
+  // `status`. Nothing when off; a thread that cannot be started leaves the
+  // run without a listener (sending matters more than listening).
+  void Start(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress,
+             const sockaddr_in& own, platform::LineSink& status);
+  // The PID listened for; it may change while the watch runs (a reload).
+  void SetPid(std::uint16_t pid);
+  // Ends the listening and waits for its thread.
+  void Stop();
+  // What the run says when another sender shares its group and PID; empty
+  // while none was heard. Any thread.
+  std::string Note() const;
+  void ClearNote();
 
  private:
-  files::UniqueFd fd_;
-};
+  void Listen(std::uint32_t group, std::uint16_t port, std::uint32_t interfaceAddress, sockaddr_in own,
+              platform::LineSink& status);
+  void Wake();
+  void TakeWake();
 
-// "192.0.2.7:40000"
-std::string FormatEndpoint(const sockaddr_in& endpoint);
+  bool enabled_ = false;
+  std::thread thread_;
+  files::UniqueFd wake_;  // an eventfd: Stop and SetPid wake the listener at once
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint16_t> pid_{0};
+  mutable std::mutex noteMutex_;
+  std::string note_;  // under noteMutex_
+};
 
 }  // namespace plakor

@@ -7,7 +7,7 @@
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/CIniFile.h"
 #include "plakor/config/IniSnapshot.h"
-#include "plakor/engine/SentContentRecord.h"
+#include "plakor/config/SentContentRecord.h"
 #include "plakor/engine/Pacer.h"
 #include "plakor/engine/SendingSpeed.h"
 #include "common/files/BoundedFileReader.h"

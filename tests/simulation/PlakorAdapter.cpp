@@ -264,7 +264,7 @@ void PlakorAdapter::StopEngine() {
 
 bool PlakorAdapter::Reload() {
   if (!engine_) return StartEngine();
-  return engine_->Reload();
+  return engine_->ReloadOnAir();
 }
 
 void PlakorAdapter::Restart() {

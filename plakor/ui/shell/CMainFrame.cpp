@@ -435,7 +435,7 @@ void CMainFrame::Reload() {
   }
   output_->AddStatusLine(kReloadLine);
   rateMeter_.Restart();
-  if (!engine_->Reload()) output_->AddStatusLine("The reload could not be started; the ads on the air stay");
+  if (!engine_->ReloadOnAir()) output_->AddStatusLine("The reload could not be started; the ads on the air stay");
   RefreshAirLabel();
 }
 

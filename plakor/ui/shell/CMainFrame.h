@@ -100,7 +100,7 @@ class CMainFrame : public QMainWindow {
   void Stop();
   bool IsRunning() const { return running_; }
   // The Reload command: puts the stored changes on the air without a gap
-  // (CSendThread::Reload); offered while running. SIGHUP does the same.
+  // (CSendThread::ReloadOnAir); offered while running. SIGHUP does the same.
   void Reload();
   // Whether a Stop or a close is waiting for the worker right now.
   bool IsWaitingForEngine() const { return stopping_; }

@@ -91,7 +91,7 @@ TEST(AirThroughReloadsTest, VersionsAreMaskedNeverCarryTwoContentsAndAnEmptyRelo
   written = TwoAds("2", "35", "two");
   ReplaceFile(ini, written);
   ::chmod(ini.c_str(), 0444);
-  ASSERT_TRUE(engine.Reload());
+  ASSERT_TRUE(engine.ReloadOnAir());
   ASSERT_TRUE(test::WaitFor([&] { return status.Contains("Reloaded: the new ads are on the air, ad_version 4"); }));
   EXPECT_TRUE(status.Contains(
       "The ads changed while ad_version stayed 3: they go out as ad_version 4 (adv_config.ini is left as it is)"));
@@ -105,7 +105,7 @@ TEST(AirThroughReloadsTest, VersionsAreMaskedNeverCarryTwoContentsAndAnEmptyRelo
     written = TwoAds(empty.total, "35", "three");
     ReplaceFile(ini, written);
     const std::size_t refusedBefore = engine.LoadsDone();
-    ASSERT_TRUE(engine.Reload());
+    ASSERT_TRUE(engine.ReloadOnAir());
     ASSERT_TRUE(test::WaitFor([&] { return engine.LoadsDone() > refusedBefore; }));
     EXPECT_EQ(engine.ReloadProblem(), ini + " gives no ad to send (total_pic 0, no picture that can be sent)");
     EXPECT_TRUE(status.Contains("Reload refused: " + engine.ReloadProblem() + "; the ads on the air stay"));
@@ -171,7 +171,7 @@ TEST(AirThroughReloadsTest, ReloadsGoOnWithThePassAndTheChangedAdNext) {
     const auto held = air.WaitUntilHeld();
     ASSERT_TRUE(held) << "edit " << k;
     test::WriteFile(dir.File("adv_config.ini"), catalogue(k));
-    ASSERT_TRUE(engine.Reload());
+    ASSERT_TRUE(engine.ReloadOnAir());
     ASSERT_TRUE(test::WaitFor([&] { return engine.NewStoreWaiting(); })) << "edit " << k;
     releasedAt.push_back(*held);
     air.Release();

@@ -84,7 +84,7 @@ TEST(ReloadGapTest, AReloadKeepsThePaceAcrossTheSwitchAndTheStreamWhole) {
 
   test::WriteFile(dir.File("big.bin"), test::Noise(kPictureBytes, 2));  // every ad changes
   pictures.hold_.store(true);
-  ASSERT_TRUE(engine.Reload());
+  ASSERT_TRUE(engine.ReloadOnAir());
   ASSERT_TRUE(test::WaitFor([&] { return pictures.held_.load(); })) << "the new build started";
   // The air goes on while the new store is being built.
   sent += kDatagramsDuringTheBuild;

@@ -101,11 +101,11 @@ TEST_F(ReloadRequestTest, AStormOfReloadsStillPutsEachBuildOnTheAir) {
   ASSERT_TRUE(test::WaitFor([&] { return OnAir("first"); }));
 
   test::WriteFile(dir_.File("adv_config.ini"), Catalogue("second"));
-  ASSERT_TRUE(engine.Reload());
+  ASSERT_TRUE(engine.ReloadOnAir());
   ASSERT_TRUE(test::WaitFor([&] { return pictures.Reads() == 2; }));  // the build is under way
   for (int storm = 1; storm <= 10; ++storm) {  // a SIGHUP every moment of the build
     test::WriteFile(dir_.File("adv_config.ini"), Catalogue("storm-" + std::to_string(storm)));
-    ASSERT_TRUE(engine.Reload());
+    ASSERT_TRUE(engine.ReloadOnAir());
   }
   pictures.Allow(2);
   EXPECT_TRUE(test::WaitFor([&] { return OnAir("second"); }, std::chrono::seconds(10)))
@@ -192,7 +192,7 @@ TEST_F(ReloadRequestTest, APictureWrittenInPiecesDuringAReloadNeverGoesOutTorn) 
 
   ASSERT_TRUE(writer.WriteNextPiece());  // the reload comes after the first quarter
   clock.AtChangeOf(dir_.File("pic.bin"));
-  ASSERT_TRUE(engine.Reload());
+  ASSERT_TRUE(engine.ReloadOnAir());
   ASSERT_TRUE(test::WaitFor([&] { return engine.LoadsDone() == 2; }));
   const std::size_t switched = recorder_.Datagrams().size();
   ASSERT_TRUE(test::WaitFor([&] { return recorder_.Datagrams().size() >= switched + kTwoPasses; }));
@@ -236,7 +236,7 @@ TEST_F(ReloadRequestTest, APictureThatKeepsChangingLeavesTheAdsOnTheAir) {
   test::WriteFile(dir_.File("adv_config.ini"), Catalogue("second"));
   test::WriteFile(dir_.File("pic.bin"), newPicture_);
   clock.AtChangeOf(dir_.File("pic.bin"));
-  ASSERT_TRUE(engine.Reload());
+  ASSERT_TRUE(engine.ReloadOnAir());
   ASSERT_TRUE(test::WaitFor([&] { return engine.LoadsDone() == 2; }));
   const std::string problem =
       dir_.File("pic.bin") + " kept changing while it was read (is it still being written?)";

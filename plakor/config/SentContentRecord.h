@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
+// SentContentRecord: the record in the data folder of what went out last.
+
 #include <string>
 #include <string_view>
 
-#include "plakor/engine/AdStream.h"
 #include "common/files/AtomicFileSave.h"
 #include "common/files/SentRecord.h"
 
@@ -18,10 +17,6 @@ constexpr files::SentRecordFormat kSentRecordFormat{kSentRecordName, "ad_version
 // What a run put on the air: its ad_version and a fingerprint of its ads.
 using SentContent = files::SentContent;
 using files::ChangedUnderSameVersion;
-
-// A fingerprint of what a pass carries: which ads, how many sections, and
-// each section's length and CRC (which covers every byte of it).
-std::uint64_t ContentPrint(const AdStream& stream);
 
 // The record in `folder`, or why there is none (absent, or there but unreadable).
 files::SentRecord::Loaded LoadSentContent(const std::string& folder);

@@ -1,4 +1,4 @@
-#include "plakor/engine/SentContentRecord.h"
+#include "plakor/engine/ContentPrint.h"
 
 namespace plakor {
 
@@ -22,14 +22,6 @@ std::uint64_t ContentPrint(const AdStream& stream) {
     }
   }
   return hash;
-}
-
-files::SentRecord::Loaded LoadSentContent(const std::string& folder) {
-  return files::SentRecord(folder, kSentRecordFormat).Load();
-}
-
-files::SaveOutcome WriteSentContent(const std::string& folder, const SentContent& content) {
-  return files::SentRecord(folder, kSentRecordFormat).Store(content);
 }
 
 }  // namespace plakor

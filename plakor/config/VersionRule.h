@@ -1,11 +1,15 @@
 #pragma once
 
+// VersionRule: the version a built content goes out under, from what went out last.
+
 #include <cstdint>
 #include <optional>
 
-#include "plakor/engine/SentContentRecord.h"
+#include "common/files/SentRecord.h"
 
 namespace plakor {
+
+using SentContent = files::SentContent;
 
 // What the engine knows when it picks the version a built store goes out
 // under. The engine never writes adv_config.ini: the version a box sees is

@@ -1,4 +1,4 @@
-#include "plakor/engine/VersionRule.h"
+#include "plakor/config/VersionRule.h"
 
 #include "plakor/config/AdConfigFile.h"
 

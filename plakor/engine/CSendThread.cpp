@@ -250,7 +250,7 @@ void CSendThread::BuildBeside() {
     const bool endsInsideALine = !bytes.empty() && bytes.back() != '\n';
     const StreamBuildOutcome built = endsInsideALine
                                          ? StreamBuildOutcome::kConfigUnreadable
-                                         : BuildAdStream(config, Pictures(), *fresh, *status_, &stopRequest_);
+                                         : BuildAdStream(config, Pictures(), *fresh, *status_, &stopRequest_, &stream_);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = Pictures().TakeUnsteady();
     // Nothing to send never replaces ads on the air.
@@ -464,11 +464,10 @@ bool CSendThread::PickSentVersion(const std::string& configPath, AdStream& into)
   VersionFacts facts{.fileVersion = fileVersion, .last = last, .fileVersionBefore = fileVersionBefore};
   if (last) {
     // The print covers the version byte: compare under the version on the air.
-    if (last->version != fileVersion) RestampVersion(into, last->version);
-    facts.sameContent = ContentPrint(into) == last->print;
+    facts.sameContent = ContentPrint(into, last->version) == last->print;
   }
   const std::uint8_t chosen = ChooseSentVersion(facts);
-  if (chosen != into.settings.version) RestampVersion(into, chosen);
+  into.settings.version = chosen;  // the sending thread stamps each section as it goes out
   lastFileVersion_ = fileVersion;
   fileVersionAtBuild_.store(fileVersion);
   if (last && !facts.sameContent && chosen != fileVersion) {

@@ -4,6 +4,7 @@
 // old store is on the air, and the longest gap between two datagrams
 // across it against the pacing interval. Three reloads, each changing
 // another ad; nothing is sent on a network (the datagrams are counted).
+// Then the build alone, beside a store that stays, three times.
 #include <sched.h>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "bench/engine/EngineBenchSupport.h"
+#include "plakor/config/IniSnapshot.h"
 #include "plakor/engine/CSendThread.h"
+#include "plakor/engine/SentContentRecord.h"
 #include "plakor/engine/Pacer.h"
 #include "plakor/engine/StreamBuilder.h"
 
@@ -153,16 +156,54 @@ int main() {
     const std::size_t until = air.Count() + static_cast<std::size_t>(DatagramsPerSecond(kRate)) / 2;
     Poll([&] { return air.Count() >= until; });
     const auto times = air.Times();
-    double longest = 0;
-    for (std::size_t i = std::max<std::size_t>(sentBefore, 1); i < times.size(); ++i) {
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
-    }
+    const auto longestGap = [&times](std::size_t from, std::size_t to) {
+      double longest = 0;
+      for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+      }
+      return longest;
+    };
+    const double longest = longestGap(sentBefore, times.size());
+    // The machine's own delays: the same span of datagrams before the reload.
+    const std::size_t span = times.size() - sentBefore;
+    const double longestBefore = longestGap(sentBefore > span ? sentBefore - span : 0, sentBefore);
     std::printf("  reload %d (ad %d): build %.2f ms, memory added %s%.1f MB, longest gap %.2f ms "
-                "(pacing interval %.2f ms)\n",
+                "(before it %.2f ms; pacing interval %.2f ms)\n",
                 r + 1, ad, std::chrono::duration<double, std::milli>(ready - asked).count(),
-                peakReset ? "" : "(peak of the process) ", peak - residentBefore, longest, interval);
+                peakReset ? "" : "(peak of the process) ", peak - residentBefore, longest, longestBefore, interval);
   }
   engine.Stop();
+
+  // The build alone, as a reload's thread makes it beside the store on the
+  // air, and the print the version keeper takes of it.
+  FilePictureReader pictures(dir);
+  const auto config = [&dir] { return IniSnapshot::FromFile(dir + "/adv_config.ini"); };
+  auto onAir = std::make_unique<AdStream>();
+  BuildAdStream(config(), pictures, *onAir, platform::NoLines());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // every picture's state settled
+  BuildAdStream(config(), pictures, *onAir, platform::NoLines());
+  for (int r = 0; r < kReloads; ++r) {
+    const int ad = 100 + r * 13;
+    WritePicture(dir + "/" + PictureName(ad), 2000 + r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    auto fresh = std::make_unique<AdStream>();
+    const double residentBefore = StatusMegabytes("VmRSS");
+    const bool peakReset = ResetPeak();
+    const auto begin = Clock::now();
+    BuildAdStream(config(), pictures, *fresh, platform::NoLines(), nullptr, onAir.get());
+    const auto built = Clock::now();
+    const std::uint64_t print = ContentPrint(*fresh, static_cast<std::uint8_t>(r + 7));
+    const auto printed = Clock::now();
+    int shared = 0;
+    for (std::size_t i = 0; i < fresh->ads.size(); ++i) shared += fresh->ads[i].sections == onAir->ads[i].sections ? 1 : 0;
+    std::printf("  the build alone %d (ad %d): %.2f ms, %d of 255 ads shared, memory added %s%.1f MB; "
+                "the print under another version %.2f ms (%016llx)\n",
+                r + 1, ad, std::chrono::duration<double, std::milli>(built - begin).count(), shared,
+                peakReset ? "" : "(peak of the process) ", StatusMegabytes("VmHWM") - residentBefore,
+                std::chrono::duration<double, std::milli>(printed - built).count(),
+                static_cast<unsigned long long>(print));
+    onAir = std::move(fresh);
+  }
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -65,7 +65,7 @@ inline AdStream FullStream(int ads, int sections, std::int32_t rate,
     slot.path = "ad" + std::to_string(i) + ".jpg";
     slot.statusLine = "Sending :" + slot.path + " ...";
     slot.sections = std::make_shared<AdSections>(
-        AdSectionsOrigin{.adIndex = i, .adCount = ads, .attributes = slot.attributes, .builtVersion = 1});
+        AdSectionsOrigin{.adIndex = i, .adCount = ads, .attributes = slot.attributes});
     for (int k = 0; k < sections; ++k) {
       const std::size_t n = BuildAdSection(slot.attributes, {ads, 1}, i, k, sections - 1,
                                            std::span(chunk).first(chunkBytes), buffer);

@@ -44,6 +44,9 @@ void AdSections::Reserve(std::size_t bytes, std::size_t sections) {
 
 void AdSections::Append(std::span<const std::uint8_t> section) {
   assert(section.size() > kVersionByte + ts::kCrcBytes);
+  const auto versionBits = static_cast<std::uint8_t>(section[kVersionByte] & VersionBits(ts::kVersionMask));
+  assert(starts_.empty() || versionBits == builtVersionBits_);  // one build, one version
+  builtVersionBits_ = versionBits;
   starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   bytes_.insert(bytes_.end(), section.begin(), section.end());
   builtCrcs_.push_back(CrcAt(section));
@@ -64,7 +67,7 @@ std::span<const std::uint8_t> AdSections::Section(int k) const {
 
 std::uint32_t AdSections::CrcUnder(int k, std::uint8_t version) const {
   const std::uint32_t built = builtCrcs_[static_cast<std::size_t>(k)];
-  const auto flip = static_cast<std::uint8_t>(VersionBits(version) ^ VersionBits(origin_.builtVersion));
+  const auto flip = static_cast<std::uint8_t>(VersionBits(version) ^ builtVersionBits_);
   return flip == 0 ? built : built ^ VersionFlipEffect(SectionLength(k), flip);
 }
 

@@ -18,7 +18,6 @@ struct AdSectionsOrigin {
   int adIndex = 0;                // table_id
   std::int32_t adCount = 0;       // total_pic: in every section, and in 0xB1
   AdAttributes attributes;        // width and height measured from the picture
-  std::uint8_t builtVersion = 0;  // the version the bytes were written under
 };
 
 // What the CRC of a section of `length` bytes (CRC included) gains when its
@@ -79,12 +78,13 @@ class AdSections {
   AdSectionsOrigin origin_;
   SectionByteVector bytes_;
   std::vector<std::uint32_t> starts_;     // offset of each section
-  std::vector<std::uint32_t> builtCrcs_;  // each section's CRC under builtVersion
+  std::vector<std::uint32_t> builtCrcs_;  // each section's CRC as built
+  std::uint8_t builtVersionBits_ = 0;     // the version byte's version bits as built
 };
 
 template <typename Each>
 void AdSections::ForEachCrcUnder(std::uint8_t version, Each each) const {
-  const auto flip = static_cast<std::uint8_t>(VersionBits(version) ^ VersionBits(origin_.builtVersion));
+  const auto flip = static_cast<std::uint8_t>(VersionBits(version) ^ builtVersionBits_);
   // A section's effect depends on its length only: the last few lengths met.
   constexpr std::size_t kRemembered = 4;
   std::size_t lengths[kRemembered] = {};

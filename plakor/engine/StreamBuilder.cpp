@@ -112,7 +112,7 @@ int ReadPictureFile(AdSlot& slot, int adIndex, const RunSettings& settings, Pict
 
   const AdRunValues run{settings.adCount, settings.version};
   auto built = std::make_shared<AdSections>(
-      AdSectionsOrigin{.adIndex = adIndex, .adCount = settings.adCount, .attributes = ad, .builtVersion = settings.version},
+      AdSectionsOrigin{.adIndex = adIndex, .adCount = settings.adCount, .attributes = ad},
       SectionByteVector(SectionAllocator<std::uint8_t>(arena)));
   built->Reserve(kSectionOverheadBytes * static_cast<std::size_t>(sections) + picture.size() +
                      AttributeBytes(ad, adIndex == 0),

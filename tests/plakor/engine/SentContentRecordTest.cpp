@@ -29,7 +29,7 @@ AdStream SmallStore(std::uint8_t version) {
     slot.attributes.channelPositions = {1, 2};
     const int sections = ad == 0 ? 3 : 1;
     slot.sections = std::make_shared<AdSections>(AdSectionsOrigin{
-        .adIndex = static_cast<int>(ad), .adCount = 3, .attributes = slot.attributes, .builtVersion = version});
+        .adIndex = static_cast<int>(ad), .adCount = 3, .attributes = slot.attributes});
     for (int k = 0; k < sections; ++k) {
       const auto chunk = std::span<const std::uint8_t>(picture).subspan(
           static_cast<std::size_t>(k) * kChunkBytes, std::min<std::size_t>(kChunkBytes, picture.size() - k * kChunkBytes));

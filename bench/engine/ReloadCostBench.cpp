@@ -190,15 +190,18 @@ int main() {
     const double residentBefore = StatusMegabytes("VmRSS");
     const bool peakReset = ResetPeak();
     const auto begin = Clock::now();
+    const double cpuBegin = bench::ThreadCpuSeconds();
     BuildAdStream(config(), pictures, *fresh, platform::NoLines(), nullptr, onAir.get());
+    const double cpu = bench::ThreadCpuSeconds() - cpuBegin;
     const auto built = Clock::now();
     const std::uint64_t print = ContentPrint(*fresh, static_cast<std::uint8_t>(r + 7));
     const auto printed = Clock::now();
     int shared = 0;
     for (std::size_t i = 0; i < fresh->ads.size(); ++i) shared += fresh->ads[i].sections == onAir->ads[i].sections ? 1 : 0;
-    std::printf("  the build alone %d (ad %d): %.2f ms, %d of 255 ads shared, memory added %s%.1f MB; "
+    // On a busy machine the processor time says more than the time it took.
+    std::printf("  the build alone %d (ad %d): %.2f ms (processor %.2f ms), %d of 255 ads shared, memory added %s%.1f MB; "
                 "the print under another version %.2f ms (%016llx)\n",
-                r + 1, ad, std::chrono::duration<double, std::milli>(built - begin).count(), shared,
+                r + 1, ad, std::chrono::duration<double, std::milli>(built - begin).count(), cpu * 1000, shared,
                 peakReset ? "" : "(peak of the process) ", StatusMegabytes("VmHWM") - residentBefore,
                 std::chrono::duration<double, std::milli>(printed - built).count(),
                 static_cast<unsigned long long>(print));

@@ -54,6 +54,7 @@ inline AdStream FullStream(int ads, int sections, std::int32_t rate,
                            std::size_t chunkBytes = kChunkBytes) {
   AdStream stream;
   stream.settings.adCount = ads;
+  stream.settings.version = 1;
   stream.settings.rate = rate;
   std::array<std::uint8_t, kSectionBufferBytes> buffer{};
   std::array<std::uint8_t, kChunkBytes> chunk{};
@@ -63,12 +64,12 @@ inline AdStream FullStream(int ads, int sections, std::int32_t rate,
     slot.loaded = true;
     slot.path = "ad" + std::to_string(i) + ".jpg";
     slot.statusLine = "Sending :" + slot.path + " ...";
+    slot.sections = std::make_shared<AdSections>(
+        AdSectionsOrigin{.adIndex = i, .adCount = ads, .attributes = slot.attributes});
     for (int k = 0; k < sections; ++k) {
       const std::size_t n = BuildAdSection(slot.attributes, {ads, 1}, i, k, sections - 1,
                                            std::span(chunk).first(chunkBytes), buffer);
-      slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
-      slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
-                               buffer.begin() + static_cast<std::ptrdiff_t>(n));
+      slot.sections->Append(std::span<const std::uint8_t>(buffer).first(n));
     }
     stream.ads.push_back(std::move(slot));
   }

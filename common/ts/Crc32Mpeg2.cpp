@@ -37,6 +37,26 @@ constexpr std::array<std::array<std::uint32_t, 256>, kSlices> MakeTables() {
 
 constexpr auto kTables = MakeTables();
 
+// a * b mod P, both of degree below 32, first bit most significant.
+constexpr std::uint32_t MultiplyModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    product = (product & 0x80000000u) ? (product << 1) ^ kPolynomial : product << 1;
+    if (((a >> bit) & 1u) != 0) product ^= b;
+  }
+  return product;
+}
+
+// powers[i] = x^(8 * 2^i) mod P: what 2^i zero bytes do to the register.
+constexpr std::array<std::uint32_t, 64> MakeZeroBytePowers() {
+  std::array<std::uint32_t, 64> powers{};
+  powers[0] = 0x100;  // x^8
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = MultiplyModP(powers[i - 1], powers[i - 1]);
+  return powers;
+}
+
+constexpr auto kZeroBytePowers = MakeZeroBytePowers();
+
 std::uint32_t BytewiseFrom(std::uint32_t reg, std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     reg = (reg << 8) ^ kTables[0][(reg >> 24) ^ b];
@@ -174,6 +194,18 @@ std::uint32_t Carryless(std::span<const std::uint8_t> bytes) {
 std::uint32_t ComputeCrc32Mpeg2(std::span<const std::uint8_t> bytes) {
   static const CrcForm form = FastestForm();
   return form(kInitialRegister, bytes);
+}
+
+std::uint32_t Crc32Mpeg2AfterByteChange(std::uint32_t crc, std::size_t length, std::size_t offset,
+                                        std::uint8_t flip) {
+  assert(offset < length);
+  // The register a zero start gives after the flip alone, then the bytes after it (zeros in the difference).
+  std::uint32_t effect = kTables[0][flip];
+  std::size_t i = 0;
+  for (std::size_t after = length - offset - 1; after != 0; after >>= 1, ++i) {
+    if ((after & 1u) != 0) effect = MultiplyModP(effect, kZeroBytePowers[i]);
+  }
+  return crc ^ effect;
 }
 
 std::size_t AppendSectionCrc(std::span<std::uint8_t> buffer, std::size_t length) {

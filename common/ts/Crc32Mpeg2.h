@@ -17,6 +17,12 @@ std::uint32_t ComputeCrc32Mpeg2(std::span<const std::uint8_t> bytes);
 // and returns length + 4. The buffer must hold length + 4 bytes.
 std::size_t AppendSectionCrc(std::span<std::uint8_t> buffer, std::size_t length);
 
+// The CRC of `length` bytes whose CRC was `crc`, after the byte at `offset`
+// changed by `flip` (old XOR new). The CRC is linear: only the change's own
+// effect is added, so the other bytes are not read again.
+std::uint32_t Crc32Mpeg2AfterByteChange(std::uint32_t crc, std::size_t length, std::size_t offset,
+                                        std::uint8_t flip);
+
 // The forms behind ComputeCrc32Mpeg2, each giving the same value; named so
 // tests hold every form to the one-table-lookup-per-byte reference.
 namespace crc_forms {

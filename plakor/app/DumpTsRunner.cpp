@@ -31,7 +31,7 @@ class DumpLog final : public platform::LineSink {
 
 std::size_t SectionCount(const AdStream& stream) {
   std::size_t sections = 0;
-  for (const AdSlot& slot : stream.ads) sections += slot.sectionStarts.size();
+  for (const AdSlot& slot : stream.ads) sections += static_cast<std::size_t>(slot.SectionCount());
   return sections;
 }
 

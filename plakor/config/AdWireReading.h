@@ -49,6 +49,8 @@ struct AdAttributes {
   std::int32_t duration = 0;
   std::int32_t width = 0;   // pixels; 0 when not measured
   std::int32_t height = 0;
+
+  bool operator==(const AdAttributes&) const = default;
 };
 
 // [system] as a run sends it (all but total_pic). Every value that cannot

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,8 @@
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/AdWireReading.h"
 #include "plakor/engine/AdSection.h"
+#include "plakor/engine/AdSections.h"
+#include "plakor/engine/PictureReader.h"
 #include "plakor/engine/SectionArena.h"
 
 namespace plakor {
@@ -19,29 +22,25 @@ constexpr std::size_t kMaxPictureBytes = kChunkBytes * kMaxSectionsPerAd;  // mo
 // The sender's published status (files::StatusFile) beside the catalogue.
 constexpr std::string_view kSenderStatusFileName = ".plakor.status";
 
-// Section bytes of a slot: in the store's arena when it was built with one.
-using SectionByteVector = std::vector<std::uint8_t, SectionAllocator<std::uint8_t>>;
-
 // One ad of the run: its attributes and its ready-made sections.
 struct AdSlot {
   bool loaded = false;  // picture read and cut into sections: the ad is sent
   std::string path;     // as written in the file
   AdAttributes attributes;
-  std::string statusLine;                    // "Sending :" path " ...", made once per run
-  SectionByteVector sectionBytes;            // the sections back to back, sized to the picture
-  std::vector<std::uint32_t> sectionStarts;  // offset of each section in sectionBytes
+  std::string statusLine;  // "Sending :" path " ...", made once per run
+  // The sections, sized to the picture; shared with the store on the air
+  // while the ad stays as it is. Null when there are none.
+  std::shared_ptr<AdSections> sections;
+  // The picture file the sections were cut from, where its state tells
+  // that its bytes are still those (PictureReader::Stamp); none: read it.
+  std::optional<PictureStamp> picture;
 
-  int SectionCount() const { return static_cast<int>(sectionStarts.size()); }
-  std::span<const std::uint8_t> Section(int k) const {
-    const std::size_t begin = sectionStarts[static_cast<std::size_t>(k)];
-    const std::size_t end = static_cast<std::size_t>(k) + 1 < sectionStarts.size()
-                                ? sectionStarts[static_cast<std::size_t>(k) + 1]
-                                : sectionBytes.size();
-    return std::span<const std::uint8_t>(sectionBytes).subspan(begin, end - begin);
-  }
+  int SectionCount() const { return sections != nullptr ? sections->Count() : 0; }
+  std::span<const std::uint8_t> Section(int k) const { return sections->Section(k); }
 };
 
-// The section store of a run: slot i holds ad number i + 1.
+// The section store of a run: slot i holds ad number i + 1. A copy shares
+// the sections of the original.
 struct AdStream {
   RunSettings settings;
   std::vector<AdSlot> ads;
@@ -55,7 +54,7 @@ struct AdStream {
   }
   std::size_t SectionBytes() const {
     std::size_t total = 0;
-    for (const AdSlot& slot : ads) total += slot.sectionBytes.size();
+    for (const AdSlot& slot : ads) total += slot.sections != nullptr ? slot.sections->Bytes() : 0;
     return total;
   }
 };

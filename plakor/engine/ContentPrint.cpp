@@ -2,7 +2,7 @@
 
 namespace plakor {
 
-std::uint64_t ContentPrint(const AdStream& stream) {
+std::uint64_t ContentPrint(const AdStream& stream, std::uint8_t version) {
   constexpr std::uint64_t kOffset = 14695981039346656037ull;
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t hash = kOffset;
@@ -12,16 +12,14 @@ std::uint64_t ContentPrint(const AdStream& stream) {
     if (!slot.loaded) continue;
     mix(i);
     mix(static_cast<std::uint64_t>(slot.SectionCount()));
-    for (int k = 0; k < slot.SectionCount(); ++k) {
-      const auto section = slot.Section(k);
-      std::uint64_t crc = 0;
-      for (std::size_t b = section.size() >= 4 ? section.size() - 4 : 0; b < section.size(); ++b) {
-        crc = crc << 8 | section[b];
-      }
-      mix(section.size() << 32 | crc);
-    }
+    if (slot.sections == nullptr) continue;
+    slot.sections->ForEachCrcUnder(version, [&mix](int, std::uint64_t length, std::uint32_t crc) {
+      mix(length << 32 | crc);
+    });
   }
   return hash;
 }
+
+std::uint64_t ContentPrint(const AdStream& stream) { return ContentPrint(stream, stream.settings.version); }
 
 }  // namespace plakor

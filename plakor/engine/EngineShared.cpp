@@ -36,15 +36,12 @@ PictureReader& EngineShared::Pictures() {
 }
 
 bool EngineShared::PickSentVersion(AdStream& into) {
-  // The sections carry the version: a content's print under a version is
-  // that of its sections stamped with it.
-  const auto printUnder = [&into](std::uint8_t version) {
-    if (into.settings.version != version) RestampVersion(into, version);
-    return ContentPrint(into);
-  };
+  // The print under a version is worked out without touching the sections:
+  // they may be shared with the store on the air.
+  const auto printUnder = [&into](std::uint8_t version) { return ContentPrint(into, version); };
   const std::optional<std::uint8_t> chosen = versions.Pick(into.settings.version, printUnder, *status);
   if (!chosen) return false;
-  if (into.settings.version != *chosen) RestampVersion(into, *chosen);
+  into.settings.version = *chosen;  // the sending thread stamps each section as it goes out
   return true;
 }
 

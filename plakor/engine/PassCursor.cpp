@@ -17,6 +17,7 @@ bool Sends(const AdSlot& slot) { return slot.loaded && slot.SectionCount() > 0; 
 bool SameAdOnAir(const AdSlot& a, const AdSlot& b) {
   if (Sends(a) != Sends(b)) return false;
   if (!Sends(a)) return true;
+  if (a.sections == b.sections) return true;  // shared: the same bytes but the version
   if (a.SectionCount() != b.SectionCount()) return false;
   for (int k = 0; k < a.SectionCount(); ++k) {
     const auto x = a.Section(k);

@@ -32,7 +32,8 @@ struct PassCursor {
 };
 
 // Whether two slots put the same ad on the air, whatever the version both
-// sections carry (byte 5 and the CRC are left out of the comparison).
+// sections carry (byte 5 and the CRC are left out of the comparison, so a
+// store on the air may be compared while its sections are being stamped).
 bool SameAdOnAir(const AdSlot& a, const AdSlot& b);
 
 // For each slot of `fresh`: whether it sends something that `onAir` does

@@ -73,7 +73,8 @@ void Reloader::BuildBeside(const AdStream& onAir) {
     const bool endsInsideALine = !bytes.empty() && bytes.back() != '\n';
     const StreamBuildOutcome built =
         endsInsideALine ? StreamBuildOutcome::kConfigUnreadable
-                        : BuildAdStream(config, shared_.Pictures(), *fresh, *shared_.status, &shared_.stopRequest);
+                        : BuildAdStream(config, shared_.Pictures(), *fresh, *shared_.status,
+                                        &shared_.stopRequest, &onAir);
     // A picture caught while being rewritten: its ad stays on the air as it is.
     const std::string unsteady = shared_.Pictures().TakeUnsteady();
     // Nothing to send never replaces ads on the air.

@@ -59,6 +59,14 @@ std::uint8_t* SectionArena::Take(std::size_t bytes) {
   return block;
 }
 
+void SectionArena::Release(void* block, std::size_t bytes) {
+  // The pages at either end may hold a neighbour's bytes.
+  const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(block), kSmallPage);
+  const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) / kSmallPage * kSmallPage;
+  if (to <= begin) return;
+  ::madvise(reinterpret_cast<void*>(begin), to - begin, MADV_DONTNEED);  // a hint: a refusal keeps the pages
+}
+
 bool SectionArena::Holds(const void* p) const {
   const auto* byte = static_cast<const std::uint8_t*>(p);
   return byte >= start_ && byte < end_;

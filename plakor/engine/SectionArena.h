@@ -25,6 +25,10 @@ class SectionArena {
   // `bytes` of memory whose pages are in place; null once the arena is
   // full. One thread at a time.
   std::uint8_t* Take(std::size_t bytes);
+  // Gives the whole pages inside a block that is no longer used back to
+  // the system: a store that shares most of its sections with the next one
+  // does not keep its replaced ones. The room is not handed out again.
+  void Release(void* block, std::size_t bytes);
   bool Holds(const void* p) const;
   std::size_t Used() const { return static_cast<std::size_t>(next_ - start_); }
   // What was asked for, rounded up to whole huge pages.
@@ -82,7 +86,10 @@ class SectionAllocator {
     return std::allocator<T>{}.allocate(n);
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (arena_ != nullptr && arena_->Holds(p)) return;  // goes back with the arena
+    if (arena_ != nullptr && arena_->Holds(p)) {
+      arena_->Release(p, n * sizeof(T));  // the rest goes back with the arena
+      return;
+    }
     std::allocator<T>{}.deallocate(p, n);
   }
   // A copy is a store of its own: on the heap.

@@ -70,7 +70,8 @@ std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,
     if (from == 0) status.AddLine(slot.statusLine);
     int k = from;
     for (; k < slot.SectionCount() && !stopped() && !handedOver(); ++k) {
-      const std::span<const std::uint8_t> section = slot.Section(k);
+      // Sections shared with the store before carry its version until now.
+      const std::span<const std::uint8_t> section = slot.sections->Stamped(k, stream.settings.version);
       for (int repetition = 0; repetition < kRepetitions && !stopped(); ++repetition) {
         ts::SectionPacketizer packets(section, stream.settings.pid, counter);
         std::size_t filled = 0;

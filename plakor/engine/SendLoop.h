@@ -42,6 +42,9 @@ struct PassControl {
 // its ready-made status line. Checks `stop` before each ad, section and
 // repetition; a repetition under way is finished unpaced. A hand-over ends
 // the pass before the next section, so a section always goes out whole.
+// Each section goes out under the store's version: the first time it is
+// sent under another than it carries, its version byte and CRC are stamped
+// (AdSections::Stamped), so only the sending thread may call it.
 // No allocation, formatting or file access. Returns the number of datagrams
 // handed to `sink`.
 std::uint64_t SendStreamPass(const AdStream& stream, sink::DatagramSink& sink,

@@ -36,6 +36,24 @@ TEST(Crc32Mpeg2, AppendedCrcIsBigEndianAndMakesTheWholeZero) {
   EXPECT_EQ(ComputeCrc32Mpeg2(buffer), 0u);
 }
 
+TEST(Crc32Mpeg2, AByteChangeMovesTheCrcAsARecomputationDoes) {
+  struct Case {
+    std::size_t length;
+    std::size_t offset;
+    std::uint8_t flip;
+  };
+  const Case cases[] = {{1, 0, 0xFF}, {6, 5, 0x02}, {84, 5, 0x3E}, {3093, 5, 0x0A},
+                        {3089, 5, 0x20}, {3568, 5, 0x3E}, {3093, 3092, 0x80}, {70'000, 0, 0x01}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes(c.length);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::uint32_t before = ComputeCrc32Mpeg2(bytes);
+    bytes[c.offset] ^= c.flip;
+    EXPECT_EQ(Crc32Mpeg2AfterByteChange(before, c.length, c.offset, c.flip), ComputeCrc32Mpeg2(bytes))
+        << c.length << " bytes, offset " << c.offset;
+  }
+}
+
 // Every fast form against the reference, on lengths around each form's block
 // sizes and at every alignment within a 16-byte load.
 TEST(Crc32Mpeg2, FastFormsEqualTheBytewiseReferenceAtEveryLengthAndAlignment) {

@@ -2,6 +2,7 @@
 // is full or absent, and the memory alive as long as a container uses it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -98,19 +99,33 @@ TEST(SectionArenaTest, ABuildPutsEveryAdsSectionsInOneArena) {
   ASSERT_EQ(BuildAdStream(IniSnapshot::FromFile(dir.File("adv_config.ini")), pictures, stream, platform::NoLines()),
             StreamBuildOutcome::kBuilt);
   ASSERT_EQ(stream.ads.size(), 3u);
-  const std::shared_ptr<SectionArena> arena = stream.ads[0].sectionBytes.get_allocator().Arena();
-  ASSERT_NE(arena, nullptr);
   for (const AdSlot& slot : stream.ads) {
     ASSERT_TRUE(slot.loaded);
-    EXPECT_TRUE(arena->Holds(slot.sectionBytes.data()));
-    EXPECT_EQ(slot.sectionBytes.capacity(), slot.sectionBytes.size()) << "sized once, up front";
+    EXPECT_EQ(slot.sections->Capacity(), slot.sections->Bytes()) << "sized once, up front";
   }
-  // The same sections as the ad's own build on the heap.
-  const AdStream first = stream;
-  EXPECT_EQ(first.ads[2].sectionBytes.get_allocator().Arena(), nullptr);
-  EXPECT_EQ(first.ads[2].SectionCount(), 4);
-  EXPECT_TRUE(std::equal(first.ads[1].sectionBytes.begin(), first.ads[1].sectionBytes.end(),
-                         stream.ads[1].sectionBytes.begin(), stream.ads[1].sectionBytes.end()));
+  // Blocks of one arena lie within the room three ads take at most.
+  const auto lowest = std::min({stream.ads[0].sections->Data(), stream.ads[1].sections->Data(), stream.ads[2].sections->Data()});
+  const auto highest = std::max({stream.ads[0].sections->Data(), stream.ads[1].sections->Data(), stream.ads[2].sections->Data()});
+  EXPECT_LT(static_cast<std::size_t>(highest - lowest), 3 * kMaxPictureBytes);
+  // A copy of the store shares the sections.
+  const AdStream copy = stream;
+  EXPECT_EQ(copy.ads[1].sections, stream.ads[1].sections);
+}
+
+TEST(SectionArenaTest, AReleasedBlockGivesBackItsInnerPagesAndSparesItsNeighbours) {
+  const auto arena = SectionArena::Make(1 << 20);
+  ASSERT_NE(arena, nullptr);
+  constexpr std::size_t kBlock = 5 * 4096 + 100;
+  std::uint8_t* before = arena->Take(kBlock);
+  std::uint8_t* released = arena->Take(kBlock);
+  std::uint8_t* after = arena->Take(kBlock);
+  ASSERT_NE(after, nullptr);
+  for (std::uint8_t* block : {before, released, after}) std::memset(block, 0x5A, kBlock);
+  arena->Release(released, kBlock);
+  EXPECT_EQ(before[kBlock - 1], 0x5A);
+  EXPECT_EQ(after[0], 0x5A);
+  EXPECT_EQ(released[0], 0x5A) << "its first page holds the block before it too";
+  EXPECT_EQ(released[kBlock / 2], 0) << "an inner page went back (zero when touched again)";
 }
 
 }  // namespace

@@ -116,11 +116,10 @@ AdStream FullSections(int sections, std::int32_t rate) {
   slot.statusLine = SendingStatusLine(slot.path);
   std::array<std::uint8_t, kSectionBufferBytes> buffer{};
   const Bytes chunk(kChunkBytes, 0x5A);
+  slot.sections = std::make_shared<AdSections>(AdSectionsOrigin{.adIndex = 1, .adCount = 1, .attributes = {}});
   for (int k = 0; k < sections; ++k) {
     const std::size_t n = BuildAdSection({}, {1, 0}, 1, k, sections - 1, chunk, buffer);
-    slot.sectionStarts.push_back(static_cast<std::uint32_t>(slot.sectionBytes.size()));
-    slot.sectionBytes.insert(slot.sectionBytes.end(), buffer.begin(),
-                             buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    slot.sections->Append(std::span<const std::uint8_t>(buffer).first(n));
   }
   stream.ads.push_back(std::move(slot));
   return stream;

@@ -8,36 +8,33 @@
 namespace web {
 namespace {
 
-struct File {
+constexpr std::string_view kFrameFile = "console.html";
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kScript = "text/javascript; charset=utf-8";
+
+// What a path serves. Every page is the one frame (its head, the header
+// with the navigation, the login form) with the page's title and script
+// filled in; the other files go out as they are.
+struct Served {
   std::string_view path;  // as requested
   std::string_view file;  // in the static folder
   std::string_view type;
+  std::string_view title = {};  // a page's: empty for a file served as it is
+  std::string_view script = {};
 };
 
-constexpr std::array kFiles = {
-    File{"/console.css", "console.css", "text/css; charset=utf-8"},
-    File{"/console.js", "console.js", "text/javascript; charset=utf-8"},
-    File{"/catalogue.js", "catalogue.js", "text/javascript; charset=utf-8"},
-    File{"/channels.js", "channels.js", "text/javascript; charset=utf-8"},
-    File{"/air.js", "air.js", "text/javascript; charset=utf-8"},
+constexpr std::array kServed = {
+    Served{"/", kFrameFile, kHtml, "Ad catalogue", "catalogue.js"},
+    Served{"/catalogue.html", kFrameFile, kHtml, "Ad catalogue", "catalogue.js"},
+    Served{"/channels.html", kFrameFile, kHtml, "Channel list", "channels.js"},
+    Served{"/air.html", kFrameFile, kHtml, "On the air", "air.js"},
+    Served{"/console.css", "console.css", "text/css; charset=utf-8"},
+    Served{"/console.js", "console.js", kScript},
+    Served{"/catalogue.js", "catalogue.js", kScript},
+    Served{"/channels.js", "channels.js", kScript},
+    Served{"/air.js", "air.js", kScript},
 };
 
-// Every page is the one frame (its head, the header with the navigation,
-// the login form) with the page's title and script filled in.
-struct Page {
-  std::string_view path;
-  std::string_view title;
-  std::string_view script;
-};
-
-constexpr std::array kPages = {
-    Page{"/", "Ad catalogue", "catalogue.js"},
-    Page{"/catalogue.html", "Ad catalogue", "catalogue.js"},
-    Page{"/channels.html", "Channel list", "channels.js"},
-    Page{"/air.html", "On the air", "air.js"},
-};
-
-constexpr std::string_view kFrameFile = "console.html";
 constexpr std::string_view kTitleMark = "{{title}}";
 constexpr std::string_view kScriptMark = "{{script}}";
 
@@ -50,32 +47,21 @@ bool FillMark(std::string& frame, std::string_view mark, std::string_view value)
   return true;
 }
 
-HttpResponse Missing(std::string_view file) {
-  return ErrorResponse(500, "the console's page " + std::string(file) + " is missing");
-}
-
 }  // namespace
 
 HttpResponse GetStaticPage(const std::string& staticFolder, const std::string& path) {
-  HttpResponse response;
-  for (const File& file : kFiles) {
-    if (file.path != path) continue;
-    if (!files::ReadWholeFile(staticFolder + "/" + std::string(file.file), kMaxPageBytes, response.body).Ok()) {
-      return Missing(file.file);
+  for (const Served& served : kServed) {
+    if (served.path != path) continue;
+    HttpResponse response;
+    if (!files::ReadWholeFile(staticFolder + "/" + std::string(served.file), kMaxPageBytes, response.body).Ok()) {
+      return ErrorResponse(500, "the console's page " + std::string(served.file) + " is missing");
     }
-    response.contentType = std::string(file.type);
-    return response;
-  }
-  for (const Page& page : kPages) {
-    if (page.path != path) continue;
-    if (!files::ReadWholeFile(staticFolder + "/" + std::string(kFrameFile), kMaxPageBytes, response.body).Ok()) {
-      return Missing(kFrameFile);
+    if (!served.title.empty() &&
+        (!FillMark(response.body, kTitleMark, served.title) || !FillMark(response.body, kScriptMark, served.script))) {
+      return ErrorResponse(500, "the console's page " + std::string(served.file) + " has no place for " +
+                                    std::string(served.path) + "'s title and script");
     }
-    if (!FillMark(response.body, kTitleMark, page.title) || !FillMark(response.body, kScriptMark, page.script)) {
-      return ErrorResponse(500, "the console's page " + std::string(kFrameFile) + " has no place for " +
-                                    std::string(page.path) + "'s title and script");
-    }
-    response.contentType = "text/html; charset=utf-8";
+    response.contentType = std::string(served.type);
     return response;
   }
   return ErrorResponse(404, "not found");

@@ -18,6 +18,7 @@
 #include "tests/simulation/WorldChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/BmpBuilder.h"
 
 namespace sim {
 namespace {
@@ -32,23 +33,14 @@ constexpr int kChannelPositions = 12;  // ticks go to the first few channels
 
 // A 24-bit BMP of w x h pixels, its colours from `seed`.
 std::string MakeBmp(int w, int h, std::uint64_t seed) {
-  const int row = (w * 3 + 3) & ~3;
-  const int pixels = row * h;
-  std::string bytes(54 + static_cast<std::size_t>(pixels), '\0');
-  const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  put32(34, static_cast<std::uint32_t>(pixels));
-  for (int i = 0; i < pixels; ++i) bytes[54 + static_cast<std::size_t>(i)] = static_cast<char>((seed >> (i % 56)) + static_cast<std::uint64_t>(i));
+  const int pixels = testsupport::Bmp24RowBytes(w) * h;
+  const auto header = testsupport::BmpWithInfoHeader(w, h, 24, 0, static_cast<std::size_t>(pixels),
+                                                     static_cast<std::uint32_t>(pixels));
+  std::string bytes(header.begin(), header.end());
+  for (int i = 0; i < pixels; ++i) {
+    bytes[testsupport::kBmpHeaderBytes + static_cast<std::size_t>(i)] =
+        static_cast<char>((seed >> (i % 56)) + static_cast<std::uint64_t>(i));
+  }
   return bytes;
 }
 

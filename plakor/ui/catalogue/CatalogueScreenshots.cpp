@@ -78,7 +78,7 @@ bool RenderUnreadable(const QDir& out) {
   if (asRoot && ::seteuid(kNobody) != 0) return false;
   QImage picture;
   {
-    const DockedPanes docked(data.path());
+    DockedPanes docked(data.path());
     picture = docked.frame.grab().toImage();
   }
   if (asRoot && ::seteuid(0) != 0) return false;

@@ -12,7 +12,7 @@ namespace stbmon {
 
 struct MonitorCommand {
   std::uint32_t group = 0;          // network order
-  std::uint16_t port = 10001;
+  std::uint16_t port = sink::kBoxPort;
   std::uint32_t interface = 0;      // network order; 0 = any
   std::optional<double> seconds;    // run time; none = until Ctrl-C
   std::optional<std::string> file;  // read a TS file instead of the network

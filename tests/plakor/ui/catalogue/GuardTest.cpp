@@ -31,7 +31,7 @@ using test::ChildrenOf;
 using test::IniText;
 using test::Window;
 using testsupport::TempDir;
-using Children = std::vector<std::pair<std::string, int>>;
+using test::Children;
 
 constexpr int kWaitMs = 5000;  // a reread follows a change within a fraction of this
 

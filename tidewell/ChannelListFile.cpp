@@ -136,8 +136,8 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
 }
 
 ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, ChannelListRead& read,
-                                   VersionAfterRead version, PartialLoad partial) {
+                                  platform::LineSink& messages, ChannelListRead& read,
+                                  VersionAfterRead version, PartialLoad partial) {
   ChannelListLoad load = ReadChannelListFile(path, read, messages);
   if (!load.Loaded()) return load;
   if (load.partial && partial == PartialLoad::kKeepOnAir) return load;
@@ -147,7 +147,7 @@ ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
 }
 
 ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, VersionAfterRead version) {
+                                  platform::LineSink& messages, VersionAfterRead version) {
   ChannelListRead read;
   return ReadFileIntoTable(path, table, messages, read, version);
 }

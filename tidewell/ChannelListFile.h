@@ -101,12 +101,12 @@ void ApplyRead(const ChannelListRead& read, ChannelTable& table, VersionAfterRea
 // table, and what is on the air, stays as it was. `read` receives what was
 // read.
 ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, ChannelListRead& read,
-                                   VersionAfterRead version = VersionAfterRead::kFromFile,
-                                   PartialLoad partial = PartialLoad::kKeepOnAir);
+                                  platform::LineSink& messages, ChannelListRead& read,
+                                  VersionAfterRead version = VersionAfterRead::kFromFile,
+                                  PartialLoad partial = PartialLoad::kKeepOnAir);
 // The same, when what was read is not wanted.
 ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages,
-                                   VersionAfterRead version = VersionAfterRead::kFromFile);
+                                  platform::LineSink& messages,
+                                  VersionAfterRead version = VersionAfterRead::kFromFile);
 
 }  // namespace tidewell

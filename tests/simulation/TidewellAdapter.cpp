@@ -155,7 +155,7 @@ LoadOutcome TidewellAdapter::Load(bool loadGood, tidewell::VersionAfterRead vers
     bool whole = false;
     if (loadGood) {
       load = tidewell::ReadFileIntoTable(ConfigPath(), process_->table, process_->messages, read, version,
-                                          tidewell::PartialLoad::kApply);
+                                         tidewell::PartialLoad::kApply);
       whole = load.applied;
       outcome = {load.Loaded(), load.partial, load.applied};
     }

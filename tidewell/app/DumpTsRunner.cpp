@@ -20,7 +20,7 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   ChannelListRead read;
   // A dump shows what the file holds: the good records, the bad lines named.
   const ChannelListLoad load = ReadFileIntoTable(configPath, table, messages, read,
-                                                  VersionAfterRead::kFromFile, PartialLoad::kApply);
+                                                 VersionAfterRead::kFromFile, PartialLoad::kApply);
   if (!load.Loaded()) {
     // An empty dump would pass for an empty list.
     dump.Say(DescribeLoadFailure(configPath, load));

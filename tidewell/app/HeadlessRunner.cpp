@@ -137,7 +137,7 @@ class TidewellService final : public platform::ServiceWork {
     // Once on the air the version goes on from there, as the window's reload.
     const ChannelListLoad load =
         ReadFileIntoTable(configPath_, table_, messages_, read_,
-                           onAir ? VersionAfterRead::kKeepOnAir : VersionAfterRead::kFromFile);
+                          onAir ? VersionAfterRead::kKeepOnAir : VersionAfterRead::kFromFile);
     ++loads_;
     if (load.partial) {
       SayPartial(err_, configPath_, read_, consequence);

@@ -230,7 +230,7 @@ bool TidewellDialog::LoadAndShow() {
       rereadPending_ = false;
       CollectedMessages again;
       load = ReadFileIntoTable(setup_.configPath, table_, again, read, version,
-                                PartialLoad::kApply);
+                               PartialLoad::kApply);
       whole = load.applied;
       if (!load.applied) {
         const QString text = QStringLiteral("%1; %2.").arg(

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/sink/Ipv4Address.h"
+#include "common/ts/StreamPids.h"
 
 namespace stbmon {
 
@@ -20,7 +21,7 @@ struct MonitorCommand {
   bool json = false;
   bool strict = false;
   std::string codePage = "GBK";
-  std::uint16_t adPid = 3;
+  std::uint16_t adPid = ts::kDefaultAdPid;
   std::optional<double> rateKiloBytes;
   std::optional<std::string> html;     // write the HTML report here
   bool watch = false;

@@ -97,9 +97,9 @@ bool KeepBackup(const std::string& path) {
   return files::OwnFolder(file.folder).Save(file.name + ".bak", bytes, kNewFileMode).Ok();
 }
 
-void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version) {
-  if (version == ReloadVersion::kFromFile) {
-    table.Reload(read);
+void ApplyRead(const ChannelListRead& read, ChannelTable& table, VersionAfterRead version) {
+  if (version == VersionAfterRead::kFromFile) {
+    table.ReplaceWith(read);
     return;
   }
   table.Change([&read](ChannelList& list) {
@@ -135,9 +135,9 @@ std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& 
   return "cannot load " + path + ": " + reason;
 }
 
-ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, ChannelListRead& read,
-                                   ReloadVersion version, PartialLoad partial) {
+ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
+                                  platform::LineSink& messages, ChannelListRead& read,
+                                  VersionAfterRead version, PartialLoad partial) {
   ChannelListLoad load = ReadChannelListFile(path, read, messages);
   if (!load.Loaded()) return load;
   if (load.partial && partial == PartialLoad::kKeepOnAir) return load;
@@ -146,10 +146,10 @@ ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
   return load;
 }
 
-ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, ReloadVersion version) {
+ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
+                                  platform::LineSink& messages, VersionAfterRead version) {
   ChannelListRead read;
-  return ReloadChannelTable(path, table, messages, read, version);
+  return ReadFileIntoTable(path, table, messages, read, version);
 }
 
 }  // namespace tidewell

@@ -9,11 +9,12 @@
 
 #include "tidewell/ChannelListRead.h"
 #include "tidewell/ChannelTable.h"
+#include "common/files/ChannelListName.h"
 #include "common/platform/LineSink.h"
 
 namespace tidewell {
 
-constexpr const char* kChannelListFileName = "config.txt";
+using files::kChannelListFileName;
 
 enum class SaveResult {
   kSaved,
@@ -65,7 +66,7 @@ ChannelListLoad ReadChannelListFile(const std::string& path, ChannelListRead& ou
 // "cannot load PATH: REASON" for a load that failed.
 std::string DescribeLoadFailure(const std::string& path, const ChannelListLoad& load);
 
-// What ReloadChannelTable does with a partial read.
+// What ReadFileIntoTable does with a partial read.
 enum class PartialLoad {
   kKeepOnAir,  // the table stays as it is (the headless program: no one to ask)
   kApply,      // the good records replace the table (the operator said so)
@@ -84,28 +85,28 @@ std::string DescribePartialLoad(
 // wholly read. False when it could not be read or the copy not written.
 bool KeepBackup(const std::string& path);
 
-// The table version a reload leaves.
-enum class ReloadVersion {
+// The table version a read of the file leaves.
+enum class VersionAfterRead {
   kFromFile,   // nothing on the air yet: the file's
   kKeepOnAir,  // a table on the air: the one on the air goes on (the file's
                // may be behind it, and the boxes must see a new version)
 };
 
 // Puts a read into the table as one change, with the version as said.
-void ApplyRead(const ChannelListRead& read, ChannelTable& table, ReloadVersion version);
+void ApplyRead(const ChannelListRead& read, ChannelTable& table, VersionAfterRead version);
 
-// Start-up and reload: reads the file and, only when it could be loaded
+// Start-up and every read again: reads the file and, only when it could be loaded
 // (and wholly, unless `partial` says otherwise), puts what was read into the
 // table as one change (which raises the update request). Otherwise the
 // table, and what is on the air, stays as it was. `read` receives what was
 // read.
-ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages, ChannelListRead& read,
-                                   ReloadVersion version = ReloadVersion::kFromFile,
-                                   PartialLoad partial = PartialLoad::kKeepOnAir);
+ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
+                                  platform::LineSink& messages, ChannelListRead& read,
+                                  VersionAfterRead version = VersionAfterRead::kFromFile,
+                                  PartialLoad partial = PartialLoad::kKeepOnAir);
 // The same, when what was read is not wanted.
-ChannelListLoad ReloadChannelTable(const std::string& path, ChannelTable& table,
-                                   platform::LineSink& messages,
-                                   ReloadVersion version = ReloadVersion::kFromFile);
+ChannelListLoad ReadFileIntoTable(const std::string& path, ChannelTable& table,
+                                  platform::LineSink& messages,
+                                  VersionAfterRead version = VersionAfterRead::kFromFile);
 
 }  // namespace tidewell

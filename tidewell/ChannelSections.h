@@ -7,13 +7,14 @@
 
 #include "tidewell/ChannelEntry.h"
 #include "tidewell/LocalClock.h"
+#include "common/ts/StreamPids.h"
 
 namespace tidewell {
 
 constexpr std::size_t kSectionBytes = 1024;  // one section buffer, CRC included
 constexpr std::size_t kMaxSections = 6;
 constexpr std::uint8_t kChannelTableId = 0x40;
-constexpr std::uint16_t kChannelPid = 0x0010;
+constexpr std::uint16_t kChannelPid = ts::kChannelTablePid;
 constexpr std::size_t kTimeDescriptorBytes = 8;
 constexpr std::size_t kSectionHeadBytes = 20;  // header, time loop, channel loop length
 constexpr std::size_t kRecordFixedBytes = 17;  // a channel record without its name

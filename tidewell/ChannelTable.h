@@ -46,9 +46,10 @@ class ChannelTable {
     return std::forward<Edit>(edit)(list_);
   }
 
-  // "Reload Config.": the entries and the settings read replace the table's,
-  // as one change. Returns the number of entries.
-  std::size_t Reload(const ChannelListRead& read) {
+  // A read of the file ("Reload Config.", SIGHUP, start-up): the entries and
+  // the settings read replace the table's, as one change. Returns the number
+  // of entries.
+  std::size_t ReplaceWith(const ChannelListRead& read) {
     return Change([&read](ChannelList& list) {
       read.ApplyTo(list);
       return list.Count();

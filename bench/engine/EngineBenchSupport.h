@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "plakor/engine/AdSection.h"
@@ -28,6 +29,16 @@ inline double BenchSeconds(double fallback) {
   if (text == nullptr) return fallback;
   const double value = std::atof(text);
   return value > 0 ? value : fallback;
+}
+
+// The peak resident memory of process `pid`, from /proc; 0 when unknown.
+inline double VmHwmMegabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
 }
 
 inline double ThreadCpuSeconds() {

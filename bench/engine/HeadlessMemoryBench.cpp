@@ -30,15 +30,6 @@ namespace {
 
 constexpr std::uint16_t kPort = 10061;
 
-double VmHwmMegabytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return 0;
-}
-
 void Measure(int ads, std::size_t pictureBytes) {
   using namespace plakor;
   char pattern[] = "/tmp/plakor-memory-bench.XXXXXX";
@@ -88,7 +79,7 @@ void Measure(int ads, std::size_t pictureBytes) {
   posix_spawn_file_actions_destroy(&actions);
   pollfd p{fd.Get(), POLLIN, 0};
   const bool onAir = ::poll(&p, 1, 60000) == 1;
-  const double peak = VmHwmMegabytes(pid);
+  const double peak = bench::VmHwmMegabytes(pid);
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   std::filesystem::remove_all(dir);

@@ -86,15 +86,6 @@ class Air {
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(stbmon::MulticastReceiver::kMaxDatagramBytes);
 };
 
-double VmHwmMegabytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return 0;
-}
-
 std::string Describe(std::vector<std::int64_t> gaps) {
   if (gaps.empty()) return "none";
   std::sort(gaps.begin(), gaps.end());
@@ -219,7 +210,7 @@ int main() {
                     WriteConfig(dir, 4);
                   },
                   4);
-    std::printf("  peak memory of the headless sender %.1f MB, across the reload\n", VmHwmMegabytes(pid));
+    std::printf("  peak memory of the headless sender %.1f MB, across the reload\n", bench::VmHwmMegabytes(pid));
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
   } else {

@@ -1,5 +1,7 @@
 #include "common/cli/SenderCommandLine.h"
 
+#include <vector>
+
 #include "common/cli/ArgumentParser.h"
 #include "common/sink/Ipv4Address.h"
 
@@ -59,6 +61,14 @@ std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
   }
   out = std::move(line);
   return {};
+}
+
+SenderCommandLineResult ParseSenderArguments(std::span<const char* const> arguments, SenderOptionSet optionSet) {
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
+  SenderCommandLineResult result;
+  result.error = ParseSenderCommandLine(args, optionSet, result.options);
+  result.ok = result.error.empty();
+  return result;
 }
 
 }  // namespace cli

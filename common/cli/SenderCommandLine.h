@@ -43,5 +43,7 @@ struct SenderCommandLineResult {
 
 std::string ParseSenderCommandLine(std::span<const std::string_view> arguments,
                                    SenderOptionSet optionSet, SenderCommandLine& out);
+// The same from argv[1..], as both programs' ParseCommandLine takes it.
+SenderCommandLineResult ParseSenderArguments(std::span<const char* const> arguments, SenderOptionSet optionSet);
 
 }  // namespace cli

@@ -36,7 +36,7 @@ int HeadlessService::Run(ServiceWork& work) {
     // A release switch of the folder: the guard goes with it, or nothing is read there.
     if (!files::MoveWithDataFolder(*lock, setup_.dataFile, setup_.program, setup_.err)) continue;
     notifier_.Reloading("reloading " + setup_.dataFile);
-    work.Reload();
+    work.FilesChanged();
   }
   work.Stop();
   log_.Flush(QueuedLineWriter::kCloseBound);

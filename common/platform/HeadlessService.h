@@ -38,7 +38,7 @@ class ServiceWork {
   // Once the data folder is held.
   virtual void Start() = 0;
   // On SIGHUP or a followed change, the folder still held and RELOADING=1 said.
-  virtual void Reload() = 0;
+  virtual void FilesChanged() = 0;
   // On SIGINT or SIGTERM, before the last lines are written out.
   virtual void Stop() = 0;
   // After the start and after every wait; the place to refresh a status file.

@@ -1,7 +1,6 @@
 #include "plakor/app/CommandLine.h"
 
 #include <string_view>
-#include <vector>
 
 namespace plakor {
 
@@ -45,11 +44,7 @@ std::string UsageText() {
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
-  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  CommandLineResult result;
-  result.error = cli::ParseSenderCommandLine(args, cli::SenderOptionSet{.verbose = true}, result.options);
-  result.ok = result.error.empty();
-  return result;
+  return cli::ParseSenderArguments(arguments, cli::SenderOptionSet{.verbose = true});
 }
 
 }  // namespace plakor

@@ -8,6 +8,7 @@
 #include "common/cli/ArgumentParser.h"
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/engine/CSendThread.h"
+#include "plakor/engine/RunLines.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/platform/DataDirectory.h"
 #include "common/files/StatusFile.h"
@@ -58,7 +59,7 @@ class PlakorService final : public platform::ServiceWork, private SendProgress {
     }
   }
 
-  void Reload() override {
+  void FilesChanged() override {
     if (engine_.Outcome() == RunOutcome::kSending) {
       // The ads on the air stay until the new ones are built.
       status_.AddLine(kReloadLine);

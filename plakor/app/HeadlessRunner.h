@@ -11,9 +11,6 @@ class SignalWaiter;
 
 namespace plakor {
 
-inline constexpr const char* kStartLine = "Start running advertise ...";
-inline constexpr const char* kStopLine = "Stop running advertise ...";
-
 // The data folder the options name, or the executable's folder.
 std::string DataFolderOf(const CommandLine& options);
 

@@ -10,6 +10,7 @@
 #include "common/platform/LineSink.h"
 #include "common/sink/Ipv4Address.h"
 #include "plakor/config/IniSnapshot.h"
+#include "common/ts/StreamPids.h"
 
 namespace plakor {
 
@@ -17,7 +18,7 @@ namespace plakor {
 // missing or unusable, and the readings of [system] and of one [pic-N].
 
 constexpr std::int32_t kDefaultRate = 100;  // kilobytes per second when bitrate is unusable
-constexpr std::uint16_t kDefaultPid = 3;
+constexpr std::uint16_t kDefaultPid = ts::kDefaultAdPid;
 constexpr std::string_view kDefaultGroup = sink::kBoxGroup;
 constexpr std::uint16_t kDefaultPort = sink::kBoxPort;
 constexpr std::int32_t kDefaultPosition = 1000;  // pos_x/pos_y when missing or negative

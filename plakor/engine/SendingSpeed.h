@@ -5,37 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "plakor/config/SpeedField.h"
+
 namespace plakor {
 
-// The range of sending speeds, in kilobytes per second, the operator can
-// choose: 100,000 KB/s is about 800 Mbit/s, more than a 1 Gbit/s port
-// carries once packet overhead is paid.
-inline constexpr int kMinSpeedKBps = 1;
-inline constexpr int kMaxSpeedKBps = 100'000;
-// Above this a speed is asked about before it is stored: it fills a good
-// share of a 100 Mbit/s link.
-inline constexpr int kConfirmSpeedKBps = 10'000;
-
-enum class SpeedCheck {
-  kValid,
-  kNotAWholeNumber,  // empty, signs, spaces, fractions, letters
-  kOutOfRange,
-};
-
-struct SpeedReading {
-  SpeedCheck check = SpeedCheck::kNotAWholeNumber;
-  int kbps = 0;  // set when kValid
-};
-
-// What the operator typed in the Speed field: decimal digits only, 1 to kMaxSpeedKBps.
-SpeedReading ReadSpeedText(std::string_view text);
-bool SpeedInRange(std::int64_t kbps);
-bool SpeedNeedsConfirmation(int kbps);
+// What the engine makes of a speed: the datagrams it means and how a run
+// takes the stored `bitrate` (the Speed field's own rules: SpeedField.h).
 
 // What the operator is told about a speed: "100 KB/s = 181 datagrams/s".
 std::string DescribeSpeed(std::int64_t kbps);
-// Why a typed speed is refused; empty for a valid one.
-std::string SpeedProblem(const SpeedReading& reading);
 // How a run takes the `bitrate` stored in adv_config.ini.
 enum class BitrateUse {
   kAsStored,    // within the range, or not stored at all (the default rate)

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "plakor/engine/RunLines.h"
+
 namespace plakor {
 namespace {
 
 constexpr std::string_view kSendingLead = "Sending :";
 constexpr std::string_view kSendingTail = " ...";
-constexpr std::string_view kRunLines[] = {"Start running advertise ...", "Stop running advertise ..."};
+constexpr std::string_view kRunLines[] = {kStartLine, kStopLine};
 constexpr std::string_view kSendsAgainLead = "Sending to ";
 constexpr std::string_view kSendsAgainTail = " works again";
 

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "plakor/config/AdConfigKeys.h"
+#include "plakor/engine/RunLines.h"
 #include "common/files/DataFolderLock.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/editor/CPlakorView.h"
@@ -93,13 +94,13 @@ TEST(EditWhileSendingTest, TheWindowEditsAndTheFollowingSenderPutsTheEditOnTheAi
 
   EXPECT_TRUE(frame->windowTitle().endsWith(QString::fromStdString(editing))) << frame->windowTitle().toStdString();
   EXPECT_TRUE(PaneHolds(*frame, QString::fromStdString(editing)));
-  EXPECT_FALSE(PaneHolds(*frame, plakor::ui::kStartLine));
+  EXPECT_FALSE(PaneHolds(*frame, plakor::kStartLine));
   ASSERT_TRUE(frame->StartAction()->isEnabled());
   frame->StartAction()->trigger();
   EXPECT_FALSE(frame->IsRunning());
   EXPECT_TRUE(PaneHolds(*frame, "Start and Stop act on nothing in this window: " +
                                     QString::fromStdString(editing)));
-  EXPECT_FALSE(PaneHolds(*frame, plakor::ui::kStartLine));
+  EXPECT_FALSE(PaneHolds(*frame, plakor::kStartLine));
 
   // The operator picks the first ad, types a new duration and presses Enter.
   auto* catalogue = frame->findChild<plakor::ui::CClassView*>();

@@ -23,7 +23,7 @@ fi
 share=$prefix/share
 installed=(bin/plakor bin/tidewell bin/stb-monitor bin/headend-web
     share/headend/sample/plakor/adv_config.ini share/headend/sample/tidewell/config.txt
-    share/headend/web/catalogue.html share/headend/web/console.js
+    share/headend/web/console.html share/headend/web/console.js
     share/man/man1/plakor.1.gz share/man/man1/tidewell.1.gz share/man/man1/stb-monitor.1.gz
     share/doc/headend/copyright share/doc/headend/changelog.Debian.gz
     lib/systemd/system/plakor-headless.service lib/systemd/system/tidewell-headless.service)

@@ -153,19 +153,6 @@ WriteResult FromStore(plakor::StoreResult result) {
   return WriteResult::kFailed;
 }
 
-WriteResult FromProgramNo(plakor::StoreResult result) {
-  switch (result) {
-    case plakor::StoreResult::kWritten:
-      return WriteResult::kWritten;
-    case plakor::StoreResult::kUnchanged:
-    case plakor::StoreResult::kEntryChanged:
-      return WriteResult::kRefused;
-    case plakor::StoreResult::kSaveFailed:
-      break;
-  }
-  return WriteResult::kFailed;
-}
-
 }  // namespace
 
 PlakorAdapter::PlakorAdapter(std::string folder)
@@ -216,7 +203,7 @@ WriteResult PlakorAdapter::TickChannel(int n, int position, bool on) {
   const auto identity = WindowIdentity(n);
   if (!identity) return WriteResult::kRefused;
   const plakor::EntryIdentity expect{n, identity->path, identity->name};
-  return FromProgramNo(on ? config.AddProgramNo(n, position, &expect, true)
+  return FromStore(on ? config.AddProgramNo(n, position, &expect, true)
                           : config.RemoveProgramNo(n, position, &expect, true));
 }
 

@@ -15,8 +15,10 @@
 #include "tests/simulation/FileModel.h"
 #include "tests/simulation/PlakorAdapter.h"
 #include "tests/simulation/Simulation.h"
+#include "tests/simulation/WorldChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/BmpBuilder.h"
 
 namespace sim {
 namespace {
@@ -31,23 +33,14 @@ constexpr int kChannelPositions = 12;  // ticks go to the first few channels
 
 // A 24-bit BMP of w x h pixels, its colours from `seed`.
 std::string MakeBmp(int w, int h, std::uint64_t seed) {
-  const int row = (w * 3 + 3) & ~3;
-  const int pixels = row * h;
-  std::string bytes(54 + static_cast<std::size_t>(pixels), '\0');
-  const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  put32(34, static_cast<std::uint32_t>(pixels));
-  for (int i = 0; i < pixels; ++i) bytes[54 + static_cast<std::size_t>(i)] = static_cast<char>((seed >> (i % 56)) + static_cast<std::uint64_t>(i));
+  const int pixels = testsupport::Bmp24RowBytes(w) * h;
+  const auto header = testsupport::BmpWithInfoHeader(w, h, 24, 0, static_cast<std::size_t>(pixels),
+                                                     static_cast<std::uint32_t>(pixels));
+  std::string bytes(header.begin(), header.end());
+  for (int i = 0; i < pixels; ++i) {
+    bytes[testsupport::kBmpHeaderBytes + static_cast<std::size_t>(i)] =
+        static_cast<char>((seed >> (i % 56)) + static_cast<std::uint64_t>(i));
+  }
   return bytes;
 }
 
@@ -151,59 +144,29 @@ class PlakorWorld final : public World {
   }
 
   std::optional<CheckFailure> Check(std::uint64_t& checks) override {
-    const auto fail = [](std::string check, std::string message) {
-      return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
-    };
-    checks += links_.Count();  // 4. nothing written outside the data folder
-    if (const auto victim = links_.WrittenThrough()) {
-      return fail("nothing-written-outside", *victim + " was written through a link");
-    }
+    if (auto failed = CheckNothingWrittenOutside(links_, checks)) return failed;
     ++checks;
-    if (hang_) return fail("no-hang", *hang_);
-
-    ++checks;  // 1. one content per version
-    if (plakor_.Air().VersionConflicts() > 0) {
-      return fail("one-content-per-version", plakor_.Air().FirstConflict());
-    }
-
-    ++checks;  // 3. a save changes what it was asked to change, or nothing
-    if (save_) {
-      const SaveExpectation save = *save_;
-      save_.reset();
-      const std::string after = ReadWhole(plakor_.ConfigPath()).value_or("");
-      if (save.result != WriteResult::kWritten && after != save.before) {
-        return fail("save-keeps-lines", save.what + " was not saved, yet the file changed");
-      }
-      const auto lost = LostLines(Sectioned(save.before), Sectioned(after), save.mayChange);
-      if (!lost.empty()) {
-        return fail("save-keeps-lines", save.what + " lost the line '" + lost.front() + "'");
-      }
-      known_ = after;
-    }
+    if (hang_) return Failure("no-hang", *hang_);
+    if (auto failed = CheckOneContentPerVersion(plakor_.Air(), checks)) return failed;
+    const std::string config = plakor_.ConfigPath();
+    if (auto failed = CheckSaveKeepsLines(save_, config, LineScope::kIniSection, known_, checks)) return failed;
     ++checks;
     if (killed_) {
       const auto [before, whole] = *killed_;
       killed_.reset();
-      const std::string now = ReadWhole(plakor_.ConfigPath()).value_or("<none>");
+      const std::string now = ReadWhole(config).value_or("<none>");
       if (now != before && now != whole) {
-        return fail("kill-leaves-file-whole", "a save killed midway left neither the old nor the new file");
+        return Failure("kill-leaves-file-whole", "a save killed midway left neither the old nor the new file");
       }
       known_ = now;
     }
-
-    ++checks;  // 4. nothing written that no operator action asked for
-    if (ReadWhole(plakor_.ConfigPath()) != known_) {
-      const std::string now = ReadWhole(plakor_.ConfigPath()).value_or("<none>");
-      const std::string difference = FirstDifference(now);
-      known_ = ReadWhole(plakor_.ConfigPath());
-      return fail("nothing-written-unasked", "adv_config.ini changed with no operator action: " + difference);
-    }
+    if (auto failed = CheckNothingWrittenUnasked(config, known_, checks)) return failed;
 
     ++checks;  // 5. a reload that read less never empties the air
     if (airShrank_) {
       const std::string message = *airShrank_;
       airShrank_.reset();
-      return fail("air-kept-on-bad-reload", message);
+      return Failure("air-kept-on-bad-reload", message);
     }
 
     ++checks;  // 5. every ad comes round once per pass
@@ -215,7 +178,7 @@ class PlakorWorld final : public World {
       const std::uint64_t bound = 2 * pass + 30;
       for (const auto& [table, seen] : plakor_.Air().LastSeen()) {
         if (now - seen > bound) {
-          return fail("ads-come-round", "ad " + std::to_string(table + 1) + " not sent for " +
+          return Failure("ads-come-round", "ad " + std::to_string(table + 1) + " not sent for " +
                                             std::to_string(now - seen) + " datagrams, one pass is " +
                                             std::to_string(pass));
         }
@@ -225,19 +188,12 @@ class PlakorWorld final : public World {
     if (checkAir_) {  // 2. the quiet world's air is what the files say
       checkAir_ = false;
       ++checks;
-      if (auto problem = AirAgainstFiles()) return fail("air-matches-files", *problem);
+      if (auto problem = AirAgainstFiles()) return Failure("air-matches-files", *problem);
     }
     return std::nullopt;
   }
 
  private:
-  struct SaveExpectation {
-    std::string before;
-    std::function<bool(const std::string&)> mayChange;
-    WriteResult result = WriteResult::kRefused;
-    std::string what;
-  };
-
   std::string Folder() const { return dir_.Path(); }
 
   std::string NewPicture(std::uint64_t seed) {
@@ -313,7 +269,7 @@ class PlakorWorld final : public World {
 
   void ExpectSave(const std::string& before, WriteResult result, std::string what,
                   std::function<bool(const std::string&)> mayChange) {
-    save_ = SaveExpectation{before, std::move(mayChange), result, std::move(what)};
+    save_ = SaveExpectation{before, std::move(mayChange), result == WriteResult::kWritten, std::move(what)};
   }
 
   static std::string Describe(WriteResult result) {
@@ -650,16 +606,6 @@ class PlakorWorld final : public World {
     return std::nullopt;
   }
 
-  std::string FirstDifference(const std::string& now) const {
-    const std::vector<std::string> a = SplitLines(known_.value_or(""));
-    const std::vector<std::string> b = SplitLines(now);
-    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-      const std::string x = i < a.size() ? a[i] : "<end>";
-      const std::string y = i < b.size() ? b[i] : "<end>";
-      if (x != y) return "'" + x + "' became '" + y + "'";
-    }
-    return "same lines, other bytes";
-  }
 
   PlantedLinks links_;
   testsupport::TempDir dir_{"sim-plakor"};

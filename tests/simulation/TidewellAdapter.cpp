@@ -128,10 +128,10 @@ TidewellAdapter::~TidewellAdapter() = default;
 std::string TidewellAdapter::ConfigPath() const { return folder_ + "/" + tidewell::kChannelListFileName; }
 std::string TidewellAdapter::BackupPath() const { return ConfigPath() + ".bak"; }
 
-ReloadOutcome TidewellAdapter::Start(bool loadGood) {
+LoadOutcome TidewellAdapter::Start(bool loadGood) {
   process_ = std::make_unique<Process>(folder_, ConfigPath(), *air_, clock_);
   clock_.Rearm();  // the old process's loop stopped the clock as it ended
-  const ReloadOutcome outcome = Load(loadGood, tidewell::ReloadVersion::kFromFile);
+  const LoadOutcome outcome = Load(loadGood, tidewell::VersionAfterRead::kFromFile);
   process_->broadcasting = outcome.applied && process_->loop->LearnWhatWasSent();
   return outcome;
 }
@@ -139,12 +139,12 @@ ReloadOutcome TidewellAdapter::Start(bool loadGood) {
 // What the window does with a read and its store: the table is the file only
 // when read whole, or when the operator took the good records of a partial
 // read (read again when answered); else no save is made until it is.
-ReloadOutcome TidewellAdapter::Load(bool loadGood, tidewell::ReloadVersion version) {
+LoadOutcome TidewellAdapter::Load(bool loadGood, tidewell::VersionAfterRead version) {
   tidewell::ChannelListStore& store = process_->store;
   tidewell::ChannelListRead read;
   tidewell::ChannelListLoad load =
-      tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, read, version);
-  ReloadOutcome outcome{load.Loaded(), load.partial, load.applied};
+      tidewell::ReadFileIntoTable(ConfigPath(), process_->table, process_->messages, read, version);
+  LoadOutcome outcome{load.Loaded(), load.partial, load.applied};
   if (load.NoFile()) {
     store.TableIsFile(store.KeptLines());
   } else if (!load.Loaded()) {
@@ -154,8 +154,8 @@ ReloadOutcome TidewellAdapter::Load(bool loadGood, tidewell::ReloadVersion versi
     store.BackupBeforeNextSave();
     bool whole = false;
     if (loadGood) {
-      load = tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, read, version,
-                                          tidewell::PartialLoad::kApply);
+      load = tidewell::ReadFileIntoTable(ConfigPath(), process_->table, process_->messages, read, version,
+                                         tidewell::PartialLoad::kApply);
       whole = load.applied;
       outcome = {load.Loaded(), load.partial, load.applied};
     }
@@ -172,24 +172,24 @@ ReloadOutcome TidewellAdapter::Load(bool loadGood, tidewell::ReloadVersion versi
   return outcome;
 }
 
-ReloadOutcome TidewellAdapter::Restart(bool loadGood) {
+LoadOutcome TidewellAdapter::Restart(bool loadGood) {
   process_.reset();
   return Start(loadGood);
 }
 
-ReloadOutcome TidewellAdapter::ReloadConfig(bool loadGood) {
-  const auto version = process_->broadcasting ? tidewell::ReloadVersion::kKeepOnAir
-                                              : tidewell::ReloadVersion::kFromFile;
-  const ReloadOutcome outcome = Load(loadGood, version);
+LoadOutcome TidewellAdapter::ReadConfigAgain(bool loadGood) {
+  const auto version = process_->broadcasting ? tidewell::VersionAfterRead::kKeepOnAir
+                                              : tidewell::VersionAfterRead::kFromFile;
+  const LoadOutcome outcome = Load(loadGood, version);
   if (outcome.applied && !process_->broadcasting) process_->broadcasting = process_->loop->LearnWhatWasSent();
   return outcome;
 }
 
-ReloadOutcome TidewellAdapter::Sighup() {
-  const auto version = process_->broadcasting ? tidewell::ReloadVersion::kKeepOnAir
-                                              : tidewell::ReloadVersion::kFromFile;
+LoadOutcome TidewellAdapter::Sighup() {
+  const auto version = process_->broadcasting ? tidewell::VersionAfterRead::kKeepOnAir
+                                              : tidewell::VersionAfterRead::kFromFile;
   const tidewell::ChannelListLoad load =
-      tidewell::ReloadChannelTable(ConfigPath(), process_->table, process_->messages, version);
+      tidewell::ReadFileIntoTable(ConfigPath(), process_->table, process_->messages, version);
   if (load.applied && !process_->broadcasting) process_->broadcasting = process_->loop->LearnWhatWasSent();
   return {load.Loaded(), load.partial, load.applied};
 }
@@ -205,7 +205,7 @@ EditOutcome TidewellAdapter::SaveAfterChange() {
       return EditOutcome::kRefused;
     case tidewell::ChannelListStore::Outcome::kChangedMeanwhile:
       // The window says so and shows the file again.
-      ReloadConfig(false);
+      ReadConfigAgain(false);
       return EditOutcome::kRefused;
     case tidewell::ChannelListStore::Outcome::kBackupFailed:
     case tidewell::ChannelListStore::Outcome::kSaveFailed:

@@ -33,7 +33,7 @@ struct Channel {
 enum class EditOutcome { kSaved, kRefused, kNotSaved };
 
 // How a reload went.
-struct ReloadOutcome {
+struct LoadOutcome {
   bool loaded = false;   // the file could be read
   bool partial = false;  // read only in part
   bool applied = false;  // what was read is now the table
@@ -51,13 +51,13 @@ class TidewellAdapter {
 
   // The process starts: reads the file (a partial read is kept off the air
   // unless `loadGood`) and broadcasts when something was loaded.
-  ReloadOutcome Start(bool loadGood);
+  LoadOutcome Start(bool loadGood);
   // A new process on the folder; the air (the boxes) stays.
-  ReloadOutcome Restart(bool loadGood);
+  LoadOutcome Restart(bool loadGood);
   // Reload Config.: a partial read asks; `loadGood` is the answer.
-  ReloadOutcome ReloadConfig(bool loadGood);
+  LoadOutcome ReadConfigAgain(bool loadGood);
   // SIGHUP to the headless sender: a partial read keeps the air.
-  ReloadOutcome Sighup();
+  LoadOutcome Sighup();
 
   // The window's buttons; each saves at once.
   EditOutcome Add(const Channel& channel);
@@ -81,7 +81,7 @@ class TidewellAdapter {
  private:
   class Process;
   EditOutcome SaveAfterChange();
-  ReloadOutcome Load(bool loadGood, tidewell::ReloadVersion version);
+  LoadOutcome Load(bool loadGood, tidewell::VersionAfterRead version);
 
   std::string folder_;
   testsupport::FakeStoppableWait clock_;

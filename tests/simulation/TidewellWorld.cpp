@@ -10,6 +10,7 @@
 #include "tests/simulation/FileModel.h"
 #include "tests/simulation/Simulation.h"
 #include "tests/simulation/TidewellAdapter.h"
+#include "tests/simulation/WorldChecks.h"
 #include "tests/support/TempDir.h"
 
 namespace sim {
@@ -90,13 +91,13 @@ enum Action : std::size_t {
   kOrder,
   kPeriod,
   kHandEdit,
-  kHandEditReloaded,
+  kHandEditReadAgain,
   kHandBadLine,
   kHandUnknownKey,
   kHandAfterEnd,
   kHandCutShort,
   kSlowWriter,
-  kReloadConfig,
+  kReadConfigAgain,
   kSighup,
   kRestart,
   kKillMidSave,
@@ -159,13 +160,13 @@ class TidewellWorld final : public World {
           lines.insert(lines.end() - 1, McastLine(c));
           return "a channel added: " + McastLine(c);
         });
-      case kHandEditReloaded: {
+      case kHandEditReadAgain: {
         const std::string edited = HandEdit(rng, [&](std::vector<std::string>& lines) {
           const Channel c = RandomChannel(rng);
           lines.insert(lines.end() - 1, McastLine(c));
           return "a channel added: " + McastLine(c);
         });
-        return edited + "; " + Reload("Reload Config.", [&] { return tidewell_.ReloadConfig(false); });
+        return edited + "; " + ReadAndNote("Reload Config.", [&] { return tidewell_.ReadConfigAgain(false); });
       }
       case kHandBadLine:
         return HandEdit(rng, [&](std::vector<std::string>& lines) {
@@ -199,23 +200,23 @@ class TidewellWorld final : public World {
         if (!bytes || bytes->size() < 2) return "slow writer: no file";
         const std::size_t cut = static_cast<std::size_t>(rng.Between(1, static_cast<int>(bytes->size()) - 1));
         WriteInPlace(tidewell_.ConfigPath(), bytes->substr(0, cut));
-        std::string during = rng.Percent(50) ? Reload("SIGHUP", [&] { return tidewell_.Sighup(); })
-                                             : Reload("Reload Config. (Keep Table On Air)",
-                                                      [&] { return tidewell_.ReloadConfig(false); });
+        std::string during = rng.Percent(50) ? ReadAndNote("SIGHUP", [&] { return tidewell_.Sighup(); })
+                                             : ReadAndNote("Reload Config. (Keep Table On Air)",
+                                                      [&] { return tidewell_.ReadConfigAgain(false); });
         WriteInPlace(tidewell_.ConfigPath(), *bytes);
         return "slow writer: " + std::to_string(cut) + " of " + std::to_string(bytes->size()) + " bytes, " +
                during + ", then the rest";
       }
-      case kReloadConfig: {
+      case kReadConfigAgain: {
         const bool loadGood = rng.Percent(50);
-        return Reload(std::string("Reload Config.") + (loadGood ? " (Load Good Records)" : " (Keep Table On Air)"),
-                      [&] { return tidewell_.ReloadConfig(loadGood); });
+        return ReadAndNote(std::string("Reload Config.") + (loadGood ? " (Load Good Records)" : " (Keep Table On Air)"),
+                      [&] { return tidewell_.ReadConfigAgain(loadGood); });
       }
       case kSighup:
-        return Reload("SIGHUP", [&] { return tidewell_.Sighup(); });
+        return ReadAndNote("SIGHUP", [&] { return tidewell_.Sighup(); });
       case kRestart: {
         const bool loadGood = rng.Percent(50);
-        return Reload(std::string("restart") + (loadGood ? " (Load Good Records)" : ""),
+        return ReadAndNote(std::string("restart") + (loadGood ? " (Load Good Records)" : ""),
                       [&] { return tidewell_.Restart(loadGood); });
       }
       case kKillMidSave: {
@@ -227,7 +228,7 @@ class TidewellWorld final : public World {
         const bool landed = ReadWhole(tidewell_.ConfigPath()) != before;
         return std::string("an Add's save killed midway (") + (landed ? "it landed" : "the old file stayed") +
                "), then " +
-               Reload("restart", [&] { return tidewell_.Restart(false); });
+               ReadAndNote("restart", [&] { return tidewell_.Restart(false); });
       }
       case kAir: {
         tidewell_.RunCycles(tidewell_.SectionsPerTable() * static_cast<std::size_t>(rng.Between(1, 3)));
@@ -246,75 +247,42 @@ class TidewellWorld final : public World {
   }
 
   std::optional<CheckFailure> Check(std::uint64_t& checks) override {
-    const auto fail = [](std::string check, std::string message) {
-      return std::optional<CheckFailure>(CheckFailure{std::move(check), std::move(message)});
-    };
-    checks += links_.Count();  // 4. nothing written outside the data folder
-    if (const auto victim = links_.WrittenThrough()) {
-      return fail("nothing-written-outside", *victim + " was written through a link");
-    }
+    if (auto failed = CheckNothingWrittenOutside(links_, checks)) return failed;
     // Every step lets the table go round once, so the boxes see each change.
     tidewell_.RunCycles(tidewell_.SectionsPerTable() + 1);
-
-    ++checks;  // 1. one content per version
-    if (tidewell_.Air().VersionConflicts() > 0) {
-      return fail("one-content-per-version", tidewell_.Air().FirstConflict());
-    }
-
-    ++checks;  // 3. a save changes what it was asked to change, or nothing
-    if (save_) {
-      const SaveExpectation save = *save_;
-      save_.reset();
-      const std::string after = ReadWhole(tidewell_.ConfigPath()).value_or("");
-      if (!save.saved && after != save.before) {
-        return fail("save-keeps-lines", save.what + " was not saved, yet the file changed");
-      }
-      const auto lost = LostLines(save.before, after, save.mayChange);
-      if (!lost.empty()) return fail("save-keeps-lines", save.what + " lost the line '" + lost.front() + "'");
-      known_ = after;
-    }
+    if (auto failed = CheckOneContentPerVersion(tidewell_.Air(), checks)) return failed;
+    const std::string config = tidewell_.ConfigPath();
+    if (auto failed = CheckSaveKeepsLines(save_, config, LineScope::kPlain, known_, checks)) return failed;
     ++checks;
     if (killedBefore_) {
       const std::string before = *killedBefore_;
       killedBefore_.reset();
-      const std::string now = ReadWhole(tidewell_.ConfigPath()).value_or("<none>");
+      const std::string now = ReadWhole(config).value_or("<none>");
       bool order = true;
       if (now != before && !ParseChannels(now, order)) {
-        return fail("kill-leaves-file-whole", "a save killed midway left a file cut short");
+        return Failure("kill-leaves-file-whole", "a save killed midway left a file cut short");
       }
       known_ = now;
     }
-
-    ++checks;  // 4. nothing written that no operator action asked for
-    if (ReadWhole(tidewell_.ConfigPath()) != known_) {
-      known_ = ReadWhole(tidewell_.ConfigPath());
-      return fail("nothing-written-unasked", "config.txt changed with no operator action");
-    }
+    if (auto failed = CheckNothingWrittenUnasked(config, known_, checks)) return failed;
 
     ++checks;  // 5. a reload that could not read the whole file keeps the air
     if (keptAir_) {
       const auto kept = *keptAir_;
       keptAir_.reset();
       if (tidewell_.Channels() != kept) {
-        return fail("air-kept-on-bad-reload", "a reload that did not read the whole file changed the table");
+        return Failure("air-kept-on-bad-reload", "a reload that did not read the whole file changed the table");
       }
     }
 
     if (tableIsFile_ && tidewell_.Broadcasting()) {  // 2. the air is what the file says
       ++checks;
-      if (auto problem = AirAgainstFile()) return fail("air-matches-file", *problem);
+      if (auto problem = AirAgainstFile()) return Failure("air-matches-file", *problem);
     }
     return std::nullopt;
   }
 
  private:
-  struct SaveExpectation {
-    std::string before;
-    std::function<bool(const std::string&)> mayChange;
-    bool saved = false;
-    std::string what;
-  };
-
   std::string Edit(const std::string& what, const std::function<EditOutcome()>& edit,
                    std::function<bool(const std::string&)> mayChange) {
     const std::string before = ReadWhole(tidewell_.ConfigPath()).value_or("");
@@ -336,14 +304,14 @@ class TidewellWorld final : public World {
     return "hand edit: " + what;
   }
 
-  void AfterLoad(const ReloadOutcome& outcome) {
+  void AfterLoad(const LoadOutcome& outcome) {
     if (outcome.applied && !outcome.partial) tableIsFile_ = true;
   }
 
-  std::string Reload(const std::string& what, const std::function<ReloadOutcome()>& reload) {
+  std::string ReadAndNote(const std::string& what, const std::function<LoadOutcome()>& read) {
     const auto before = tidewell_.Channels();
     const bool onAir = tidewell_.Broadcasting();
-    const ReloadOutcome outcome = reload();
+    const LoadOutcome outcome = read();
     AfterLoad(outcome);
     if (onAir && (!outcome.loaded || (outcome.partial && !outcome.applied)) && what != "restart") {
       keptAir_ = before;

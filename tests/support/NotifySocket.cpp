@@ -35,4 +35,14 @@ bool NotifySocket::WaitFor(const std::function<bool(const std::string&)>& wanted
   return false;
 }
 
+bool NotifySocket::WaitForPart(std::string_view part, std::chrono::milliseconds bound) {
+  return WaitFor([part](const std::string& m) { return m.find(part) != std::string::npos; }, bound);
+}
+
+bool NotifySocket::WaitForReloadingThenReady() {
+  if (!WaitForPart("RELOADING=1\nMONOTONIC_USEC=")) return false;
+  const std::size_t reloading = messages_.size();
+  return WaitFor([&](const std::string& m) { return messages_.size() > reloading && m.starts_with("READY=1"); });
+}
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files/UniqueFd.h"
@@ -12,6 +13,7 @@ namespace testsupport {
 // Stands in for systemd's notification socket: a datagram socket in a
 // folder the test owns, to set as NOTIFY_SOCKET. Keeps every message.
 class NotifySocket {
+
  public:
   explicit NotifySocket(const std::string& path);
 
@@ -20,6 +22,10 @@ class NotifySocket {
   // Reads messages until one satisfies `wanted` (true) or `bound` passes.
   bool WaitFor(const std::function<bool(const std::string&)>& wanted,
                std::chrono::milliseconds bound = std::chrono::seconds(20));
+  // Waits for a message that holds `part`.
+  bool WaitForPart(std::string_view part, std::chrono::milliseconds bound = std::chrono::seconds(20));
+  // After a SIGHUP: RELOADING=1 (with MONOTONIC_USEC=), then a READY=1 after it.
+  bool WaitForReloadingThenReady();
   // Every message received so far.
   const std::vector<std::string>& Messages() const { return messages_; }
 

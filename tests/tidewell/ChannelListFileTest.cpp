@@ -154,7 +154,7 @@ TEST(ChannelListFileTest, ListsThatCannotBeLoadedAreNamedAndNeverReplaceTheTable
     table.Change([](ChannelList& list) { list.Append(MakeEntry(7, "on air")); });
     table.TakeUpdateRequest();
     RecordingMessages messages;
-    const ChannelListLoad load = ReloadChannelTable(c.path, table, messages);
+    const ChannelListLoad load = ReadFileIntoTable(c.path, table, messages);
     EXPECT_EQ(load.status, c.status) << c.path;
     EXPECT_FALSE(load.Loaded());
     EXPECT_EQ(DescribeLoadFailure(c.path, load), "cannot load " + c.path + ": " + c.reason);
@@ -175,7 +175,7 @@ TEST(ChannelListFileTest, EmptyListIsLoadedAndReplacesTheTable) {
     table.Change([](ChannelList& list) { list.Append(MakeEntry(7, "old")); });
     table.TakeUpdateRequest();
     RecordingMessages messages;
-    const ChannelListLoad load = ReloadChannelTable(path, table, messages);
+    const ChannelListLoad load = ReadFileIntoTable(path, table, messages);
     EXPECT_TRUE(load.Loaded());
     EXPECT_EQ(load.count, 0u);
     EXPECT_EQ(table.Snapshot().Count(), 0u);
@@ -183,21 +183,21 @@ TEST(ChannelListFileTest, EmptyListIsLoadedAndReplacesTheTable) {
   }
 }
 
-TEST(ChannelListFileTest, ReloadTakesTheFilesVersionOrKeepsTheOneOnTheAir) {
+TEST(ChannelListFileTest, ReadFileIntoTableTakesTheFilesVersionOrKeepsTheOneOnTheAir) {
   TempDir dir;
   const std::string path = dir.File("config.txt");
   ChannelList saved;
   saved.Append(MakeEntry(3, "saved"));
   saved.version = 4;
   ASSERT_EQ(SaveChannelList(path, saved), SaveResult::kSaved);
-  const std::pair<ReloadVersion, int> cases[] = {{ReloadVersion::kFromFile, 4},
-                                                 {ReloadVersion::kKeepOnAir, 9}};
+  const std::pair<VersionAfterRead, int> cases[] = {{VersionAfterRead::kFromFile, 4},
+                                                 {VersionAfterRead::kKeepOnAir, 9}};
   for (const auto& [choice, expected] : cases) {
     ChannelTable table;
     table.Change([](ChannelList& list) { list.version = 9; });
     table.TakeUpdateRequest();
     RecordingMessages messages;
-    ASSERT_TRUE(ReloadChannelTable(path, table, messages, choice).Loaded());
+    ASSERT_TRUE(ReadFileIntoTable(path, table, messages, choice).Loaded());
     EXPECT_EQ(table.Snapshot().version, expected);
     EXPECT_EQ(table.Snapshot().Count(), 1u);
     EXPECT_TRUE(table.TakeUpdateRequest());
@@ -237,7 +237,7 @@ TEST(ChannelListFileTest, PartialReadNeverReplacesTheTableUnlessAsked) {
       RecordingMessages messages;
       ChannelListRead read;
       const ChannelListLoad load =
-          ReloadChannelTable(path, table, messages, read, ReloadVersion::kFromFile, choice);
+          ReadFileIntoTable(path, table, messages, read, VersionAfterRead::kFromFile, choice);
       EXPECT_TRUE(load.Loaded()) << c.what;
       EXPECT_TRUE(load.partial) << c.what;
       EXPECT_EQ(read.entries.size(), c.goodRecords) << c.what;

@@ -33,7 +33,7 @@ TEST(ChannelTableTest, EveryChangeOrdersAndRaisesTheUpdateRequest) {
   EXPECT_EQ(table.Snapshot().Entries().back().name, "last");
 }
 
-TEST(ChannelTableTest, ReloadReplacesEntriesAndTheSettingsRead) {
+TEST(ChannelTableTest, ReplaceWithTakesTheEntriesAndTheSettingsRead) {
   ChannelTable table;
   table.Change([](ChannelList& list) {
     list.sendPeriodMs = 70;
@@ -43,7 +43,7 @@ TEST(ChannelTableTest, ReloadReplacesEntriesAndTheSettingsRead) {
   ChannelListRead read;
   read.version = 35;
   read.entries = {MakeEntry(3, "c"), MakeEntry(2, "b")};
-  EXPECT_EQ(table.Reload(read), 2u);
+  EXPECT_EQ(table.ReplaceWith(read), 2u);
   const ChannelList list = table.Snapshot();
   EXPECT_EQ(list.sendPeriodMs, 70u);
   EXPECT_EQ(list.version, 35);
@@ -85,7 +85,7 @@ TEST(ChannelTableTest, TheVersionGoesOnFromWhatWasSentLast) {
     ChannelListRead read;
     read.version = c.fileVersion;
     read.entries = *c.entries;
-    table.Reload(read);  // raises the request, as a start does
+    table.ReplaceWith(read);  // raises the request, as a start does
     table.SetLastSent(c.record);
     SectionBuffers buffers;
     EXPECT_EQ(table.BuildSections(test::kExampleTime, buffers).second, c.sent) << c.what;

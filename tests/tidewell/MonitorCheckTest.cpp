@@ -98,40 +98,8 @@ TEST(MonitorCheckTest, DumpHasNoFaults) {
   EXPECT_EQ(monitor.Channels()->version, 30);
 }
 
-TEST(MonitorCheckTest, LiveBroadcastHasNoFaults) {
-  TempDir dir;
-  ChannelList list = Fixture();
-  list.sendPeriodMs = kMinSendPeriodMs;  // the passes come quickly
-  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), list), SaveResult::kSaved);
-
-  // Joined before the sender starts, so the capture begins with a section.
-  stbmon::MulticastReceiver receiver;
-  ASSERT_EQ(receiver.Open(sink::InetAddr(kGroupAddress), kGroupPort, sink::InetAddr("127.0.0.1")),
-            "");
-  ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
-  ASSERT_TRUE(child.Started());
-
-  stbmon::StreamMonitor monitor;
-  monitor.StartClock(NowMs());
-  std::vector<std::uint8_t> buffer(stbmon::MulticastReceiver::kMaxDatagramBytes);
-  const auto deadline = std::chrono::steady_clock::now() + kCaptureBound;
-  for (int i = 0; i < kMaxDatagrams && std::chrono::steady_clock::now() < deadline; ++i) {
-    const stbmon::ReceiveResult result = receiver.Receive(buffer, 1000);
-    if (result.status != stbmon::ReceiveStatus::kDatagram) continue;
-    monitor.FeedDatagram(std::span<const std::uint8_t>(buffer.data(), result.size), NowMs());
-    if (monitor.Sections() >= 3u * kPassesToCapture) break;
-  }
-  child.Signal(SIGTERM);
-  EXPECT_EQ(child.WaitExit(kCaptureBound), 0);
-
-  EXPECT_GE(monitor.Sections(), 3u * kPassesToCapture);
-  ExpectTheFixture(monitor);
-  // The load asked for the next version: 31 from the first section on.
-  EXPECT_EQ(monitor.Channels()->version, 31);
-  EXPECT_EQ(child.Err(), "");
-}
-
-// Captures `sections` sections of a headless run on `dir` into `monitor`.
+// Captures `sections` sections of a headless run on `dir` into `monitor`,
+// joined before the sender starts, so the capture begins with a section.
 void CaptureRun(const TempDir& dir, stbmon::StreamMonitor& monitor, std::size_t sections) {
   stbmon::MulticastReceiver receiver;
   ASSERT_EQ(receiver.Open(sink::InetAddr(kGroupAddress), kGroupPort, sink::InetAddr("127.0.0.1")),
@@ -151,6 +119,20 @@ void CaptureRun(const TempDir& dir, stbmon::StreamMonitor& monitor, std::size_t 
   EXPECT_EQ(child.WaitExit(kCaptureBound), 0);
   EXPECT_EQ(child.Err(), "");
   EXPECT_GE(monitor.Sections(), until);
+}
+
+TEST(MonitorCheckTest, LiveBroadcastHasNoFaults) {
+  TempDir dir;
+  ChannelList list = Fixture();
+  list.sendPeriodMs = kMinSendPeriodMs;  // the passes come quickly
+  ASSERT_EQ(SaveChannelList(dir.File("config.txt"), list), SaveResult::kSaved);
+
+  stbmon::StreamMonitor monitor;
+  monitor.StartClock(NowMs());
+  ASSERT_NO_FATAL_FAILURE(CaptureRun(dir, monitor, 3u * kPassesToCapture));
+  ExpectTheFixture(monitor);
+  // The load asked for the next version: 31 from the first section on.
+  EXPECT_EQ(monitor.Channels()->version, 31);
 }
 
 TEST(MonitorCheckTest, ARestartOnAnEditedFileSendsANewVersion) {

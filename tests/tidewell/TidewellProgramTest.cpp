@@ -254,19 +254,12 @@ TEST(TidewellProgramTest, SystemdHearsReadyReloadingStatusAndWatchdog) {
                                             {"WATCHDOG_USEC", "200000"},
                                             {"WATCHDOG_PID", nullptr}});
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path(), "--adapter", "Default"});
-  const auto has = [](std::string_view what) {
-    return [what](const std::string& m) { return m.find(what) != std::string::npos; };
-  };
-  ASSERT_TRUE(notify.WaitFor(has("READY=1"))) << testing::PrintToString(notify.Messages());
-  ASSERT_TRUE(notify.WaitFor(has("STATUS=on air: version 5, 3 of 3 channels, every ")))
+  ASSERT_TRUE(notify.WaitForPart("READY=1")) << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitForPart("STATUS=on air: version 5, 3 of 3 channels, every "))
       << testing::PrintToString(notify.Messages());
-  ASSERT_TRUE(notify.WaitFor(has("WATCHDOG=1")));
+  ASSERT_TRUE(notify.WaitForPart("WATCHDOG=1"));
   child.Signal(SIGHUP);
-  ASSERT_TRUE(notify.WaitFor(has("RELOADING=1\nMONOTONIC_USEC=")));
-  const std::size_t reloading = notify.Messages().size();
-  ASSERT_TRUE(notify.WaitFor([&](const std::string& m) {
-    return notify.Messages().size() > reloading && m.starts_with("READY=1");
-  })) << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitForReloadingThenReady()) << testing::PrintToString(notify.Messages());
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(kHangBound), 0);
 }

@@ -198,11 +198,37 @@ TEST(ConsoleStatic, OnlyTheConsolesOwnPagesAreServed) {
       {"/static/console.js", 404},
       {"/etc/passwd", 404},
       {"/catalogue.html/", 404},
+      {"/console.html", 404},  // the frame the pages share, not a page
   };
   for (const Case& c : cases) {
     const web::HttpResponse response = console.Send(Request("GET", c.path));
     EXPECT_EQ(response.status, c.status) << c.path;
     EXPECT_EQ(HeaderOf(response, "X-Content-Type-Options"), "nosniff") << c.path;
+  }
+}
+
+TEST(ConsoleStatic, EveryPageIsTheSharedFrameWithItsOwnTitleAndScript) {
+  ConsoleFixture console;
+  struct Case {
+    const char* path;
+    const char* title;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"/", "<title>Ad catalogue · head-end console</title>", "<script src=\"/catalogue.js\" defer>"},
+      {"/catalogue.html", "<title>Ad catalogue · head-end console</title>", "<script src=\"/catalogue.js\" defer>"},
+      {"/channels.html", "<title>Channel list · head-end console</title>", "<script src=\"/channels.js\" defer>"},
+      {"/air.html", "<title>On the air · head-end console</title>", "<script src=\"/air.js\" defer>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const web::HttpResponse response = console.Send(Request("GET", c.path));
+    ASSERT_EQ(response.status, 200);
+    EXPECT_EQ(response.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(response.body.find(c.title), std::string::npos);
+    EXPECT_NE(response.body.find(c.script), std::string::npos);
+    EXPECT_NE(response.body.find("<a href=\"/channels.html\">Channel list</a>"), std::string::npos);
+    EXPECT_EQ(response.body.find("{{"), std::string::npos);
   }
 }
 

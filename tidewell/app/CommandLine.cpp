@@ -1,15 +1,9 @@
 #include "tidewell/app/CommandLine.h"
 
-#include <vector>
-
 namespace tidewell {
 
 CommandLineResult ParseCommandLine(std::span<const char* const> arguments) {
-  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  CommandLineResult result;
-  result.error = cli::ParseSenderCommandLine(args, cli::SenderOptionSet{.verbose = true}, result.options);
-  result.ok = result.error.empty();
-  return result;
+  return cli::ParseSenderArguments(arguments, cli::SenderOptionSet{.verbose = true});
 }
 
 std::string UsageText() {

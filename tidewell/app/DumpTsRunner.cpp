@@ -19,8 +19,8 @@ int RunDumpTs(const std::string& configPath, const std::string& outputPath) {
   ChannelTable table;
   ChannelListRead read;
   // A dump shows what the file holds: the good records, the bad lines named.
-  const ChannelListLoad load = ReloadChannelTable(configPath, table, messages, read,
-                                                  ReloadVersion::kFromFile, PartialLoad::kApply);
+  const ChannelListLoad load = ReadFileIntoTable(configPath, table, messages, read,
+                                                 VersionAfterRead::kFromFile, PartialLoad::kApply);
   if (!load.Loaded()) {
     // An empty dump would pass for an empty list.
     dump.Say(DescribeLoadFailure(configPath, load));

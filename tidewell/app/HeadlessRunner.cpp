@@ -115,7 +115,7 @@ class TidewellService final : public platform::ServiceWork {
   std::vector<std::string> FollowedFiles() override { return {configPath_}; }
 
   void Start() override {
-    const ChannelListLoad first = ReloadChannelTable(configPath_, table_, messages_, read_);
+    const ChannelListLoad first = ReadFileIntoTable(configPath_, table_, messages_, read_);
     ++loads_;
     if (first.applied) {
       SayLoaded(console_, configPath_, first, table_);
@@ -131,13 +131,13 @@ class TidewellService final : public platform::ServiceWork {
     }
   }
 
-  void Reload() override {
+  void FilesChanged() override {
     const bool onAir = loop_.Running();
     const char* const consequence = onAir ? "the table on the air stays" : "still nothing is sent";
     // Once on the air the version goes on from there, as the window's reload.
     const ChannelListLoad load =
-        ReloadChannelTable(configPath_, table_, messages_, read_,
-                           onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile);
+        ReadFileIntoTable(configPath_, table_, messages_, read_,
+                          onAir ? VersionAfterRead::kKeepOnAir : VersionAfterRead::kFromFile);
     ++loads_;
     if (load.partial) {
       SayPartial(err_, configPath_, read_, consequence);

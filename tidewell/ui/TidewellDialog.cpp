@@ -96,7 +96,7 @@ TidewellDialog::TidewellDialog(TidewellWindowSetup setup, QWidget* parent)
   connect(w_.periodEdit, &QLineEdit::textEdited, this, &TidewellDialog::OnSendPeriodEdited);
   connect(w_.periodEdit, &QLineEdit::editingFinished, this,
           &TidewellDialog::OnSendPeriodFinished);
-  connect(w_.reloadButton, &QPushButton::clicked, this, &TidewellDialog::ReloadConfig);
+  connect(w_.reloadButton, &QPushButton::clicked, this, &TidewellDialog::ReadConfigAgain);
   connect(w_.forceButton, &QPushButton::clicked, this, &TidewellDialog::OnForceUpdate);
   connect(w_.exitButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(w_.stopPrintButton, &QPushButton::clicked, this, &TidewellDialog::OnStopPrint);
@@ -171,8 +171,8 @@ bool TidewellDialog::LoadAndShow() {
   const bool onAir = loop_ != nullptr;
   // Once on the air, the version goes on from the one there: the file's may
   // be behind it, and a reloaded table must reach the boxes as a new version.
-  const ReloadVersion version = onAir ? ReloadVersion::kKeepOnAir : ReloadVersion::kFromFile;
-  ChannelListLoad load = ReloadChannelTable(setup_.configPath, table_, messages, read, version);
+  const VersionAfterRead version = onAir ? VersionAfterRead::kKeepOnAir : VersionAfterRead::kFromFile;
+  ChannelListLoad load = ReadFileIntoTable(setup_.configPath, table_, messages, read, version);
   const QString path = Path(setup_.configPath);
   const QString unchanged = onAir ? QStringLiteral("the table on the air stays")
                                   : QStringLiteral("nothing is sent");
@@ -227,10 +227,10 @@ bool TidewellDialog::LoadAndShow() {
     if (loadGood) {
       // The file may have changed while the question was open: what goes
       // on the air is what it holds now.
-      reloadPending_ = false;
+      rereadPending_ = false;
       CollectedMessages again;
-      load = ReloadChannelTable(setup_.configPath, table_, again, read, version,
-                                PartialLoad::kApply);
+      load = ReadFileIntoTable(setup_.configPath, table_, again, read, version,
+                               PartialLoad::kApply);
       whole = load.applied;
       if (!load.applied) {
         const QString text = QStringLiteral("%1; %2.").arg(
@@ -270,20 +270,20 @@ bool TidewellDialog::LoadAndShow() {
   return whole;
 }
 
-void TidewellDialog::ReloadConfig() {
+void TidewellDialog::ReadConfigAgain() {
   // A question open on a channel is answered on the table it named; the
-  // reload comes after the answer.
+  // file is read after the answer.
   if (questionsOpen_ > 0) {
-    reloadPending_ = true;
+    rereadPending_ = true;
     return;
   }
-  reloadPending_ = false;
+  rereadPending_ = false;
   if (LoadAndShow() && !loop_) StartBroadcast();
-  RunPendingReload();
+  RunPendingReread();
 }
 
-void TidewellDialog::RunPendingReload() {
-  if (reloadPending_ && questionsOpen_ == 0 && !terminating_) ReloadConfig();
+void TidewellDialog::RunPendingReread() {
+  if (rereadPending_ && questionsOpen_ == 0 && !terminating_) ReadConfigAgain();
 }
 
 bool TidewellDialog::MayEdit() {
@@ -381,8 +381,8 @@ void TidewellDialog::SaveTable(const ChannelList& list) {
       w_.notices->Show(kSaveNotice, said);
       ShowMessage(said);
       // Read once the action that saved has finished with the table.
-      reloadPending_ = true;
-      QTimer::singleShot(0, this, [this] { RunPendingReload(); });
+      rereadPending_ = true;
+      QTimer::singleShot(0, this, [this] { RunPendingReread(); });
       return;
   }
   // A fresh install (or a file that could not be read) goes on the air with
@@ -422,7 +422,7 @@ std::optional<ChannelForm> TidewellDialog::ReadForm() {
 }
 
 void TidewellDialog::OnAdd() {
-  const PendingReloadAfter reloadAfter{*this};
+  const PendingRereadAfter rereadAfter{*this};
   if (!MayEdit()) return;
   const auto form = ReadForm();
   if (!form) return;
@@ -443,8 +443,8 @@ void TidewellDialog::OnAdd() {
     --questionsOpen_;
     if (!ok) return;
   }
-  // A reload that came while a question was open is read first.
-  RunPendingReload();
+  // A read of the file asked while a question was open comes first.
+  RunPendingReread();
   if (!MayEdit()) return;
   const EditCheck now = CheckAdd(*form, table_.Snapshot().Entries());
   if (now.Refused()) return ShowMessage(QString::fromStdString(now.refusal));
@@ -473,13 +473,13 @@ void TidewellDialog::SayIfNotOnAir(const ChannelEntry& entry, const QString& don
 }
 
 void TidewellDialog::OnDelete() {
-  const PendingReloadAfter reloadAfter{*this};
+  const PendingRereadAfter rereadAfter{*this};
   if (!MayEdit()) return;
   const auto row = HighlightedRow();
   if (!row) return ShowMessage(QStringLiteral("Click the channel to delete in the list first."));
   const ChannelEntry entry = shown_[*row];
   if (!Ask(QStringLiteral("Delete channel %1?").arg(Bytes(ChannelLabel(entry))))) return;
-  RunPendingReload();
+  RunPendingReread();
   if (!MayEdit()) return;
   // The channel the question named, wherever it is now.
   const auto index = FindEntry(entry);
@@ -494,7 +494,7 @@ void TidewellDialog::OnDelete() {
 }
 
 void TidewellDialog::OnModify() {
-  const PendingReloadAfter reloadAfter{*this};
+  const PendingRereadAfter rereadAfter{*this};
   if (!MayEdit()) return;
   const auto form = ReadForm();
   if (!form) return;
@@ -507,7 +507,7 @@ void TidewellDialog::OnModify() {
   if (!Ask(QStringLiteral("Replace channel %1 by %2?")
                .arg(Bytes(ChannelLabel(old)), Bytes(ChannelLabel(check.entry)))))
     return;
-  RunPendingReload();
+  RunPendingReread();
   if (!MayEdit()) return;
   // The channel the question named, found again by its address and contents.
   const auto index = FindEntry(old);

@@ -57,7 +57,7 @@ class TidewellDialog : public QDialog {
   static constexpr int kStatusRefreshMs = 250;
 
  public slots:
-  void ReloadConfig();
+  void ReadConfigAgain();
   // SIGTERM: closes any open message box and the window, and ends the run.
   void Terminate();
   void done(int result) override;
@@ -78,11 +78,11 @@ class TidewellDialog : public QDialog {
   void SaveTable(const ChannelList& list);
   void RefreshStatusLine();
 
-  // Runs a reload that came while a question was open, once none is.
-  void RunPendingReload();
-  struct PendingReloadAfter {
+  // Reads the file again when that was asked while a question was open, once none is.
+  void RunPendingReread();
+  struct PendingRereadAfter {
     TidewellDialog& dialog;
-    ~PendingReloadAfter() { dialog.RunPendingReload(); }
+    ~PendingRereadAfter() { dialog.RunPendingReread(); }
   };
   // False, having said why, while the table is not what the file holds.
   bool MayEdit();
@@ -124,7 +124,7 @@ class TidewellDialog : public QDialog {
   QTimer statusTimer_;
   bool filling_ = false;
   int questionsOpen_ = 0;      // questions that name a channel, or the partial load's
-  bool reloadPending_ = false;  // a reload came while one was open
+  bool rereadPending_ = false;  // a read again was asked while one was open
   bool terminating_ = false;
 };
 

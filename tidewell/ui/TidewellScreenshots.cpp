@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "tidewell/ChannelListFile.h"
 #include "tidewell/ui/TidewellDialog.h"
 #include "common/ui/uikit/Screenshots.h"
 
@@ -122,25 +123,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QLatin1String(tidewell::ui::kApplicationName));
 
-  const QString config = work.filePath(QStringLiteral("config.txt"));
-  if (!QFile::copy(QStringLiteral(TIDEWELL_SAMPLE_DIR "/config.txt"), config)) {
+  const QString channelList = QString::fromLatin1(tidewell::kChannelListFileName);
+  const QString config = work.filePath(channelList);
+  if (!QFile::copy(QStringLiteral(TIDEWELL_SAMPLE_DIR "/") + channelList, config)) {
     std::fprintf(stderr, "tidewell_screenshots: no sample channel list\n");
     return 1;
   }
-  tidewell::ui::TidewellWindowSetup setup;
-  setup.configPath = QFile::encodeName(config).toStdString();
-  setup.listAdapters = [] { return QStringList{QStringLiteral("192.168.10.20")}; };
-  setup.makeBroadcastSink = [](std::uint32_t) -> tidewell::BroadcastSinkFactory {
-    return [] { return tidewell::BroadcastSink{std::make_unique<DiscardSink>(), {}}; };
-  };
-  setup.loopOptions.packetPause = std::chrono::milliseconds(0);
-  tidewell::ui::TidewellDialog dialog(std::move(setup));
+  tidewell::ui::TidewellDialog dialog(SetupFor(config));
   dialog.show();
 
   auto* log = dialog.findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
-  QDeadlineTimer deadline(kWaitBoundMs);
-  while (log->blockCount() <= kLogLinesWanted && !deadline.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  WaitFor([log] { return log->blockCount() > kLogLinesWanted; });
   // Show a clicked row, as an operator sees the window while editing.
   dialog.findChild<QTableWidget*>(QStringLiteral("channelList"))->selectRow(1);
   QApplication::processEvents();

@@ -19,7 +19,7 @@ class TidewellWindow : public uikit::LaunchedWindow {
     return 0;
   }
   void Stop() override { dialog_.Terminate(); }
-  void Reload() override { dialog_.ReloadConfig(); }
+  void FilesChanged() override { dialog_.ReadConfigAgain(); }
 
  private:
   TidewellDialog dialog_;

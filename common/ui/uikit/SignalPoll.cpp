@@ -6,15 +6,15 @@
 namespace uikit {
 
 SignalPoll::SignalPoll(platform::SignalWaiter& signalWaiter, QObject* window,
-                       std::function<void()> onStop, std::function<void()> onReload) {
+                       std::function<void()> onStop, std::function<void()> onFilesChanged) {
   QObject::connect(&timer_, &QTimer::timeout, window,
-                   [&signalWaiter, onStop = std::move(onStop), onReload = std::move(onReload)] {
+                   [&signalWaiter, onStop = std::move(onStop), onFilesChanged = std::move(onFilesChanged)] {
                      switch (signalWaiter.Wait(std::chrono::milliseconds(0))) {
                        case platform::SignalRequest::kStop:
                          onStop();
                          break;
                        case platform::SignalRequest::kReload:
-                         onReload();
+                         onFilesChanged();
                          break;
                        case platform::SignalRequest::kNone:
                          break;

@@ -19,7 +19,7 @@ class SignalPoll {
   static constexpr int kPollMs = 200;
 
   SignalPoll(platform::SignalWaiter& signalWaiter, QObject* window, std::function<void()> onStop,
-             std::function<void()> onReload);
+             std::function<void()> onFilesChanged);
 
  private:
   QTimer timer_;

@@ -73,7 +73,7 @@ int LaunchWindow(const WindowProgram& program, platform::SignalWaiter& signalWai
           CloseOpenDialogs(nullptr);
       },
       [&window] {
-        if (window != nullptr) window->Reload();
+        if (window != nullptr) window->FilesChanged();
       });
   window = program.makeWindow(*claim);
   if (stopped) return 0;

@@ -31,8 +31,8 @@ class LaunchedWindow {
   virtual int Run() = 0;
   // SIGINT and SIGTERM: the window closes as its Exit does.
   virtual void Stop() = 0;
-  // SIGHUP.
-  virtual void Reload() = 0;
+  // SIGHUP: the files changed; the window takes them as its own command does.
+  virtual void FilesChanged() = 0;
 };
 
 struct WindowProgram {

@@ -61,7 +61,7 @@ QTreeWidgetItem* ItemOf(const QTreeWidget* tree, const QModelIndex& index) {
 
 constexpr int kPathRole = Qt::UserRole + 1;  // stored path bytes
 constexpr int kNameRole = Qt::UserRole + 2;  // stored name bytes (GBK)
-constexpr int kReloadDelayMs = 100;          // a save is a burst of events: one reload after it
+constexpr int kRereadDelayMs = 100;          // a save is a burst of events: one reread after it
 
 QByteArray BytesOf(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 std::string TextOf(const QVariant& value) { return value.toByteArray().toStdString(); }
@@ -136,12 +136,12 @@ CClassView::CClassView(const QString& dataFolder, QWidget* parent)
   // tree. A save renames a new file over the old one, so the folder is
   // watched too.
   watcher_ = new QFileSystemWatcher(this);
-  reloadTimer_ = new QTimer(this);
-  reloadTimer_->setSingleShot(true);
-  reloadTimer_->setInterval(kReloadDelayMs);
-  connect(reloadTimer_, &QTimer::timeout, this, &CClassView::Reload);
-  connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  rereadTimer_ = new QTimer(this);
+  rereadTimer_->setSingleShot(true);
+  rereadTimer_->setInterval(kRereadDelayMs);
+  connect(rereadTimer_, &QTimer::timeout, this, &CClassView::RereadTree);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, rereadTimer_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, rereadTimer_, qOverload<>(&QTimer::start));
   connect(&binding_, &EntryBinding::changed, this, &CClassView::OnBindingChanged);
   connect(&binding_, &EntryBinding::changedElsewhere, this, &CClassView::EntryChangedElsewhere);
   connect(&binding_, &EntryBinding::newEntryOffered, this, &CClassView::AddEntryFromPicture);
@@ -173,7 +173,7 @@ void CClassView::SetNote(const QString& note) {
 void CClassView::WatchFile() {
   const QString file = QFile::decodeName(QByteArray::fromStdString(config_.FileName()));
   if (!watcher_->directories().contains(dataFolder_)) watcher_->addPath(dataFolder_);
-  // A file replaced by a rename is a new file: watched again after each reload.
+  // A file replaced by a rename is a new file: watched again after each reread.
   if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
   if (view_.state == CatalogueState::kReadable) watcher_->addPath(file);
 }
@@ -277,7 +277,7 @@ void CClassView::OnBindingChanged(EntryBinding::Change change) {
   }
 }
 
-void CClassView::Reload() {
+void CClassView::RereadTree() {
   const EntryIdentity selected = IdentityOf(tree_->currentItem());
   const bool hadSelection = selected.number > 0;
   // The bound ad's item stays selected where the binding finds it, by all
@@ -310,13 +310,13 @@ bool CClassView::ConfirmItem(const QTreeWidgetItem* item) {
   const EntryIdentity identity = IdentityOf(item);
   config_.Ini().LoadLines();
   if (config_.Ini().LastReadAllowsSave() && config_.LinesHoldEntry(identity)) return true;
-  Reload();
+  RereadTree();
   SetNote(config_.Ini().LastReadAllowsSave() ? kEntryChangedNote : QString());
   return false;
 }
 
 void CClassView::EntryChangedElsewhere() {
-  Reload();
+  RereadTree();
   SetNote(kEntryChangedNote);
 }
 
@@ -459,7 +459,7 @@ void CClassView::Delete() {
   const EntryIdentity identity = IdentityOf(current_);
   if (!config_.DeleteAd(n, &identity)) {
     const bool moved = config_.Ini().LastReadAllowsSave() && !config_.LinesHoldEntry(identity);
-    Reload();
+    RereadTree();
     SetNote(moved ? kEntryChangedNote : kSaveFailedNote);
     return;
   }
@@ -467,7 +467,7 @@ void CClassView::Delete() {
   // moves into that number. Another bound entry follows its move.
   if (binding_.Number() == n) binding_.Unbind();
   current_ = nullptr;
-  Reload();
+  RereadTree();
   SetNote({});
 }
 

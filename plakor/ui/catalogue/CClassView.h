@@ -47,15 +47,15 @@ class CClassView : public QWidget {
   // Rebuilds the entry items from the file; stores, in one save, the keys
   // that loading settles (a name taken from the path, pic_type from it).
   // A file that could not be read shows why in place of the tree, and
-  // nothing is written until a reload reads it.
+  // nothing is written until a reread reads it whole.
   void LoadCatalogue();
-  // After the file changed elsewhere: reloads, keeping the selection and the
+  // After the file changed elsewhere: reads the tree again, keeping the selection and the
   // binding on the entries that are still there.
-  void Reload();
+  void RereadTree();
   // Binds entry n as the file holds it now: the editor and the channel
   // pane show it.
   void ShowEntryInEditor(int n);
-  // A write found the bound entry changed in the file: reloads, with a note.
+  // A write found the bound entry changed in the file: rereads the tree, with a note.
   void EntryChangedElsewhere();
   // Adds an entry of `adType` for the picture (path, name, adv_type,
   // pic_type, total_pic and the version bump in one save) and binds it;
@@ -99,7 +99,7 @@ class CClassView : public QWidget {
   void WatchFile();
   QTreeWidgetItem* ItemOfEntry(int n) const;
   bool IsTypeNode(const QTreeWidgetItem* item) const;
-  // Whether [pic-N] still holds what the item shows; reloads with a note when not.
+  // Whether [pic-N] still holds what the item shows; rereads the tree with a note when not.
   bool ConfirmItem(const QTreeWidgetItem* item);
   void OnLeftClick(const QPoint& pos);
   void OnRightClick(const QPoint& pos);
@@ -122,7 +122,7 @@ class CClassView : public QWidget {
   QLabel* problemLabel_ = nullptr;
   QLabel* bannerLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
-  QTimer* reloadTimer_ = nullptr;
+  QTimer* rereadTimer_ = nullptr;
   PrgMenu menu_;
 
   AdCatalogue catalogue_{config_};

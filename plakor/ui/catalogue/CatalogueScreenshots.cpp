@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/files/ChannelListName.h"
+#include "plakor/config/AdConfigKeys.h"
 #include "plakor/ui/catalogue/CClassView.h"
 #include "plakor/ui/catalogue/CatalogueWidgets.h"
 #include "plakor/ui/channels/CFileView.h"
@@ -33,8 +35,32 @@ bool CopySample(const QString& dataFolder) {
   for (const QString& name : plakor.entryList(QDir::Files)) {
     if (!QFile::copy(plakor.filePath(name), dataFolder + QLatin1Char('/') + name)) return false;
   }
-  return QFile::copy(QStringLiteral(HEADEND_SAMPLE_DIR "/tidewell/config.txt"), dataFolder + "/config.txt");
+  const QString channelList = QString::fromLatin1(files::kChannelListFileName);
+  return QFile::copy(QStringLiteral(HEADEND_SAMPLE_DIR "/tidewell/") + channelList,
+                     dataFolder + QLatin1Char('/') + channelList);
 }
+
+// The catalogue pane, the ad editor and the channel pane on `dataFolder`,
+// docked as the main frame holds them, shown.
+struct DockedPanes {
+  explicit DockedPanes(const QString& dataFolder) {
+    frame.setWindowTitle(QStringLiteral("Ravendel_ADV V1.07"));
+    auto* catalogueDock = new QDockWidget(QStringLiteral("Advertise Type"), &frame);
+    auto* channelDock = new QDockWidget(QStringLiteral("Program List"), &frame);
+    for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
+    frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
+    ui = plakor::ui::InstallCatalogueWidgets(dataFolder, catalogueDock, channelDock, &frame);
+    frame.setCentralWidget(ui.editor);
+    frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
+    frame.resize(kWindowSize);
+    frame.show();
+    QApplication::processEvents();
+  }
+
+  QMainWindow frame;
+  plakor::ui::CatalogueWidgets ui;
+};
 
 // The sample catalogue owned by root with mode 0600, read by an ordinary
 // user (as root the picture is taken as "nobody"; otherwise the file is
@@ -44,27 +70,16 @@ bool RenderUnreadable(const QDir& out) {
   QTemporaryDir data;
   if (!data.isValid() || !CopySample(data.path())) return false;
   const QByteArray folder = QFile::encodeName(data.path());
-  const QByteArray file = QFile::encodeName(data.path() + QStringLiteral("/adv_config.ini"));
+  const QByteArray file = QFile::encodeName(data.path() + QLatin1Char('/') +
+                                             QString::fromStdString(std::string(plakor::kConfigFileName)));
   ::chmod(folder.constData(), 0777);
   const bool asRoot = ::geteuid() == 0;
   ::chmod(file.constData(), asRoot ? 0600 : 0000);
   if (asRoot && ::seteuid(kNobody) != 0) return false;
   QImage picture;
   {
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Ravendel_ADV V1.07"));
-    auto* catalogueDock = new QDockWidget(QStringLiteral("Advertise Type"), &frame);
-    auto* channelDock = new QDockWidget(QStringLiteral("Program List"), &frame);
-    for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
-    frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
-    const auto ui = plakor::ui::InstallCatalogueWidgets(data.path(), catalogueDock, channelDock, &frame);
-    frame.setCentralWidget(ui.editor);
-    frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
-    frame.resize(kWindowSize);
-    frame.show();
-    QApplication::processEvents();
-    picture = frame.grab().toImage();
+    DockedPanes docked(data.path());
+    picture = docked.frame.grab().toImage();
   }
   if (asRoot && ::seteuid(0) != 0) return false;
   ::chmod(file.constData(), 0644);
@@ -83,19 +98,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QMainWindow frame;
-  frame.setWindowTitle(QStringLiteral("Ravendel_ADV V1.07"));
-  auto* catalogueDock = new QDockWidget(QStringLiteral("Advertise Type"), &frame);
-  auto* channelDock = new QDockWidget(QStringLiteral("Program List"), &frame);
-  for (QDockWidget* dock : {catalogueDock, channelDock}) dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  frame.addDockWidget(Qt::LeftDockWidgetArea, catalogueDock);
-  frame.addDockWidget(Qt::RightDockWidgetArea, channelDock);
-  const auto ui = plakor::ui::InstallCatalogueWidgets(data.path(), catalogueDock, channelDock, &frame);
-  frame.setCentralWidget(ui.editor);
-  frame.resizeDocks({catalogueDock, channelDock}, {230, 210}, Qt::Horizontal);
-  frame.resize(kWindowSize);
-  frame.show();
-  QApplication::processEvents();
+  DockedPanes docked(data.path());
+  QMainWindow& frame = docked.frame;
+  const plakor::ui::CatalogueWidgets& ui = docked.ui;
 
   // The Channel Adv entry of the sample: its picture shown, its channels ticked.
   CClassView& catalogue = *ui.catalogue;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "common/files/ChannelListName.h"
 #include "plakor/config/IniText.h"
 #include "plakor/config/AdFieldRules.h"
 #include "plakor/config/FileBytes.h"
@@ -90,7 +91,7 @@ CFileView::CFileView(AdConfigFile& config, EntryBinding& binding, const QString&
   watcher_ = new QFileSystemWatcher(this);
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { LoadChannelPane(path_, true); });
 
-  LoadChannelPane(dataFolder + QLatin1Char('/') + QLatin1String(kChannelListName));
+  LoadChannelPane(dataFolder + QLatin1Char('/') + QLatin1String(files::kChannelListFileName));
   root_->setExpanded(true);
   connect(&binding_, &EntryBinding::changed, this, &CFileView::OnBindingChanged);
   UpdateState();

@@ -25,8 +25,6 @@ class CFileView : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr const char* kChannelListName = "config.txt";
-
   // Reads config.txt of `dataFolder` at once. The boxes follow `binding`
   // and are disabled while it may not be written.
   CFileView(AdConfigFile& config, EntryBinding& binding, const QString& dataFolder, QWidget* parent = nullptr);

@@ -16,6 +16,7 @@
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/config/AdapterChoices.h"
 #include "plakor/config/CIniFile.h"
+#include "plakor/config/SpeedField.h"
 #include "plakor/engine/SendingSpeed.h"
 #include "plakor/ui/editor/FieldNumber.h"
 #include "common/sink/Ipv4Address.h"

@@ -15,6 +15,7 @@
 
 #include "plakor/config/AdConfigFile.h"
 #include "plakor/engine/CSendThread.h"
+#include "plakor/engine/RunLines.h"
 #include "plakor/engine/StreamBuilder.h"
 #include "common/files/DataFolderLock.h"
 #include "common/files/StatusFile.h"
@@ -145,10 +146,10 @@ void CMainFrame::CreateActions() {
   stopAction_->setToolTip(" Stop running");
   connect(stopAction_, &QAction::triggered, this, &CMainFrame::Stop);
 
-  reloadAction_ = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Reload(&R)", this);
-  reloadAction_->setObjectName("ReloadAction");
-  reloadAction_->setToolTip(" Put the stored changes on the air");
-  connect(reloadAction_, &QAction::triggered, this, &CMainFrame::Reload);
+  putOnAirAction_ = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Reload(&R)", this);
+  putOnAirAction_->setObjectName("PutOnAirAction");
+  putOnAirAction_->setToolTip(" Put the stored changes on the air");
+  connect(putOnAirAction_, &QAction::triggered, this, &CMainFrame::PutChangesOnAir);
 
   exitAction_ = new QAction("Exit(&E)", this);
   exitAction_->setObjectName("ExitAction");
@@ -174,7 +175,7 @@ void CMainFrame::CreateMenus() {
   system->setObjectName("SystemMenu");
   system->addAction(startAction_);
   system->addAction(stopAction_);
-  system->addAction(reloadAction_);
+  system->addAction(putOnAirAction_);
   system->addSeparator();
   system->addAction(exitAction_);
 
@@ -198,7 +199,7 @@ void CMainFrame::CreateToolBar() {
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolBar_->addAction(startAction_);
   toolBar_->addAction(stopAction_);
-  toolBar_->addAction(reloadAction_);
+  toolBar_->addAction(putOnAirAction_);
 }
 
 void CMainFrame::CreateDocks() {
@@ -387,7 +388,7 @@ void CMainFrame::UpdateCommandStates() {
   const bool editingOnly = !editingOnly_.empty();  // both only say why
   startAction_->setEnabled(editingOnly || (!stopping_ && (!running_ || fileBack_)));
   stopAction_->setEnabled(editingOnly || (running_ && !stopping_));
-  reloadAction_->setEnabled(!editingOnly && running_ && !stopping_);
+  putOnAirAction_->setEnabled(!editingOnly && running_ && !stopping_);
 }
 
 void CMainFrame::SayWhyNothingStartsOrStops() {
@@ -425,7 +426,7 @@ void CMainFrame::Stop() {
   RefreshAirLabel();
 }
 
-void CMainFrame::Reload() {
+void CMainFrame::PutChangesOnAir() {
   if (!editingOnly_.empty() || !running_ || stopping_) return;
   if (engine_->Outcome() != RunOutcome::kSending) {
     // No ads on the air to keep: the files are read by a new run.

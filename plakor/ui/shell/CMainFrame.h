@@ -59,8 +59,6 @@ struct FrameSetup {
 };
 
 inline constexpr const char* kFrameCaption = "Ravendel_ADV V1.07";
-inline constexpr const char* kStartLine = "Start running advertise ...";
-inline constexpr const char* kStopLine = "Stop running advertise ...";
 
 // The main window: menus, toolbar, status bar, the "Send Status" pane at the
 // bottom, the "Advertise Type" and "Program List" docks at the sides and the
@@ -99,9 +97,10 @@ class CMainFrame : public QMainWindow {
   void Start();
   void Stop();
   bool IsRunning() const { return running_; }
-  // The Reload command: puts the stored changes on the air without a gap
-  // (CSendThread::ReloadOnAir); offered while running. SIGHUP does the same.
-  void Reload();
+  // The "Reload" command: puts the stored changes on the air without a gap
+  // (CSendThread::ReloadOnAir: the engine builds them while the old ads go on); offered while running.
+  // SIGHUP does the same.
+  void PutChangesOnAir();
   // Whether a Stop or a close is waiting for the worker right now.
   bool IsWaitingForEngine() const { return stopping_; }
 
@@ -111,7 +110,7 @@ class CMainFrame : public QMainWindow {
 
   QAction* StartAction() const { return startAction_; }
   QAction* StopAction() const { return stopAction_; }
-  QAction* ReloadAction() const { return reloadAction_; }
+  QAction* PutOnAirAction() const { return putOnAirAction_; }
   QAction* ExitAction() const { return exitAction_; }
   QAction* EthernetAction() const { return ethernetAction_; }
   QAction* AboutAction() const { return aboutAction_; }
@@ -166,7 +165,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QAction* startAction_ = nullptr;
   QAction* stopAction_ = nullptr;
-  QAction* reloadAction_ = nullptr;
+  QAction* putOnAirAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* ethernetAction_ = nullptr;
   QAction* aboutAction_ = nullptr;

@@ -39,7 +39,7 @@ class PlakorMainWindow : public uikit::LaunchedWindow {
   }
   void Stop() override { frame_->close(); }
   // The stored changes go on the air with no gap; a stopped window stays stopped.
-  void Reload() override { frame_->Reload(); }
+  void FilesChanged() override { frame_->PutChangesOnAir(); }
 
  private:
   std::unique_ptr<CMainFrame> frame_;

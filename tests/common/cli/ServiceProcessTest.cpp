@@ -44,6 +44,8 @@ void CopySample(const TempDir& dir) {
   }
 }
 
+const std::string& BinaryOf(const std::string& program) { return program == "plakor" ? kPlakor : kTidewell; }
+
 std::string ProcFile(pid_t pid, const char* name) {
   return "/proc/" + std::to_string(pid) + "/" + name;
 }
@@ -304,7 +306,7 @@ TEST(ServiceProcessTest, FollowingSendersGoWithAReleaseSwitchOfTheirFolder) {
     SCOPED_TRACE(program);
     std::string err;
     const std::optional<int> second = testsupport::RunToEnd(
-        program == "plakor" ? kPlakor : kTidewell, {"--headless", "--data-dir", dir.File("rel-2")},
+        BinaryOf(program), {"--headless", "--data-dir", dir.File("rel-2")},
         nullptr, &err);
     EXPECT_EQ(second, 1) << err;
     EXPECT_NE(err.find("another " + program + " already uses the data folder " + dir.File("rel-2")),
@@ -341,15 +343,14 @@ TEST(ServiceProcessTest, ASenderNeverWritesThroughALinkPlantedInItsFolder) {
       testsupport::WriteFile(system.File(own), original);
       ASSERT_EQ(::symlink(system.File(own).c_str(), dir.File(own).c_str()), 0);
     }
-    const auto binary = [](const std::string& program) { return program == "plakor" ? kPlakor : kTidewell; };
-    ChildProcess sender(binary(c.program), {"--headless", "--data-dir", dir.Path()});
+    ChildProcess sender(BinaryOf(c.program), {"--headless", "--data-dir", dir.Path()});
     ASSERT_TRUE(sender.ReadLine()) << sender.Err();
     for (const std::string& own : c.links)
       EXPECT_TRUE(sender.WaitForErr(dir.File(own) + " is a symbolic link")) << sender.Err();
 
     for (const std::string& second : {c.program, c.other}) {
       std::string err;
-      EXPECT_EQ(testsupport::RunToEnd(binary(second), {"--headless", "--data-dir", dir.Path()},
+      EXPECT_EQ(testsupport::RunToEnd(BinaryOf(second), {"--headless", "--data-dir", dir.Path()},
                                       nullptr, &err),
                 1)
           << second << ": " << err;
@@ -365,53 +366,65 @@ TEST(ServiceProcessTest, ASenderNeverWritesThroughALinkPlantedInItsFolder) {
 }
 
 #ifdef PROGRAMS_HAVE_WINDOWS
+// A copy of the sample data for windows on Qt's offscreen platform, their
+// stored settings in a folder of the test's own.
+struct SampleForWindows {
+  SampleForWindows() { CopySample(dir); }
+  TempDir dir{"service-process"};
+  TempDir config{"service-process-config"};
+  testsupport::ScopedEnvironment environment{{"QT_QPA_PLATFORM", "offscreen"},
+                                             {"XDG_CONFIG_HOME", config.Path().c_str()}};
+};
+
+// Waits until a window of `program` holds the folder's editor lock.
+bool WaitForEditorLock(const TempDir& dir, const std::string& program) {
+  const std::string editorLock = dir.File("." + program + ".editor.lock");
+  return WaitUntil([&] {
+    const files::UniqueFd file(::open(editorLock.c_str(), O_RDONLY | O_CLOEXEC));
+    return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
+  });
+}
+
+// Ends `process` as a service manager does; it must exit with `code`.
+void ExpectStopsWith(ChildProcess& process, int code) {
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.WaitExit(), code) << process.Err();
+}
+
 // A window opened while a service sends the folder only edits: it runs
 // beside the service; a second window is refused.
 TEST(ServiceProcessTest, AWindowOpenedWhileAServiceSendsOnlyEdits) {
-  TempDir dir("service-process");
-  CopySample(dir);
-  TempDir config("service-process-config");
-  const testsupport::ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
-                                                 {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  const SampleForWindows sample;
+  const TempDir& dir = sample.dir;
   for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
     SCOPED_TRACE(program);
-    const std::string& binary = program == "plakor" ? kPlakor : kTidewell;
+    const std::string& binary = BinaryOf(program);
     ChildProcess service(binary, {"--headless", "--data-dir", dir.Path()});
     ASSERT_TRUE(service.ReadLine()) << service.Err();
     ChildProcess window(binary, {"--data-dir", dir.Path()});
-    const std::string editorLock = dir.File("." + program + ".editor.lock");
-    ASSERT_TRUE(WaitUntil([&] {
-      const files::UniqueFd file(::open(editorLock.c_str(), O_RDONLY | O_CLOEXEC));
-      return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
-    })) << window.Err();
+    ASSERT_TRUE(WaitForEditorLock(dir, program)) << window.Err();
     std::string err;
     const std::string refusal = program + ": another " + program + " already uses the data folder " +
                                 dir.Path() + "/ for editing";
     EXPECT_EQ(testsupport::RunRefusedWindow(binary, {"--data-dir", dir.Path()}, refusal, &err), 1)
         << err;
-    window.Signal(SIGTERM);
-    EXPECT_EQ(window.WaitExit(), 0) << window.Err();
-    service.Signal(SIGTERM);
-    EXPECT_EQ(service.WaitExit(), 0) << service.Err();
+    ExpectStopsWith(window, 0);
+    ExpectStopsWith(service, 0);
   }
 }
 
 // Run with no mode, the sender becomes its window program (same process,
 // so service managers and signals still reach it).
 TEST(ServiceProcessTest, TheWindowModeStartsTheWindowProgram) {
-  TempDir dir("service-process");
-  CopySample(dir);
-  TempDir config("service-process-config");
-  const testsupport::ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
-                                                 {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  const SampleForWindows sample;
+  const TempDir& dir = sample.dir;
   for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
     SCOPED_TRACE(program);
-    ChildProcess window(program == "plakor" ? kPlakor : kTidewell, {"--data-dir", dir.Path()});
+    ChildProcess window(BinaryOf(program), {"--data-dir", dir.Path()});
     ASSERT_TRUE(WaitUntil([&] { return !GuiLibrariesMapped(window.Pid()).empty(); })) << window.Err();
     EXPECT_EQ(std::filesystem::path(ExecutableOf(window.Pid())).filename(), program + "-window");
     window.Signal(SIGHUP);  // a reload, as in the headless mode
-    window.Signal(SIGTERM);
-    EXPECT_EQ(window.WaitExit(), 0) << window.Err();
+    ExpectStopsWith(window, 0);
   }
 }
 
@@ -428,7 +441,7 @@ TEST(ServiceProcessTest, AWindowOnARefusingDisplayPointsAtHeadless) {
     SCOPED_TRACE(program);
     std::string out;
     std::string err;
-    EXPECT_EQ(testsupport::RunToEnd(program == "plakor" ? kPlakor : kTidewell,
+    EXPECT_EQ(testsupport::RunToEnd(BinaryOf(program),
                                     {"--data-dir", dir.Path()}, &out, &err),
               1);
     EXPECT_EQ(err, program + ": the display 127.0.0.1:83 refused the window (No protocol specified); run " +
@@ -446,28 +459,19 @@ bool WaitsForEvents(pid_t pid) {
 // stderr and in a message box that stays until it is closed (here by
 // SIGTERM), for an operator who sees no terminal.
 TEST(ServiceProcessTest, ARefusedWindowKeepsItsMessageBoxUntilClosed) {
-  TempDir dir("service-process");
-  CopySample(dir);
-  TempDir config("service-process-config");
-  const testsupport::ScopedEnvironment offscreen{{"QT_QPA_PLATFORM", "offscreen"},
-                                                 {"XDG_CONFIG_HOME", config.Path().c_str()}};
+  const SampleForWindows sample;
+  const TempDir& dir = sample.dir;
   for (const std::string& program : {std::string("plakor"), std::string("tidewell")}) {
     SCOPED_TRACE(program);
-    const std::string& binary = program == "plakor" ? kPlakor : kTidewell;
+    const std::string& binary = BinaryOf(program);
     ChildProcess first(binary, {"--data-dir", dir.Path()});
-    const std::string editorLock = dir.File("." + program + ".editor.lock");
-    ASSERT_TRUE(WaitUntil([&] {
-      const files::UniqueFd file(::open(editorLock.c_str(), O_RDONLY | O_CLOEXEC));
-      return file.Valid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0;
-    })) << first.Err();
+    ASSERT_TRUE(WaitForEditorLock(dir, program)) << first.Err();
     ChildProcess second(binary, {"--data-dir", dir.Path()});
     ASSERT_TRUE(second.WaitForErr(program + ": another " + program + " already uses the data folder "))
         << second.Err();
     EXPECT_TRUE(WaitUntil([&] { return WaitsForEvents(second.Pid()); })) << second.Err();
-    second.Signal(SIGTERM);
-    EXPECT_EQ(second.WaitExit(), 1) << second.Err();
-    first.Signal(SIGTERM);
-    EXPECT_EQ(first.WaitExit(), 0) << first.Err();
+    ExpectStopsWith(second, 1);
+    ExpectStopsWith(first, 0);
   }
 }
 

@@ -92,9 +92,9 @@ class RecordingWork final : public ServiceWork {
     events_.push_back("start");
     if (onStart) onStart(state);
   }
-  void Reload() override {
+  void FilesChanged() override {
     events_.push_back("reload");
-    if (onReload) onReload(state);
+    if (onFilesChanged) onFilesChanged(state);
   }
   void Stop() override { events_.push_back("stop"); }
   ServiceState Poll() override {
@@ -104,7 +104,7 @@ class RecordingWork final : public ServiceWork {
 
   ServiceState state;
   std::function<void(ServiceState&)> onStart;
-  std::function<void(ServiceState&)> onReload;
+  std::function<void(ServiceState&)> onFilesChanged;
   std::function<void(ServiceState&)> onPoll;
 
  private:
@@ -179,7 +179,7 @@ TEST(HeadlessServiceTest, ReloadSaysReloadingThenReadyOnce) {
     s.loadsDone = 1;
     s.status = "on air: version 1";
   };
-  f.work.onReload = [](ServiceState& s) {
+  f.work.onFilesChanged = [](ServiceState& s) {
     ++s.loadsDone;
     s.status = "on air: version 2";
   };

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,15 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 class AdConfigFileTest : public ::testing::Test {
- protected:
+ public:
   AdConfigFile& With(std::string_view bytes) {
     WriteFile(path_, bytes);
     file_.SetFileName(path_);
     return file_;
   }
+  const std::string& Path() const { return path_; }
 
+ protected:
   TempDir dir_;
   std::string path_ = dir_.File(AdConfigFile::kFileName);
   AdConfigFile file_;
@@ -182,9 +185,15 @@ std::string FileWithList(const std::optional<std::string>& stored) {
          "[pic-2]\r\npath=b.jpg\r\n";
 }
 
-std::string ExpectedFile(const std::optional<std::string>& after) {
-  return "[pic-1]\r\npath=a.jpg\r\n" + (after ? "program_no=" + *after + "\r\n" : std::string()) +
-         "[pic-2]\r\npath=b.jpg\r\n";
+// Runs `change` on ad 1 for each case: its result and the file it leaves.
+template <typename Change>
+void ExpectListChanges(AdConfigFileTest& test, std::span<const ListCase> cases, Change change) {
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("missing"));
+    AdConfigFile& f = test.With(FileWithList(c.stored));
+    EXPECT_EQ(change(f, c.position), c.result);
+    EXPECT_EQ(ReadFile(test.Path()), FileWithList(c.result == StoreResult::kUnchanged ? c.stored : c.after));
+  }
 }
 
 TEST_F(AdConfigFileTest, AddProgramNo) {
@@ -200,13 +209,7 @@ TEST_F(AdConfigFileTest, AddProgramNo) {
       {"x", 0, StoreResult::kUnchanged, "x"},    // atoi("x") is 0
       {"4", -1, StoreResult::kWritten, "4,-1"},
   };
-  for (const auto& c : cases) {
-    auto& f = With(FileWithList(c.stored));
-    EXPECT_EQ(f.AddProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadFile(path_), c.result == StoreResult::kUnchanged ? FileWithList(c.stored)
-                                                                         : ExpectedFile(c.after))
-        << c.stored.value_or("missing");
-  }
+  ExpectListChanges(*this, cases, [](AdConfigFile& f, int position) { return f.AddProgramNo(1, position); });
 }
 
 TEST_F(AdConfigFileTest, AddProgramNoOnlyForPositiveAds) {
@@ -234,13 +237,7 @@ TEST_F(AdConfigFileTest, RemoveProgramNo) {
       {std::nullopt, 1, StoreResult::kUnchanged, std::nullopt},
       {"", 0, StoreResult::kUnchanged, ""},
   };
-  for (const auto& c : cases) {
-    auto& f = With(FileWithList(c.stored));
-    EXPECT_EQ(f.RemoveProgramNo(1, c.position), c.result) << c.stored.value_or("missing");
-    EXPECT_EQ(ReadFile(path_), c.result == StoreResult::kUnchanged ? FileWithList(c.stored)
-                                                                         : ExpectedFile(c.after))
-        << c.stored.value_or("missing");
-  }
+  ExpectListChanges(*this, cases, [](AdConfigFile& f, int position) { return f.RemoveProgramNo(1, position); });
 }
 
 // The old fixed working buffers are gone: long lists are neither cut nor refused.

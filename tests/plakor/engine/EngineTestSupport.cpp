@@ -7,6 +7,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TsSections.h"
 #include "common/ts/Section.h"
+#include "tests/support/BmpBuilder.h"
 
 namespace plakor::test {
 
@@ -28,25 +29,9 @@ std::string IniText(const std::vector<std::string>& lines) {
 }
 
 Bytes MakeBmp(int width, int height) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes * height);
-  const std::uint32_t fileBytes = 54 + imageBytes;
-  Bytes b(fileBytes, 0);
-  const auto put32 = [&b](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, fileBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  b[26] = 1;   // planes
-  b[28] = 24;  // bits per pixel
-  put32(34, imageBytes);
-  for (std::size_t i = 54; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31);
+  const auto imageBytes = static_cast<std::uint32_t>(testsupport::Bmp24RowBytes(width) * height);
+  Bytes b = testsupport::BmpWithInfoHeader(width, height, 24, 0, imageBytes, imageBytes);
+  for (std::size_t i = testsupport::kBmpHeaderBytes; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31);
   return b;
 }
 

@@ -142,20 +142,13 @@ TEST(PlakorProgramTest, SystemdHearsReadyReloadingStatusAndWatchdog) {
   const testsupport::ScopedEnvironment env(
       {{"NOTIFY_SOCKET", notify.Path().c_str()}, {"WATCHDOG_USEC", "200000"}, {"WATCHDOG_PID", nullptr}});
   ChildProcess child(kProgram, {"--headless", "--data-dir", dir.Path()});
-  const auto has = [](std::string_view what) {
-    return [what](const std::string& m) { return m.find(what) != std::string::npos; };
-  };
   // Two ads of 1 and 3 sections at 1815 datagrams a second.
-  ASSERT_TRUE(notify.WaitFor(has("READY=1\nSTATUS=on air: 2 ads, ad_version 3, 1815 datagrams/s, one pass 1 s")))
+  ASSERT_TRUE(notify.WaitForPart("READY=1\nSTATUS=on air: 2 ads, ad_version 3, 1815 datagrams/s, one pass 1 s"))
       << testing::PrintToString(notify.Messages());
-  ASSERT_TRUE(notify.WaitFor(has("WATCHDOG=1")));
+  ASSERT_TRUE(notify.WaitForPart("WATCHDOG=1"));
 
   child.Signal(SIGHUP);
-  ASSERT_TRUE(notify.WaitFor(has("RELOADING=1\nMONOTONIC_USEC=")));
-  const std::size_t reloading = notify.Messages().size();
-  ASSERT_TRUE(notify.WaitFor([&](const std::string& m) {
-    return notify.Messages().size() > reloading && m.starts_with("READY=1");
-  })) << testing::PrintToString(notify.Messages());
+  ASSERT_TRUE(notify.WaitForReloadingThenReady()) << testing::PrintToString(notify.Messages());
 
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitExit(), 0);

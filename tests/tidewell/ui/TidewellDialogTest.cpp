@@ -779,7 +779,7 @@ TEST_F(TidewellDialogTest, AboutFromTheContextMenuAndF1) {
   EXPECT_EQ(seen[1].text, QStringLiteral("Tidewell 1.1 Version"));
 }
 
-TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoadsIt) {
+TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceARereadLoadsIt) {
   struct Case {
     const char* name;
     const char* bytes;  // nullptr: no file
@@ -834,7 +834,7 @@ TEST_F(TidewellDialogTest, AListThatCannotBeLoadedGoesOnTheAirOnlyOnceAReloadLoa
   }
 }
 
-TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
+TEST_F(TidewellDialogTest, AFailedRereadKeepsTheTableOnTheAirAndInTheList) {
   Open({MakeEntry(1, "A"), MakeEntry(2, "B", "224.1.1.6")}, 3);
   ASSERT_TRUE(WaitForVersionOnAir(4));
   const char* boxes[] = {":1: 错误的配置文件!", nullptr};
@@ -867,7 +867,7 @@ TEST_F(TidewellDialogTest, AFailedReloadKeepsTheTableOnTheAirAndInTheList) {
   EXPECT_TRUE(Notices().isEmpty());
 }
 
-TEST_F(TidewellDialogTest, AReloadAndANewSendPeriodTakeEffectAtOnce) {
+TEST_F(TidewellDialogTest, ARereadAndANewSendPeriodTakeEffectAtOnce) {
   // A minute's period: without the wake nothing more goes out within the bound.
   Open({MakeEntry(1, "A")}, 0, 1, 60000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Air().empty(); }, kWaitMs));
@@ -1074,7 +1074,7 @@ TEST_F(TidewellDialogTest, KeepingTheTableOnTheAirKeepsTheFileAsItIs) {
 
 // A reload (SIGHUP) while a question naming a channel is open waits for
 // the answer; the answer acts on the channel named or on nothing.
-TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
+TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReread) {
   const ChannelEntry c301 = MakeEntry(301, "A", "224.1.3.1");
   const ChannelEntry c302 = MakeEntry(302, "B", "224.1.3.2");
   const ChannelEntry c303 = MakeEntry(303, "C", "224.1.3.3");
@@ -1087,7 +1087,7 @@ TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
   Set("nameEdit", QStringLiteral("A2"));
   boxes_.WhileNextBoxIsOpen([&] {
     test::WriteFile(Config(), edited);
-    dialog_->ReloadConfig();  // what SIGHUP does
+    dialog_->ReadConfigAgain();  // what SIGHUP does
   });
   Press("modifyButton");
   auto seen = boxes_.Take();
@@ -1109,7 +1109,7 @@ TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
                                                     MakeEntry(302, "B-new", "224.1.3.2"), c303});
   boxes_.WhileNextBoxIsOpen([&] {
     test::WriteFile(Config(), before);
-    dialog_->ReloadConfig();
+    dialog_->ReadConfigAgain();
   });
   Press("deleteButton");
   seen = boxes_.Take();
@@ -1125,7 +1125,7 @@ TEST_F(TidewellDialogTest, AQuestionActsOnTheChannelItNamedAcrossAReload) {
   ClickRow(3);
   boxes_.WhileNextBoxIsOpen([&] {
     test::WriteFile(Config(), test::ChannelListText({c303, MakeEntry(304, "D", "224.1.3.4")}, 20, 0, 0));
-    dialog_->ReloadConfig();
+    dialog_->ReadConfigAgain();
   });
   Press("deleteButton");
   EXPECT_EQ(boxes_.Take().size(), 1u);

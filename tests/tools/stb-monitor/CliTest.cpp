@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/LoopbackGroup.h"
 
 namespace stbmon {
 namespace {
@@ -136,11 +137,7 @@ TEST_F(CliTest, ReceivesTheGroupForTheGivenSeconds) {
                       std::string(kGroup) + ":" + std::to_string(kPort)});
     done = true;
   });
-  sink::UdpOptions options;
-  options.localAddress = ::inet_addr("127.0.0.1");
-  options.destination = ::inet_addr(kGroup);
-  options.port = kPort;
-  sink::UdpDatagramSink sender(options);
+  sink::UdpDatagramSink sender(testsupport::LoopbackGroupSender(kGroup, kPort));
   ts::ContinuityCounter counter;
   // Keep sending, a table every 10 ms, until the monitor has stopped (it runs
   // one second); bounded.

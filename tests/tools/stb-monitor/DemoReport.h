@@ -10,25 +10,14 @@
 
 #include "tests/tools/stb-monitor/TestStreams.h"
 #include "tools/stb-monitor/stbmon/StreamMonitor.h"
+#include "tests/support/BmpBuilder.h"
 
 namespace stbmon::test {
 
 // A 24-bit bottom-up BMP of w x h pixels in horizontal bands of colour.
 inline Bytes BandedBmp(int w, int h, std::uint32_t top, std::uint32_t bottom) {
-  const int row = (w * 3 + 3) / 4 * 4;
-  Bytes b(54 + static_cast<std::size_t>(row * h), 0);
-  auto put32 = [&b](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1;
-  b[28] = 24;
+  const int row = testsupport::Bmp24RowBytes(w);
+  Bytes b = testsupport::BmpWithInfoHeader(w, h, 24, 0, static_cast<std::size_t>(row * h));
   for (int y = 0; y < h; ++y) {
     const std::uint32_t c = y < h / 2 ? bottom : top;  // bottom-up rows
     for (int x = 0; x < w; ++x) {

@@ -24,6 +24,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/LoopbackGroup.h"
 
 namespace stbmon {
 namespace {
@@ -132,11 +133,7 @@ TEST(MetricsTest, TheProgramWatchesAndServesMetricsWhileRunning) {
                  .value_or(-1);
     done = true;
   });
-  sink::UdpOptions options;
-  options.localAddress = ::inet_addr("127.0.0.1");
-  options.destination = ::inet_addr(kGroup);
-  options.port = kPort;
-  sink::UdpDatagramSink sender(options);
+  sink::UdpDatagramSink sender(testsupport::LoopbackGroupSender(kGroup, kPort));
   ts::ContinuityCounter counter;
   std::map<std::string, double> scraped;
   for (int i = 0; i < 1000 && !done; ++i) {

@@ -6,24 +6,20 @@
 #include <vector>
 
 #include "common/sink/UdpDatagramSink.h"
+#include "tests/support/LoopbackGroup.h"
 
 namespace stbmon {
 namespace {
 
 // These run inside the test's private network namespace: lo only, with the
 // multicast range routed to it.
-const std::uint32_t kGroup = ::inet_addr("239.255.1.1");
+constexpr const char* kGroupText = "239.255.1.1";
+const std::uint32_t kGroup = ::inet_addr(kGroupText);
 const std::uint32_t kLoopback = ::inet_addr("127.0.0.1");
 constexpr std::uint16_t kPort = 20101;
 constexpr int kWaitMs = 2000;  // only to catch a hang
 
-sink::UdpOptions SenderOptions() {
-  sink::UdpOptions options;
-  options.localAddress = kLoopback;  // sends the group's datagrams out of lo
-  options.destination = kGroup;
-  options.port = kPort;
-  return options;
-}
+sink::UdpOptions SenderOptions() { return testsupport::LoopbackGroupSender(kGroupText, kPort); }
 
 TEST(MulticastReceiverTest, ReceivesDatagramsSentToTheGroupOnLoopback) {
   MulticastReceiver first;

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "common/sink/Ipv4Address.h"
+#include "common/ts/StreamPids.h"
 
 namespace stbmon {
 
 struct MonitorCommand {
   std::uint32_t group = 0;          // network order
-  std::uint16_t port = 10001;
+  std::uint16_t port = sink::kBoxPort;
   std::uint32_t interface = 0;      // network order; 0 = any
   std::optional<double> seconds;    // run time; none = until Ctrl-C
   std::optional<std::string> file;  // read a TS file instead of the network
@@ -20,7 +21,7 @@ struct MonitorCommand {
   bool json = false;
   bool strict = false;
   std::string codePage = "GBK";
-  std::uint16_t adPid = 3;
+  std::uint16_t adPid = ts::kDefaultAdPid;
   std::optional<double> rateKiloBytes;
   std::optional<std::string> html;     // write the HTML report here
   bool watch = false;

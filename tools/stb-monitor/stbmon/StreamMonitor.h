@@ -22,12 +22,13 @@
 #include "tools/stb-monitor/stbmon/TextDecoder.h"
 #include "tools/stb-monitor/stbmon/VersionHistory.h"
 #include "common/ts/SectionPacketizer.h"
+#include "common/ts/StreamPids.h"
 
 namespace stbmon {
 
 struct MonitorOptions {
-  std::uint16_t adPid = 3;
-  std::uint16_t channelPid = 0x0010;
+  std::uint16_t adPid = ts::kDefaultAdPid;
+  std::uint16_t channelPid = ts::kChannelTablePid;
   // For a file: the sender's rate in KB/s (564-byte datagrams, as it paces
   // itself) that turns places in the stream into times; unset: measured
   // from the channel table's clock.

@@ -21,7 +21,7 @@ using test::ChildrenOf;
 using test::IniText;
 using test::Window;
 using testsupport::TempDir;
-using Children = std::vector<std::pair<std::string, int>>;
+using test::Children;
 
 // Entry section lines: path, name, adv_type, and the keys a click settles.
 std::vector<std::string> Entry(int n, const std::string& path, const std::string& name, int adType) {

@@ -19,7 +19,7 @@ using test::ChildrenOf;
 using test::IniText;
 using test::Window;
 using testsupport::TempDir;
-using Children = std::vector<std::pair<std::string, int>>;
+using test::Children;
 
 const std::string kNews = "@mcast:101:News:239.1.1.5:5000:x:1:0#";
 const std::string kSport = "@mcast:205:Sport:239.1.1.6:5000:y#";

@@ -31,9 +31,9 @@ using test::ChildrenOf;
 using test::IniText;
 using test::Window;
 using testsupport::TempDir;
-using Children = std::vector<std::pair<std::string, int>>;
+using test::Children;
 
-constexpr int kWaitMs = 5000;  // a reload follows a change within a fraction of this
+constexpr int kWaitMs = 5000;  // a reread follows a change within a fraction of this
 
 std::vector<std::string> Entry(int n, const std::string& path, const std::string& name, int adType) {
   return {"[pic-" + std::to_string(n) + "]", "path=" + path, "name=" + name,
@@ -115,7 +115,7 @@ TEST_F(GuardTest, AnUnreadableCatalogueIsShownAsSuchAndNeverReplaced) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"adv_config.ini", "n.jpg"}));
   });
-  catalogue.Reload();
+  catalogue.RereadTree();
   EXPECT_TRUE(catalogue.Writable());
   EXPECT_TRUE(catalogue.Tree()->isVisible());
   EXPECT_EQ(ChildrenOf(catalogue.TypeNode(AdType::kChannel)), (Children{{"a.jpg", 1}}));
@@ -198,7 +198,7 @@ TEST_F(GuardTest, AHandEditReachesTheTreeAndTheBoundForm) {
 }
 
 // Before it writes, the window checks that [pic-N] still holds what it
-// shows: a change made between two events is refused, said and reloaded.
+// shows: a change made between two events is refused, said and read again.
 TEST_F(GuardTest, AWriteToAnEntryThatMovedIsRefused) {
   WriteIni(Catalogue(2, {Entry(1, "/p/red4.jpg", "red4.jpg", 0), Entry(2, "/p/blue.gif", "blue.gif", 0)}));
   Window window(dir_);
@@ -211,7 +211,7 @@ TEST_F(GuardTest, AWriteToAnEntryThatMovedIsRefused) {
   test::TypeText(Field(window, "text1Field"), "x");
   EXPECT_EQ(Ini(), renumbered) << "blue.gif was not edited";
   EXPECT_TRUE(window.Editor().Note().contains("changed in the file")) << window.Editor().Note().toStdString();
-  EXPECT_EQ(window.Editor().BoundEntry(), 2) << "reloaded: bound to red4.jpg where it is now";
+  EXPECT_EQ(window.Editor().BoundEntry(), 2) << "read again: bound to red4.jpg where it is now";
 
   // Delete of an item whose section moved meanwhile.
   test::WriteFile(IniPath(), Catalogue(2, {Entry(1, "/p/red4.jpg", "red4.jpg", 0), Entry(2, "/p/blue.gif", "blue.gif", 0)}));
@@ -368,7 +368,7 @@ TEST_F(GuardTest, TheSendersLimitsHold) {
 
   // A path the sender would not send is refused at Open.
   WriteIni(Catalogue(1, {Entry(1, "/p/a.jpg", "a.jpg", 0)}));
-  window.Catalogue().Reload();
+  window.Catalogue().RereadTree();
   std::string deep = dir_.Path();
   while (deep.size() < 260) {
     deep += "/folder-with-a-long-name";

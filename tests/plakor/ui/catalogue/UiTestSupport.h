@@ -64,7 +64,8 @@ void ClickCheckBox(QTreeWidget* tree, QTreeWidgetItem* item);
 void TypeText(QWidget* widget, const QString& text);
 
 // Children of a tree item: (label, value) pairs.
-std::vector<std::pair<std::string, int>> ChildrenOf(const QTreeWidgetItem* item);
+using Children = std::vector<std::pair<std::string, int>>;
+Children ChildrenOf(const QTreeWidgetItem* item);
 
 // Answers the next modal dialog when it shows up (polling, bounded): runs
 // `answer` on it. The answering stops at the first modal or at the bound.

@@ -6,26 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BmpBuilder.h"
+
 namespace plakor {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression, std::size_t pixels) {
-  Bytes b(54 + pixels, 0);
-  const auto put32 = [&b](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  b[26] = 1;
-  b[28] = static_cast<std::uint8_t>(bits);
-  put32(30, compression);
-  put32(34, static_cast<std::uint32_t>(pixels));
-  return b;
+  return testsupport::BmpWithInfoHeader(width, height, bits, compression, pixels, static_cast<std::uint32_t>(pixels));
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -171,8 +171,8 @@ class PlakorShellTest : public QObject {
       systemItems << (item->isSeparator() ? QString("-") : item->text());
     }
     QCOMPARE(systemItems, QStringList({"Start(&A)", "Stop(&P)", "Reload(&R)", "-", "Exit(&E)"}));
-    QVERIFY(frame.ReloadAction()->isEnabled());
-    QVERIFY(frame.StandardToolBar()->widgetForAction(frame.ReloadAction()) != nullptr);
+    QVERIFY(frame.PutOnAirAction()->isEnabled());
+    QVERIFY(frame.StandardToolBar()->widgetForAction(frame.PutOnAirAction()) != nullptr);
     QCOMPARE(frame.StartAction()->toolTip(), QString(" Start running"));
     QCOMPARE(frame.StopAction()->toolTip(), QString(" Stop running"));
     QCOMPARE(frame.StandardToolBar()->iconSize(), QSize(48, 48));
@@ -1132,7 +1132,7 @@ class PlakorShellTest : public QObject {
              ".jpg\r\nadv_type=2\r\n";
     }
     WriteFile(data.File("adv_config.ini"), ini);
-    ClickToolButton(*frame, frame->ReloadAction());
+    ClickToolButton(*frame, frame->PutOnAirAction());
     QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Warnings().size() >= kMissingAds, kHangMs);
     QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().filter("Reloaded: ").size() == 1, kHangMs);
     QApplication::processEvents();
@@ -1172,7 +1172,7 @@ class PlakorShellTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(frame->AirLabel()->text().endsWith("; 3 changes not on the air yet"), kHangMs);
     QVERIFY(frame->AirLabel()->text().contains(", ad_version 1, "));
 
-    ClickToolButton(*frame, frame->ReloadAction());
+    ClickToolButton(*frame, frame->PutOnAirAction());
     QTRY_VERIFY_WITH_TIMEOUT(frame->OutputWnd()->Lines().contains("Reloaded: the new ads are on the air, ad_version 4"),
                              kHangMs);
     QVERIFY(WaitForVersionOnAir(air, 4));

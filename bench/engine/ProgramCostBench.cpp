@@ -10,9 +10,9 @@
 // loops every datagram back to the host: that is the program's normal case
 // (and a monitor on the head-end's host does the same). The floor the goal
 // is set against sends to 224.1.1.2, which a member joins with the watch's
-// own socket and filter, so it pays that loop-back too; a second floor, at
-// the same time, sends to 224.1.1.4, which nobody on the host joined:
-// sending and nothing else. The bare loop of the ceiling sends there too.
+// own socket and filter, so it pays that loop-back too; a second floor, in
+// turn, sends to 224.1.1.4, which nobody on the host joined: sending and
+// nothing else. The bare loop of the ceiling sends there too.
 // Each figure is taken three times; the median is named with the spread.
 #include <signal.h>
 #include <spawn.h>
@@ -205,20 +205,24 @@ void MeasureCpuAt100(double seconds) {
   std::vector<double> ratio;
   std::vector<double> loneRatio;
   const std::int64_t perSecond = plakor::DatagramsPerSecond(100);
+  // One floor at a time beside the program: two floors at once would share
+  // their timer wakes and each look cheaper than it is.
   for (int run = 0; run < kRuns; ++run) {
-    const double t0 = MonotonicSeconds();
-    const double programCpu0 = program.CpuSeconds();
-    double loneFloorCpu = 0;
-    std::thread lone([&] { loneFloorCpu = FloorCpuSeconds(kLoneFloorGroup, false, perSecond, seconds); });
+    double t0 = MonotonicSeconds();
+    double programCpu0 = program.CpuSeconds();
     const double floorCpu = FloorCpuSeconds(kFloorGroup, true, perSecond, seconds);
-    lone.join();
     const double programCpu = program.CpuSeconds() - programCpu0;
     const double elapsed = MonotonicSeconds() - t0;
+    t0 = MonotonicSeconds();
+    programCpu0 = program.CpuSeconds();
+    const double loneFloorCpu = FloorCpuSeconds(kLoneFloorGroup, false, perSecond, seconds);
+    const double programBesideLoneCpu = program.CpuSeconds() - programCpu0;
+    const double loneElapsed = MonotonicSeconds() - t0;
     programPercent.push_back(100 * programCpu / elapsed);
     floorPercent.push_back(100 * floorCpu / elapsed);
-    loneFloorPercent.push_back(100 * loneFloorCpu / elapsed);
+    loneFloorPercent.push_back(100 * loneFloorCpu / loneElapsed);
     ratio.push_back(programCpu / floorCpu);
-    loneRatio.push_back(programCpu / loneFloorCpu);
+    loneRatio.push_back(programBesideLoneCpu / loneFloorCpu);
   }
   std::printf("cpu at 100 KB/s (%lld datagrams/s), %.1f s a run, %d runs\n",
               static_cast<long long>(plakor::DatagramsPerSecond(100)), seconds, kRuns);

@@ -108,10 +108,21 @@ class BareMulticastSender {
     options.destination = group;
     const unsigned char ttl = static_cast<unsigned char>(options.multicastTtl);
     ::setsockopt(fd_.Get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    sockaddr_in any{};  // what the first sendto would bind, known before it
+    any.sin_family = AF_INET;
+    ::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
     to_.sin_family = AF_INET;
     to_.sin_addr.s_addr = options.destination;
     to_.sin_port = htons(options.port);
     datagram_.fill(0x47);
+  }
+
+  // The address (0: any) and port it sends from.
+  sockaddr_in LocalEndpoint() const {
+    sockaddr_in local{};
+    socklen_t bytes = sizeof local;
+    ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&local), &bytes);
+    return local;
   }
 
   void Send() {

@@ -6,9 +6,13 @@
 // - its ceiling (a rate it cannot reach) against a bare sendto loop, taking
 //   turns (the program held with SIGSTOP while the bare loop runs), both
 //   counted by the kernel (UDP OutDatagrams).
-// The program sends to 224.1.1.1 (which its watch joins, so the kernel
-// loops every datagram back to it), the floor and the bare loop to
-// 224.1.1.2, which nobody on the host joined: sending and nothing else.
+// The program sends to 224.1.1.1, which its watch joins, so the kernel
+// loops every datagram back to the host: that is the program's normal case
+// (and a monitor on the head-end's host does the same). The floor the goal
+// is set against sends to 224.1.1.2, which a member joins with the watch's
+// own socket and filter, so it pays that loop-back too; a second floor, in
+// turn, sends to 224.1.1.4, which nobody on the host joined: sending and
+// nothing else. The bare loop of the ceiling sends there too.
 // Each figure is taken three times; the median is named with the spread.
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "bench/engine/EngineBenchSupport.h"
+#include "plakor/engine/GroupWatchSocket.h"
 #include "plakor/engine/Pacer.h"
 
 extern char** environ;
@@ -39,7 +44,8 @@ using plakor::bench::KernelUdpOutDatagrams;
 using plakor::bench::MonotonicSeconds;
 
 constexpr std::uint16_t kProgramPort = 10071;
-constexpr const char* kFloorGroup = "224.1.1.2";  // no member on the host
+constexpr const char* kFloorGroup = "224.1.1.2";      // a member on the host, as the program's group
+constexpr const char* kLoneFloorGroup = "224.1.1.4";  // no member on the host
 constexpr int kRuns = 3;                        // each figure, for its median
 constexpr int kAds = 20;                        // a catalogue of 20 ads of 300 KB
 constexpr std::size_t kPictureBytes = 300 * 1024;
@@ -140,9 +146,23 @@ bool WaitOnAir() {
   return true;
 }
 
-// The floor: an absolute-deadline sleep and one sendto per datagram; its thread's CPU.
-double FloorCpuSeconds(std::int64_t perSecond, double seconds) {
-  plakor::bench::BareMulticastSender floor(sink::InetAddr(kFloorGroup));
+// The floor: an absolute-deadline sleep and one sendto per datagram to
+// `group`; its thread's CPU. With `member`, the group is joined on the host
+// as the program's watch joins its own: the same socket, whose filter drops
+// the floor's datagrams as the watch's drops the program's.
+double FloorCpuSeconds(const char* group, bool member, std::int64_t perSecond, double seconds) {
+  plakor::bench::BareMulticastSender floor(sink::InetAddr(group));
+  plakor::GroupWatchSocket listener;
+  if (member) {
+    const std::uint16_t port = plakor::bench::BenchUdpOptions().port;
+    // The floor's datagrams are 0x47 bytes: the PID its first packet reads.
+    constexpr std::uint16_t kFloorPid = 0x0747;
+    std::string problem = listener.Open(sink::InetAddr(group), port, 0);
+    if (problem.empty()) problem = listener.PassOnlyOthers(kFloorPid, floor.LocalEndpoint());
+    if (!problem.empty()) {
+      std::printf("the floor's group member could not be made: %s\n", problem.c_str());
+    }
+  }
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -181,22 +201,36 @@ void MeasureCpuAt100(double seconds) {
   }
   std::vector<double> programPercent;
   std::vector<double> floorPercent;
+  std::vector<double> loneFloorPercent;
   std::vector<double> ratio;
+  std::vector<double> loneRatio;
+  const std::int64_t perSecond = plakor::DatagramsPerSecond(100);
+  // One floor at a time beside the program: two floors at once would share
+  // their timer wakes and each look cheaper than it is.
   for (int run = 0; run < kRuns; ++run) {
-    const double t0 = MonotonicSeconds();
-    const double programCpu0 = program.CpuSeconds();
-    const double floorCpu = FloorCpuSeconds(plakor::DatagramsPerSecond(100), seconds);
+    double t0 = MonotonicSeconds();
+    double programCpu0 = program.CpuSeconds();
+    const double floorCpu = FloorCpuSeconds(kFloorGroup, true, perSecond, seconds);
     const double programCpu = program.CpuSeconds() - programCpu0;
     const double elapsed = MonotonicSeconds() - t0;
+    t0 = MonotonicSeconds();
+    programCpu0 = program.CpuSeconds();
+    const double loneFloorCpu = FloorCpuSeconds(kLoneFloorGroup, false, perSecond, seconds);
+    const double programBesideLoneCpu = program.CpuSeconds() - programCpu0;
+    const double loneElapsed = MonotonicSeconds() - t0;
     programPercent.push_back(100 * programCpu / elapsed);
     floorPercent.push_back(100 * floorCpu / elapsed);
+    loneFloorPercent.push_back(100 * loneFloorCpu / loneElapsed);
     ratio.push_back(programCpu / floorCpu);
+    loneRatio.push_back(programBesideLoneCpu / loneFloorCpu);
   }
   std::printf("cpu at 100 KB/s (%lld datagrams/s), %.1f s a run, %d runs\n",
               static_cast<long long>(plakor::DatagramsPerSecond(100)), seconds, kRuns);
   PrintSpread("plakor --headless, every thread, % of a core", SpreadOf(programPercent), "%");
   PrintSpread("floor (timed sleep + sendto), % of a core", SpreadOf(floorPercent), "%");
+  PrintSpread("floor, its group joined by nobody, % of a core", SpreadOf(loneFloorPercent), "%");
   PrintSpread("program / floor (goal 1.1 at most)", SpreadOf(ratio), " x");
+  PrintSpread("program / floor with nobody joined", SpreadOf(loneRatio), " x");
 }
 
 void MeasureCeiling(double seconds) {
@@ -226,7 +260,7 @@ void MeasureCeiling(double seconds) {
       programCpu += program.CpuSeconds() - cpu0;
       programDatagrams += KernelUdpOutDatagrams() - out0;
 
-      plakor::bench::BareMulticastSender bare(sink::InetAddr(kFloorGroup));
+      plakor::bench::BareMulticastSender bare(sink::InetAddr(kLoneFloorGroup));
       const std::uint64_t bare0 = KernelUdpOutDatagrams();
       const double b0 = MonotonicSeconds();
       constexpr int kBatch = 1000;  // look at the clock now and then only

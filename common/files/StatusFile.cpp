@@ -73,11 +73,11 @@ std::optional<std::chrono::seconds> FileAge(const std::string& path) {
 }
 
 StatusPublisher::StatusPublisher(std::string path, std::string program, std::FILE* err)
-    : path_(std::move(path)), program_(std::move(program)), err_(err) {}
+    : path_(std::move(path)), program_(std::move(program)), pid_(std::to_string(::getpid())), err_(err) {}
 
 void StatusPublisher::Publish(std::string_view state, std::string_view status, const StatusFields& more) {
   StatusFields fields = {{"program", program_},
-                         {"pid", std::to_string(::getpid())},
+                         {"pid", pid_},
                          {"state", std::string(state)},
                          {"status", std::string(status)}};
   fields.insert(fields.end(), more.begin(), more.end());

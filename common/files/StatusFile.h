@@ -76,6 +76,7 @@ class StatusPublisher {
 
   std::string path_;
   std::string program_;
+  std::string pid_;  // read once: a poll publishes several times a second
   std::FILE* err_;
   std::mutex mutex_;
   StatusFields written_;

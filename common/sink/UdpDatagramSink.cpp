@@ -31,16 +31,32 @@ UdpDatagramSink::UdpDatagramSink(const UdpOptions& options) {
   if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     error_ = errno;
     setup_ = SocketSetup::kBindFailed;
-    return;
+  } else {
+    setup_ = SocketSetup::kReady;
   }
-  setup_ = SocketSetup::kReady;
+  // Connected, the kernel looks the route up once instead of at every send.
+  // A destination it cannot reach now is sent to unconnected, so each send
+  // fails with the reason (and works again once the network is back).
+  connected_ = ::connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&destination_),
+                         sizeof destination_) == 0;
+}
+
+bool UdpDatagramSink::EarlierDatagramRefused() const {
+  // An unconnected socket never hears of an ICMP port-unreachable; a
+  // connected one fails its next send with it, and that datagram did not go.
+  return connected_ && errno == ECONNREFUSED;
+}
+
+ssize_t UdpDatagramSink::SendOne(std::span<const std::uint8_t> datagram) {
+  if (connected_) return ::send(fd_.Get(), datagram.data(), datagram.size(), MSG_NOSIGNAL);
+  return ::sendto(fd_.Get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                  reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
 }
 
 int UdpDatagramSink::SendDatagram(std::span<const std::uint8_t> datagram) {
   if (!fd_.Valid()) return -1;
-  const ssize_t sent = ::sendto(fd_.Get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&destination_),
-                                sizeof destination_);
+  ssize_t sent = SendOne(datagram);
+  if (sent < 0 && EarlierDatagramRefused()) sent = SendOne(datagram);  // the error is taken: send it again
   return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
@@ -52,14 +68,17 @@ std::size_t UdpDatagramSink::SendDatagrams(
   std::size_t sent = 0;
   std::size_t next = 0;
   int failure = 0;
+  bool retried = false;  // the datagram at `next` after a refusal of an earlier one
   while (next < datagrams.size()) {
     const std::size_t count = std::min(kMaxBatch, datagrams.size() - next);
     for (std::size_t i = 0; i < count; ++i) {
       const auto datagram = datagrams[next + i];
       pieces[i] = {const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
       headers[i] = {};
-      headers[i].msg_hdr.msg_name = &destination_;
-      headers[i].msg_hdr.msg_namelen = sizeof destination_;
+      if (!connected_) {
+        headers[i].msg_hdr.msg_name = &destination_;
+        headers[i].msg_hdr.msg_namelen = sizeof destination_;
+      }
       headers[i].msg_hdr.msg_iov = &pieces[i];
       headers[i].msg_hdr.msg_iovlen = 1;
     }
@@ -67,7 +86,11 @@ std::size_t UdpDatagramSink::SendDatagrams(
     if (done > 0) {
       sent += static_cast<std::size_t>(done);
       next += static_cast<std::size_t>(done);
+      retried = false;
+    } else if (!retried && EarlierDatagramRefused()) {
+      retried = true;  // the error is taken: send it again
     } else {
+      retried = false;
       failure = errno;
       ++next;  // the first one failed: skip it, like a failed sendto
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include "common/files/UniqueFd.h"
 #include "common/sink/DatagramSink.h"
@@ -28,9 +29,9 @@ struct UdpOptions {
   bool reuseAddress = false;
 };
 
-// A UDP socket bound to the sending adapter's address. Linux sends multicast
-// from the interface that owns the bound address, so no multicast-interface
-// option is set. Sends never block the caller for long: the socket is
+// A UDP socket bound to the sending adapter's address and connected to the
+// destination. Linux sends multicast from the interface that owns the bound
+// address, so no multicast-interface option is set. Sends never block the caller for long: the socket is
 // blocking (as a paced sender wants) and Shutdown() makes any send return.
 class UdpDatagramSink : public DatagramSink {
  public:
@@ -44,8 +45,9 @@ class UdpDatagramSink : public DatagramSink {
   // kernel refuses is skipped (errno tells why) and the rest go on.
   std::size_t SendDatagrams(std::span<const std::span<const std::uint8_t>> datagrams) override;
   static constexpr std::size_t kMaxBatch = 32;
-  // The address and port the socket sends from (the address 0 when bound
-  // to any interface); zeros when it has none yet.
+  // The address and port the socket sends from (bound to any interface:
+  // the address of the route to the destination, or 0 when it has none);
+  // zeros when it has none yet.
   sockaddr_in LocalEndpoint() const;
   // Shuts the socket down in both directions so a send in progress fails.
   void Shutdown();
@@ -55,6 +57,12 @@ class UdpDatagramSink : public DatagramSink {
   SocketSetup setup_ = SocketSetup::kCreateFailed;
   int error_ = 0;
   sockaddr_in destination_{};
+  bool connected_ = false;
+
+  ssize_t SendOne(std::span<const std::uint8_t> datagram);
+  // Whether the send that just failed only carried the port-unreachable
+  // answer to an earlier datagram.
+  bool EarlierDatagramRefused() const;
 };
 
 }  // namespace sink

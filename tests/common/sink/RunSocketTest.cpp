@@ -109,5 +109,18 @@ TEST(RunSocketTest, TheNetworkSocketBoundElsewhereSendsAndAnInterruptEndsItsSend
   EXPECT_EQ(socket.SendDatagram(datagram), -1);
 }
 
+TEST(RunSocketTest, TheNetworkSocketNamesADestinationOutOfReach) {
+  Recorder status;
+  SendFailureState failures;
+  RunSocket socket({.destination = InetAddr("10.200.0.1"), .port = 10001}, status, MakeUdpSocket,
+                   &failures);
+  const std::vector<std::uint8_t> datagram(188, 0x47);
+  EXPECT_EQ(socket.SendDatagram(datagram), -1);
+  EXPECT_EQ(failures.Current(), "Nothing reaches 10.200.0.1:10001: Network is unreachable");
+  EXPECT_EQ(status.lines, (std::vector<std::string>{
+                              "notice: Sending to 10.200.0.1:10001 fails: Network is unreachable; "
+                              "sending goes on"}));
+}
+
 }  // namespace
 }  // namespace sink

@@ -82,3 +82,46 @@ TEST(UdpDatagramSink, SeveralDatagramsAfterShutdownAllFail) {
 
 }  // namespace
 }  // namespace sink
+
+namespace sink {
+namespace {
+
+// The socket is connected to its destination: the answers the network
+// gives to earlier datagrams must not turn into failed sends, and a
+// destination out of reach must still fail each send with its reason.
+TEST(UdpDatagramSink, AHostThatRefusesTheDatagramsStillTakesEachSend) {
+  // Nobody listens there: lo answers every datagram with port unreachable.
+  UdpDatagramSink sender({.destination = InetAddr("127.0.0.1"), .port = kPort});
+  ASSERT_EQ(sender.Setup(), SocketSetup::kReady);
+  const std::vector<std::uint8_t> datagram(188, 0x47);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sender.SendDatagram(datagram), 188) << "send " << i;
+  const std::vector<std::span<const std::uint8_t>> views(8, std::span<const std::uint8_t>(datagram));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sender.SendDatagrams(views), views.size()) << "batch " << i;
+}
+
+TEST(UdpDatagramSink, ADestinationWithNoRouteFailsEachSendWithTheReason) {
+  // The namespace routes only lo and the multicast range.
+  UdpDatagramSink sender({.destination = InetAddr("10.200.0.1"), .port = kPort});
+  const std::vector<std::uint8_t> datagram(188, 0x47);
+  for (int i = 0; i < 2; ++i) {
+    errno = 0;
+    EXPECT_EQ(sender.SendDatagram(datagram), -1);
+    EXPECT_EQ(errno, ENETUNREACH);
+  }
+  const std::vector<std::span<const std::uint8_t>> views(3, std::span<const std::uint8_t>(datagram));
+  errno = 0;
+  EXPECT_EQ(sender.SendDatagrams(views), 0u);
+  EXPECT_EQ(errno, ENETUNREACH);
+}
+
+TEST(UdpDatagramSink, TheLocalEndpointIsTheOneTheDatagramsComeFrom) {
+  testsupport::GroupReceiver receiver("224.1.1.1", kPort);
+  UdpDatagramSink sender({.destination = InetAddr("224.1.1.1"), .port = kPort});
+  const std::vector<std::uint8_t> datagram(188, 0x47);
+  ASSERT_EQ(sender.SendDatagram(datagram), 188);
+  ASSERT_EQ(receiver.Receive(), datagram);
+  EXPECT_EQ(ntohs(sender.LocalEndpoint().sin_port), receiver.LastSourcePort());
+}
+
+}  // namespace
+}  // namespace sink

@@ -12,34 +12,6 @@ endif()
 add_library(private_network_guard OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetworkGuard.cpp)
 target_link_libraries(private_network_guard PUBLIC headend_options)
 
-# GoogleTest, the standard library and (for the window tests) Qt Widgets and
-# Qt Test make up most of the lines of every test source: each is parsed once
-# per build into a precompiled header that the test executables share. A
-# sharing target must be compiled with the same flags and definitions the
-# header sees (the test's own definitions, names of programs and folders,
-# do not matter).
-if(HEADEND_BUILD_TESTS)
-  set(headend_pch_source ${PROJECT_BINARY_DIR}/headend_pch.cpp)
-  file(CONFIGURE OUTPUT ${headend_pch_source} CONTENT "// Holds the precompiled headers the tests share.\n")
-  set(headend_test_pch_headers
-    <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream>
-    <functional> <map> <memory> <mutex> <optional> <set> <span> <string>
-    <string_view> <thread> <vector>)
-  add_library(test_pch OBJECT ${headend_pch_source})
-  target_link_libraries(test_pch PRIVATE headend_options GTest::gtest GTest::gmock)
-  target_precompile_headers(test_pch PRIVATE ${headend_test_pch_headers})
-  if(HEADEND_BUILD_UI)
-    add_library(qt_test_pch OBJECT ${headend_pch_source})
-    target_link_libraries(qt_test_pch PRIVATE headend_options GTest::gtest GTest::gmock
-      Qt6::Widgets Qt6::Network Qt6::Test)
-    target_precompile_headers(qt_test_pch PRIVATE ${headend_test_pch_headers}
-      <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFile> <QLabel> <QLineEdit>
-      <QMenu> <QMessageBox> <QPushButton> <QSignalSpy> <QString> <QTest> <QTimer>
-      <QTreeWidget> <QWidget>)
-  endif()
-endif()
-
 # headend_add_test(NAME [QT] SOURCES source... LIBS lib...); QT for a test
 # that drives widgets (it links Qt Widgets, Network and Test).
 function(headend_add_test name)

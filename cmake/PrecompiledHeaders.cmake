@@ -8,9 +8,8 @@
 # (-Winvalid-pch) when a header cannot be used.
 set(headend_pch_source ${PROJECT_BINARY_DIR}/headend_pch.cpp)
 file(CONFIGURE OUTPUT ${headend_pch_source} CONTENT "// Holds precompiled headers other targets share.\n")
-# The holders' own (empty) source skips the header: compiling it against
-# one would cost as much as a test source.
-set_source_files_properties(${headend_pch_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# The holders' own (empty) source must use the header: a target with no
+# source that does is given no rule to build it.
 
 set(headend_std_pch_headers
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream>

@@ -136,6 +136,25 @@ class BareMulticastSender {
   std::array<std::uint8_t, 564> datagram_{};
 };
 
+inline std::int64_t MonotonicNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The floor's loop: an absolute-deadline sleep and one send per datagram,
+// `total` datagrams at `perSecond` from now. Returns when it started (ns).
+inline std::int64_t RunPacedFloor(BareMulticastSender& floor, std::int64_t perSecond, std::int64_t total) {
+  const std::int64_t startNs = MonotonicNanos();
+  for (std::int64_t i = 0; i < total; ++i) {
+    const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
+    const timespec due{static_cast<time_t>(dueNs / 1'000'000'000LL), static_cast<long>(dueNs % 1'000'000'000LL)};
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    floor.Send();
+  }
+  return startNs;
+}
+
 // The kernel's count of UDP datagrams sent in this network namespace
 // (OutDatagrams of /proc/net/snmp); what really left the sender.
 inline std::uint64_t KernelUdpOutDatagrams() {

@@ -164,16 +164,7 @@ double FloorCpuSeconds(const char* group, bool member, std::int64_t perSecond, d
     }
   }
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  const std::int64_t startNs = static_cast<std::int64_t>(start.tv_sec) * 1'000'000'000 + start.tv_nsec;
-  const auto total = static_cast<std::int64_t>(seconds * static_cast<double>(perSecond));
-  for (std::int64_t i = 0; i < total; ++i) {
-    const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
-    const timespec due{static_cast<time_t>(dueNs / 1'000'000'000LL), static_cast<long>(dueNs % 1'000'000'000LL)};
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-    floor.Send();
-  }
+  plakor::bench::RunPacedFloor(floor, perSecond, static_cast<std::int64_t>(seconds * static_cast<double>(perSecond)));
   return plakor::bench::ThreadCpuSeconds() - cpu0;
 }
 

@@ -33,11 +33,7 @@ struct Result {
   double cpuSeconds = 0;
 };
 
-std::int64_t MonotonicNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using plakor::bench::MonotonicNanos;
 
 // Notes when each datagram went out, up to the stop request: the rest of
 // the repetition under way then goes out unpaced and says nothing of the pace.
@@ -99,15 +95,9 @@ Result RunFloor(std::int64_t perSecond, double seconds) {
   plakor::bench::BareMulticastSender floor;
   Result r;
   const double cpu0 = plakor::bench::ThreadCpuSeconds();
-  const std::int64_t startNs = MonotonicNanos();
   const auto total = static_cast<std::int64_t>(seconds * static_cast<double>(perSecond));
-  for (std::int64_t i = 0; i < total; ++i) {
-    const std::int64_t dueNs = startNs + i * 1'000'000'000LL / perSecond;
-    const timespec due{static_cast<time_t>(dueNs / 1'000'000'000LL), static_cast<long>(dueNs % 1'000'000'000LL)};
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-    floor.Send();
-    ++r.datagrams;
-  }
+  const std::int64_t startNs = plakor::bench::RunPacedFloor(floor, perSecond, total);
+  r.datagrams = static_cast<std::uint64_t>(total);
   r.seconds = static_cast<double>(MonotonicNanos() - startNs) * 1e-9;
   r.cpuSeconds = plakor::bench::ThreadCpuSeconds() - cpu0;
   return r;

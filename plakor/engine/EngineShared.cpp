@@ -6,7 +6,6 @@
 #include "common/platform/ExecutableDirectory.h"
 #include "plakor/config/AdConfigKeys.h"
 #include "plakor/engine/ContentPrint.h"
-#include "plakor/engine/StreamBuilder.h"
 
 namespace plakor {
 
